@@ -1,0 +1,30 @@
+#pragma once
+
+#define GLM_FORCE_XYZW_ONLY
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace engine {
+
+using Vector2 = glm::vec2;
+using Vector3 = glm::vec3;
+using Quaternion = glm::quat;
+using Matrix4 = glm::mat4;
+
+inline Quaternion IdentityRotation() { return Quaternion(1.0f, 0.0f, 0.0f, 0.0f); }
+
+// Colour with alpha, each channel 0 to 1.
+struct Color {
+    float r = 1.0f, g = 1.0f, b = 1.0f, a = 1.0f;
+
+    static Color FromHex(unsigned rgb, float alpha = 1.0f) {
+        return {((rgb >> 16) & 0xFF) / 255.0f, ((rgb >> 8) & 0xFF) / 255.0f, (rgb & 0xFF) / 255.0f,
+                alpha};
+    }
+    bool operator==(const Color&) const = default;
+};
+
+inline float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+inline float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
+
+}  // namespace engine
