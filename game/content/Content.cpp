@@ -1,0 +1,10 @@
+#include "game/content/Content.h"
+
+#include "engine/core/Engine.h"
+#include "game/content/Scenes.h"
+#include "game/foundation/SceneFlow.h"
+
+void RegisterGameContent(engine::Engine& engine) {
+    engine.scenes().Register(SceneNames::boot, BuildBootScene);
+    engine.scenes().Register(SceneNames::garage, BuildGarageScene);
+}

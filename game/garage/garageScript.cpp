@@ -1,0 +1,109 @@
+#include "game/garage/garageScript.h"
+
+#include "engine/core/Engine.h"
+#include "engine/prefs/PreferenceStore.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Text.h"
+#include "game/foundation/GameConstants.h"
+#include "game/foundation/MoveMenu.h"
+#include "game/foundation/PrefKeys.h"
+#include "game/foundation/SavedProgress.h"
+#include "game/foundation/SceneFlow.h"
+
+namespace {
+constexpr int kStartingMoney = 10000;
+constexpr int kNameNumberMin = 10000;
+constexpr int kNameNumberEnd = 99999;  // exclusive
+}  // namespace
+
+void garageScript::Start() {
+    RestoreStoredState();
+    SetStartMenu();
+
+    // Every car owns its hood, trunk and doors whenever the garage opens.
+    engine::PreferenceStore& store = SavedProgress::Of(engine()).store();
+    for (int n = 1; n <= PrefKeys::kSavedCarCount; ++n) {
+        for (const char* suffix : PrefKeys::car::bodyPartSuffixes) {
+            store.SetInt(PrefKeys::Car(n, suffix), 1);
+        }
+    }
+}
+
+void garageScript::RestoreStoredState() {
+    const SavedProgress saved = SavedProgress::Of(engine());
+    engine::PreferenceStore& store = saved.store();
+    const int carCount = constants ? static_cast<int>(constants->vehicles.size()) : 1;
+    const int trackCount = constants ? static_cast<int>(constants->tracks.size()) : 1;
+
+    saved.EnsureInt(PrefKeys::carIndex, 0);
+    currentVehicleIndex = saved.ReadIndex(PrefKeys::carIndex, carCount);
+    saved.EnsureInt(PrefKeys::isCarrier, 0);
+    raceType = saved.ReadInt(PrefKeys::isCarrier, 0, 1, 0);
+    saved.EnsureInt(PrefKeys::trackIndex, 0);
+    trackIndex = saved.ReadIndex(PrefKeys::trackIndex, trackCount);
+    saved.EnsureInt(PrefKeys::playerMoney, kStartingMoney);
+    playerMoney = store.GetInt(PrefKeys::playerMoney);
+    saved.EnsureInt(PrefKeys::playerGold, 0);
+    playerGold = store.GetInt(PrefKeys::playerGold);
+
+    if (!store.HasKey(PrefKeys::playerName)) {
+        const int number = engine().random().Range(kNameNumberMin, kNameNumberEnd);
+        store.SetString(PrefKeys::playerName, "Player" + std::to_string(number));
+    }
+    const std::string name = store.GetString(PrefKeys::playerName);
+    if (playerNameInput) playerNameInput->SetText(name);
+    SetText("PlayerNameTopText", name);
+
+    saved.EnsureInt(PrefKeys::menuIndex, 0);
+    menuIndex = store.GetInt(PrefKeys::menuIndex);
+}
+
+void garageScript::SetStartMenu() {
+    // Any other value opens no panel: the scene's own visibility stays.
+    switch (menuIndex) {
+        case 0: MoveMenu(playerNameMenu, true); break;
+        case 1: MoveMenu(mainMenu, true); break;
+        case 2:
+            MoveMenu(garageMenu, true);
+            CheckOpenedCars();
+            break;
+        default: break;
+    }
+}
+
+void garageScript::MoveMenu(engine::GameObject* menu, bool visible) {
+    StartRoutine(FadeMenu(menu, visible));
+}
+
+void garageScript::FixedUpdate() {
+    if (playerMoneyText) playerMoneyText->text = std::to_string(playerMoney);
+    if (playerGoldText) playerGoldText->text = std::to_string(playerGold);
+    if (async && progressBar) {
+        // The bar's filled picture, below its background.
+        for (engine::Image* image : progressBar->GetComponentsInChildren<engine::Image>()) {
+            if (image->type == engine::Image::Type::Filled) image->SetFillAmount(percent);
+        }
+    }
+}
+
+void garageScript::LoadScene(const std::string& sceneName) {
+    if (progressBar) progressBar->SetActive(true);
+    StartRoutine(LoadSceneWithProgress(engine(), sceneName, percent, async));
+}
+
+void garageScript::OnPlayerNameOkClick() {
+    const std::string name = playerNameText ? playerNameText->text : std::string();
+    SavedProgress::Of(engine()).store().SetString(PrefKeys::playerName, name);
+    SetText("PlayerNameTopText", name);
+    MoveMenu(playerNameMenu, false);
+    MoveMenu(mainMenu, true);
+}
+
+void garageScript::OnExitClick() { engine().Quit(); }
+
+void garageScript::SetText(const char* objectName, const std::string& text) {
+    engine::GameObject* object = engine().Find(objectName);
+    if (!object) return;
+    if (auto* label = object->GetComponentInChildren<engine::Text>()) label->text = text;
+}
