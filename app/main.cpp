@@ -1,1 +1,138 @@
-int main() { return 0; }
+// Rustwing: the game's executable. Sets up the engine, the saved progress and the catalogue,
+// then runs the game in a window, or headless for automation scripts.
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <thread>
+
+#include "app/CommandLine.h"
+#include "app/automation/ScriptRunner.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/prefs/PreferenceStore.h"
+#include "engine/ui/UiEventSystem.h"
+#include "game/content/Content.h"
+#include "game/foundation/GameConstants.h"
+#include "game/foundation/SceneFlow.h"
+#ifdef RUSTWING_HAS_RENDER
+#include "app/WindowLoop.h"
+#endif
+
+namespace {
+
+constexpr float kHeadlessFrame = 1.0f / 60.0f;
+volatile std::sig_atomic_t interrupted = 0;
+
+std::filesystem::path AssetDirectory(const CommandLine& line) {
+    if (!line.assetDir.empty()) return line.assetDir;
+    if (const char* env = std::getenv("RUSTWING_ASSETS"); env && *env) return env;
+    return RUSTWING_ASSET_DIR;
+}
+
+std::filesystem::path DataDirectory(const CommandLine& line) {
+    if (!line.dataDir.empty()) return line.dataDir;
+    return engine::DefaultDataDirectory();
+}
+
+// Real-time loop without a window: the game runs until it quits or is interrupted.
+int RunHeadless(engine::Engine& engine) {
+    std::signal(SIGINT, [](int) { interrupted = 1; });
+    std::signal(SIGTERM, [](int) { interrupted = 1; });
+    auto next = std::chrono::steady_clock::now();
+    const auto frame = std::chrono::microseconds(16667);
+    while (!engine.quitRequested() && !interrupted) {
+        engine.Frame(kHeadlessFrame);
+        next += frame;
+        std::this_thread::sleep_until(next);
+    }
+    return 0;
+}
+
+int RunScript(engine::Engine& engine, engine::PreferenceStore& store, const CommandLine& line,
+              ScriptHooks hooks) {
+    std::function<void()> frame = hooks.runFrame;
+    ScriptRunner runner(engine, store, std::move(hooks));
+    // The first frame puts the start scene in place before the first command.
+    frame();
+    if (line.script == "-") return runner.Run(std::cin, std::cout);
+    std::ifstream file(line.script);
+    if (!file) {
+        std::cerr << "rustwing: cannot read the script " << line.script << "\n";
+        return 2;
+    }
+    return runner.Run(file, std::cout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    const std::optional<CommandLine> parsed = ParseCommandLine(argc, argv, error);
+    if (!parsed) {
+        std::cerr << "rustwing: " << error << " (see --help)\n";
+        return 2;
+    }
+    const CommandLine& line = *parsed;
+    if (line.help) {
+        std::cout << kUsage;
+        return 0;
+    }
+
+    // The catalogue is loaded once and shared by every scene of the run.
+    GameConstants catalogue;
+    try {
+        catalogue = GameConstants::LoadFromFile(AssetDirectory(line) / "catalogue.json");
+    } catch (const CatalogueError& e) {
+        std::cerr << "rustwing: " << e.what() << "\n";
+        return 1;
+    }
+
+    std::unique_ptr<engine::PreferenceStore> store;
+    try {
+        store = std::make_unique<engine::PreferenceStore>(DataDirectory(line) /
+                                                           engine::kPreferenceFileName);
+    } catch (const engine::PreferenceStoreError& e) {
+        std::cerr << "rustwing: " << e.what() << "\n";
+        return 1;
+    }
+
+    const uint64_t seed = line.seed ? *line.seed : std::random_device{}();
+    engine::Engine engine(seed);
+    auto& input = engine.AddSystem<engine::Input>();
+    engine.AddSystem<engine::UiEventSystem>(engine);
+    engine.Provide<engine::PreferenceStore>(store.get());
+    engine.Provide<GameConstants>(&catalogue);
+    RegisterGameContent(engine);
+
+    const std::string startScene = line.startScene.empty() ? SceneNames::boot : line.startScene;
+    if (!engine.scenes().Has(startScene)) {
+        std::cerr << "rustwing: there is no scene '" << startScene << "'\n";
+        return 2;
+    }
+    engine.scenes().LoadScene(startScene);
+    (void)input;
+
+#ifdef RUSTWING_HAS_RENDER
+    if (!line.headless || line.offscreen) {
+        return RunWithWindow(engine, *store, line);
+    }
+#else
+    if (!line.headless) {
+        std::cerr << "rustwing: this build has no window (RUSTWING_RENDER=OFF); "
+                     "run it with --headless --script FILE\n";
+        return 2;
+    }
+#endif
+    if (!line.script.empty()) {
+        ScriptHooks hooks;
+        hooks.runFrame = [&engine] { engine.Frame(kHeadlessFrame); };
+        return RunScript(engine, *store, line, std::move(hooks));
+    }
+    return RunHeadless(engine);
+}

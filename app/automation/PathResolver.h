@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+
+namespace engine {
+class Engine;
+}
+
+// How scripts name objects. "Play" is the first active object of that name the engine finds;
+// "Garage/Shop/Buy" is the first active "Shop" anywhere below that, then the first active "Buy"
+// anywhere below that "Shop", depth first in child order.
+namespace automation {
+
+// Splits a path into its names; false when the path or one of its names is empty.
+bool SplitPath(std::string_view path, std::vector<std::string>& names);
+
+// The first active object of that name strictly below root, depth first in child order.
+engine::GameObject* FindBelow(const engine::GameObject& root, std::string_view name);
+
+// The object the path names, or nullptr.
+engine::GameObject* ResolvePath(const engine::Engine& engine, std::string_view path);
+
+// The component a command reads at an object: its own, else the first one on an active object
+// below it, depth first (a button's label is its Text).
+template <class T>
+T* FindComponentAt(const engine::GameObject& object) {
+    return object.GetComponentInChildren<T>();
+}
+
+}  // namespace automation

@@ -1,0 +1,431 @@
+#include "app/automation/ScriptParser.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <span>
+
+#include "app/automation/PathResolver.h"
+
+namespace automation {
+namespace {
+
+// Long enough for any scenario, short enough that a frame count never overflows.
+constexpr double kMaxSeconds = 1.0e6;
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+std::string Quote(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
+
+bool ParseWholeNumber(std::string_view text, double& value) {
+    int parsed = 0;
+    if (!ParseInt(text, parsed)) return false;
+    value = parsed;
+    return true;
+}
+
+// What an argument must look like.
+enum class Arg { Path, Word, Text, Number, Count, Seconds, OnOff, YesNo, DownUp, Regex };
+
+template <class Kind>
+struct Signature {
+    const char* name;
+    Kind kind;
+    std::vector<Arg> args;
+    const char* usage;
+    size_t optional = 0;  // how many of the last args may be left out
+};
+
+const std::vector<Signature<CommandKind>>& Commands() {
+    using K = CommandKind;
+    static const std::vector<Signature<CommandKind>> table = {
+        {"frames", K::Frames, {Arg::Count}, "frames N"},
+        {"wait", K::Wait, {Arg::Seconds}, "wait SECONDS"},
+        {"load", K::Load, {Arg::Word}, "load SCENE"},
+        {"quit", K::Quit, {}, "quit"},
+        {"click", K::Click, {Arg::Path}, "click PATH"},
+        {"tap", K::Tap, {Arg::Number, Arg::Number}, "tap X Y"},
+        {"type", K::Type, {Arg::Path, Arg::Text}, "type PATH TEXT"},
+        {"slide", K::Slide, {Arg::Path, Arg::Number}, "slide PATH VALUE"},
+        {"toggle", K::Toggle, {Arg::Path, Arg::OnOff}, "toggle PATH on|off"},
+        {"drive",
+         K::Drive,
+         {Arg::Number, Arg::Number, Arg::Number, Arg::Number},
+         "drive THROTTLE STEER [BRAKE [HANDBRAKE]]",
+         2},
+        {"autopilot", K::Autopilot, {Arg::OnOff}, "autopilot on|off"},
+        {"key", K::Key, {Arg::Word, Arg::DownUp}, "key NAME down|up"},
+        {"screenshot", K::Screenshot, {Arg::Word}, "screenshot FILE"},
+    };
+    return table;
+}
+
+const std::vector<Signature<CommandKind>>& PrintCommands() {
+    using K = CommandKind;
+    static const std::vector<Signature<CommandKind>> table = {
+        {"scene", K::PrintScene, {}, "print scene"},
+        {"text", K::PrintText, {Arg::Path}, "print text PATH"},
+        {"pref", K::PrintPref, {Arg::Word}, "print pref KEY"},
+        {"log", K::PrintLog, {}, "print log"},
+        {"tree", K::PrintTree, {Arg::Path}, "print tree [PATH]", 1},
+    };
+    return table;
+}
+
+// `pref` is read by ParsePrefExpectation: its operator is optional in the middle.
+const std::vector<Signature<ExpectKind>>& Expectations() {
+    using K = ExpectKind;
+    static const std::vector<Signature<ExpectKind>> table = {
+        {"scene", K::Scene, {Arg::Word}, "scene NAME"},
+        {"text", K::Text, {Arg::Path, Arg::Text}, "text PATH TEXT"},
+        {"text~", K::TextMatch, {Arg::Path, Arg::Regex}, "text~ PATH REGEX"},
+        {"active", K::Active, {Arg::Path, Arg::YesNo}, "active PATH yes|no"},
+        {"interactable", K::Interactable, {Arg::Path, Arg::YesNo}, "interactable PATH yes|no"},
+        {"alpha", K::Alpha, {Arg::Path, Arg::Number}, "alpha PATH VALUE"},
+        {"pos", K::Pos, {Arg::Path, Arg::Number, Arg::Number, Arg::Number}, "pos PATH X Y Z"},
+        {"nopref", K::NoPref, {Arg::Word}, "nopref KEY"},
+        {"log", K::Log, {Arg::Text}, "log \"LINE\""},
+    };
+    return table;
+}
+
+template <class Kind>
+const Signature<Kind>* Lookup(const std::vector<Signature<Kind>>& table, std::string_view name) {
+    for (const auto& signature : table) {
+        if (name == signature.name) return &signature;
+    }
+    return nullptr;
+}
+
+template <class Kind>
+std::string Names(const std::vector<Signature<Kind>>& table) {
+    std::string names;
+    for (const auto& signature : table)
+        names += std::string(names.empty() ? "" : ", ") + signature.name;
+    return names;
+}
+
+bool ReadFlag(std::string_view text, const char* yes, const char* no, bool& flag,
+              std::string& error) {
+    if (text == yes || text == no) {
+        flag = text == yes;
+        return true;
+    }
+    error = std::string("expected ") + yes + " or " + no + ", got " + Quote(text);
+    return false;
+}
+
+// Checks one argument against what it must be and stores it.
+bool ReadArg(Arg type, const Token& token, Arguments& out,
+             std::shared_ptr<const std::regex>* pattern, std::string& error) {
+    const std::string& text = token.text;
+    double number = 0;
+    switch (type) {
+        case Arg::Path: {
+            std::vector<std::string> names;
+            if (!SplitPath(text, names)) {
+                error = "empty name in path " + Quote(text);
+                return false;
+            }
+            out.words.push_back(text);
+            return true;
+        }
+        case Arg::Word:
+            if (text.empty()) {
+                error = "empty name";
+                return false;
+            }
+            out.words.push_back(text);
+            return true;
+        case Arg::Text:
+            out.words.push_back(text);
+            return true;
+        case Arg::Number:
+            if (!ParseNumber(text, number)) {
+                error = Quote(text) + " is not a number";
+                return false;
+            }
+            out.numbers.push_back(number);
+            return true;
+        case Arg::Count:
+            if (!ParseWholeNumber(text, number) || number < 0) {
+                error = Quote(text) + " is not a whole number of frames";
+                return false;
+            }
+            out.numbers.push_back(number);
+            return true;
+        case Arg::Seconds:
+            if (!ParseNumber(text, number) || number < 0 || number > kMaxSeconds) {
+                error = Quote(text) + " is not a number of seconds";
+                return false;
+            }
+            out.numbers.push_back(number);
+            return true;
+        case Arg::OnOff:
+            return ReadFlag(text, "on", "off", out.flag, error);
+        case Arg::YesNo:
+            return ReadFlag(text, "yes", "no", out.flag, error);
+        case Arg::DownUp:
+            return ReadFlag(text, "down", "up", out.flag, error);
+        case Arg::Regex:
+            try {
+                *pattern = std::make_shared<const std::regex>(text, std::regex::ECMAScript);
+            } catch (const std::regex_error& e) {
+                error = "bad regex " + Quote(text) + ": " + e.what();
+                return false;
+            }
+            out.words.push_back(text);
+            return true;
+    }
+    return false;
+}
+
+template <class Kind>
+bool ReadArgs(const Signature<Kind>& signature, std::span<const Token> tokens, Arguments& out,
+              std::shared_ptr<const std::regex>* pattern, std::string& error) {
+    size_t most = signature.args.size();
+    if (tokens.size() > most || tokens.size() + signature.optional < most) {
+        error = std::string("wrong number of arguments; usage: ") + signature.usage;
+        return false;
+    }
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (!ReadArg(signature.args[i], tokens[i], out, pattern, error)) return false;
+    }
+    return true;
+}
+
+// pref KEY [OP] VALUE
+bool ParsePrefExpectation(std::span<const Token> tokens, Expectation& out, std::string& error) {
+    if (tokens.size() != 2 && tokens.size() != 3) {
+        error = "wrong number of arguments; usage: pref KEY [OP] VALUE";
+        return false;
+    }
+    if (tokens.size() == 3) {
+        std::optional<CompareOp> op = ParseCompareOp(tokens[1].text);
+        if (!op) {
+            error = "bad operator " + Quote(tokens[1].text) + "; use = != < <= > >=";
+            return false;
+        }
+        out.op = *op;
+    }
+    if (tokens.front().text.empty()) {
+        error = "empty key";
+        return false;
+    }
+    out.words = {tokens.front().text, tokens.back().text};
+    return true;
+}
+
+// The words after `expect` (or after `until SECONDS`).
+bool ParseExpectation(std::span<const Token> tokens, Expectation& out, std::string& error) {
+    if (tokens.empty()) {
+        error = "missing expectation (" + Names(Expectations()) + ", pref)";
+        return false;
+    }
+    const std::string& name = tokens.front().text;
+    if (name == "pref") {
+        out.kind = ExpectKind::Pref;
+        return ParsePrefExpectation(tokens.subspan(1), out, error);
+    }
+    const Signature<ExpectKind>* signature = Lookup(Expectations(), name);
+    if (!signature) {
+        error = "unknown expectation " + Quote(name);
+        return false;
+    }
+    out.kind = signature->kind;
+    return ReadArgs(*signature, tokens.subspan(1), out, &out.pattern, error);
+}
+
+// set pref KEY int|float|text VALUE
+bool ParseSetPref(std::span<const Token> tokens, Command& out, std::string& error) {
+    if (tokens.size() != 3) {
+        error = "wrong number of arguments; usage: set pref KEY int|float|text VALUE";
+        return false;
+    }
+    const std::string& key = tokens[0].text;
+    const std::string& type = tokens[1].text;
+    const std::string& value = tokens[2].text;
+    if (key.empty()) {
+        error = "empty key";
+        return false;
+    }
+    double number = 0;
+    if (type == "int") {
+        out.prefKind = PrefKind::Int;
+        if (!ParseWholeNumber(value, number)) {
+            error = Quote(value) + " is not an int";
+            return false;
+        }
+    } else if (type == "float") {
+        out.prefKind = PrefKind::Float;
+        if (!ParseNumber(value, number)) {
+            error = Quote(value) + " is not a float";
+            return false;
+        }
+    } else if (type == "text") {
+        out.prefKind = PrefKind::Text;
+    } else {
+        error = "expected int, float or text, got " + Quote(type);
+        return false;
+    }
+    out.words = {key, value};
+    out.numbers = {number};
+    return true;
+}
+
+bool ParseCommand(std::span<const Token> tokens, Command& out, std::string& error) {
+    const std::string& name = tokens.front().text;
+    std::span<const Token> rest = tokens.subspan(1);
+    if (name == "expect") {
+        out.kind = CommandKind::Expect;
+        return ParseExpectation(rest, out.expectation, error);
+    }
+    if (name == "until") {
+        out.kind = CommandKind::Until;
+        if (rest.size() < 2) {
+            error = "wrong number of arguments; usage: until SECONDS EXPECTATION";
+            return false;
+        }
+        return ReadArg(Arg::Seconds, rest.front(), out, nullptr, error) &&
+               ParseExpectation(rest.subspan(1), out.expectation, error);
+    }
+    if (name == "set") {
+        out.kind = CommandKind::SetPref;
+        if (rest.empty() || rest.front().text != "pref") {
+            error = "unknown command " + Quote(rest.empty() ? "set" : "set " + rest.front().text);
+            return false;
+        }
+        return ParseSetPref(rest.subspan(1), out, error);
+    }
+    const Signature<CommandKind>* signature = nullptr;
+    if (name == "print") {
+        signature = rest.empty() ? nullptr : Lookup(PrintCommands(), rest.front().text);
+        if (!signature) {
+            error = "print what? (" + Names(PrintCommands()) + ")";
+            return false;
+        }
+        rest = rest.subspan(1);
+    } else {
+        signature = Lookup(Commands(), name);
+        if (!signature) {
+            error = "unknown command " + Quote(name);
+            return false;
+        }
+    }
+    out.kind = signature->kind;
+    return ReadArgs(*signature, rest, out, nullptr, error);
+}
+
+}  // namespace
+
+bool ParseNumber(std::string_view text, double& value) {
+    if (text.size() > 1 && text.front() == '+') text.remove_prefix(1);
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+}
+
+bool ParseInt(std::string_view text, int& value) {
+    if (text.size() > 1 && text.front() == '+') text.remove_prefix(1);
+    int32_t parsed = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (ec != std::errc() || end != text.data() + text.size()) return false;
+    value = parsed;
+    return true;
+}
+
+bool Tokenize(std::string_view line, std::vector<Token>& tokens, std::string& error,
+              std::string_view* withoutComment) {
+    tokens.clear();
+    size_t i = 0;
+    size_t end = line.size();
+    while (i < line.size()) {
+        if (IsSpace(line[i])) {
+            ++i;
+            continue;
+        }
+        if (line[i] == '#') {
+            end = i;
+            break;
+        }
+        Token token;
+        while (i < line.size() && !IsSpace(line[i])) {
+            if (line[i] != '"') {
+                token.text += line[i++];
+                continue;
+            }
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                char c = line[i];
+                if (c == '"') {
+                    closed = true;
+                    ++i;
+                    break;
+                }
+                // Only \" and \\ are escapes; any other backslash stays, so regexes read as
+                // written ("\d+").
+                if (c == '\\' && i + 1 < line.size() &&
+                    (line[i + 1] == '"' || line[i + 1] == '\\')) {
+                    token.text += line[i + 1];
+                    i += 2;
+                    continue;
+                }
+                token.text += c;
+                ++i;
+            }
+            if (!closed) {
+                error = "unterminated quote";
+                return false;
+            }
+        }
+        tokens.push_back(std::move(token));
+    }
+    if (withoutComment) *withoutComment = Trim(line.substr(0, end));
+    return true;
+}
+
+std::optional<CompareOp> ParseCompareOp(std::string_view text) {
+    if (text == "=") return CompareOp::Equal;
+    if (text == "!=") return CompareOp::NotEqual;
+    if (text == "<") return CompareOp::Less;
+    if (text == "<=") return CompareOp::LessEqual;
+    if (text == ">") return CompareOp::Greater;
+    if (text == ">=") return CompareOp::GreaterEqual;
+    return std::nullopt;
+}
+
+ParsedScript ParseScript(std::istream& script) {
+    ParsedScript parsed;
+    std::string line;
+    std::vector<Token> tokens;
+    std::string error;
+    for (int number = 1; std::getline(script, line); ++number) {
+        std::string_view source;
+        Command command;
+        if (Tokenize(line, tokens, error, &source)) {
+            if (tokens.empty()) continue;
+            command.line = number;
+            command.source = std::string(source);
+            if (ParseCommand(tokens, command, error)) {
+                parsed.commands.push_back(std::move(command));
+                continue;
+            }
+        }
+        parsed.commands.clear();
+        parsed.error = ParseError{number, error};
+        return parsed;
+    }
+    return parsed;
+}
+
+}  // namespace automation

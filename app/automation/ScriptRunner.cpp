@@ -1,0 +1,379 @@
+#include "app/automation/ScriptRunner.h"
+
+#include <cxxabi.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <typeinfo>
+
+#include "app/automation/PathResolver.h"
+#include "app/automation/ScriptFormat.h"
+#include "app/automation/UiProbe.h"
+#include "engine/core/Engine.h"
+#include "engine/input/Input.h"
+#include "engine/prefs/PreferenceStore.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
+
+using automation::CheckResult;
+using automation::Command;
+using automation::CommandKind;
+using automation::ExpectKind;
+using automation::FindComponentAt;
+using automation::InputProbe;
+using automation::ResolvePath;
+
+namespace {
+
+// The class name of a component without its namespaces: "Button", "garageController".
+std::string TypeName(const engine::Component& component) {
+    const char* mangled = typeid(component).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(
+        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    std::string name = status == 0 && demangled ? demangled.get() : mangled;
+    size_t end = name.find('<');
+    size_t colons = name.rfind("::", end);
+    return colons == std::string::npos ? name : name.substr(colons + 2);
+}
+
+long long FramesFor(double seconds) {
+    return std::llround(seconds * ScriptRunner::kFramesPerSecond);
+}
+
+}  // namespace
+
+ScriptRunner::ScriptRunner(engine::Engine& engine, engine::PreferenceStore& prefs,
+                           ScriptHooks hooks)
+    : engine_(engine), prefs_(prefs), hooks_(std::move(hooks)), checker_(engine, prefs, log_) {}
+
+int ScriptRunner::Run(std::istream& script, std::ostream& out) {
+    automation::ParsedScript parsed = automation::ParseScript(script);
+    if (parsed.error) {
+        out << "ERROR " << parsed.error->line << ": " << parsed.error->message << std::endl;
+        return 2;
+    }
+    out_ = &out;
+    int count = 0;
+    for (const Command& command : parsed.commands) {
+        ++count;
+        if (command.kind == CommandKind::Quit) break;
+        std::string failure;
+        if (!Execute(command, failure)) {
+            out << "FAIL " << command.line << ": " << command.source << ": " << failure
+                << std::endl;
+            return 1;
+        }
+        if (engine_.quitRequested()) break;
+    }
+    out << "OK " << count << " commands" << std::endl;
+    return 0;
+}
+
+bool ScriptRunner::Execute(const Command& command, std::string& failure) {
+    switch (command.kind) {
+        case CommandKind::Frames:
+            RunFrames(static_cast<long long>(command.numbers[0]));
+            return true;
+        case CommandKind::Wait:
+            RunFrames(FramesFor(command.numbers[0]));
+            return true;
+        case CommandKind::Load:
+            return Load(command, failure);
+        case CommandKind::Quit:
+            return true;
+        case CommandKind::Click:
+            return Click(command, failure);
+        case CommandKind::Tap:
+            return Tap(command, failure);
+        case CommandKind::Type:
+        case CommandKind::Slide:
+        case CommandKind::Toggle:
+            return UseControl(command, failure);
+        case CommandKind::Drive:
+        case CommandKind::Autopilot:
+        case CommandKind::Key:
+            return Drive(command, failure);
+        case CommandKind::SetPref:
+            return SetPref(command);
+        case CommandKind::Expect:
+            return Expect(command, failure);
+        case CommandKind::Until:
+            return Until(command, failure);
+        case CommandKind::PrintScene:
+            *out_ << "scene = " << engine_.scenes().activeScene().name() << std::endl;
+            return true;
+        case CommandKind::PrintText:
+            PrintText(command);
+            return true;
+        case CommandKind::PrintPref:
+            PrintPref(command);
+            return true;
+        case CommandKind::PrintLog:
+            PrintLog();
+            return true;
+        case CommandKind::PrintTree:
+            PrintTree(command);
+            return true;
+        case CommandKind::Screenshot:
+            return Screenshot(command, failure);
+    }
+    failure = "unknown command";
+    return false;
+}
+
+void ScriptRunner::RunFrame() {
+    if (hooks_.runFrame) {
+        hooks_.runFrame();
+    } else {
+        engine_.Frame(kFrameSeconds);
+    }
+}
+
+void ScriptRunner::RunFrames(long long count) {
+    // A game that asked to quit runs no further frames.
+    for (long long i = 0; i < count && !engine_.quitRequested(); ++i) RunFrame();
+}
+
+bool ScriptRunner::Load(const Command& command, std::string& failure) {
+    const std::string& name = command.words[0];
+    engine::SceneManager& scenes = engine_.scenes();
+    if (!scenes.Has(name)) {
+        failure = "no scene " + name;
+        return false;
+    }
+    scenes.LoadScene(name);
+    for (int i = 0; i < kLoadTimeoutFrames && !engine_.quitRequested(); ++i) {
+        RunFrame();
+        if (scenes.activeScene().name() == name) return true;
+    }
+    if (engine_.quitRequested()) return true;
+    failure = "still in scene " + scenes.activeScene().name();
+    return false;
+}
+
+template <class T>
+T* ScriptRunner::ControlAt(const std::string& path, const char* what, std::string& failure,
+                           InputProbe* probe) {
+    engine::GameObject* object = ResolvePath(engine_, path);
+    if (!object) {
+        failure = "no object " + path;
+        return nullptr;
+    }
+    T* control = FindComponentAt<T>(*object);
+    if (!control) {
+        failure = std::string("no ") + what + " at " + path;
+        return nullptr;
+    }
+    InputProbe found = automation::ProbeInput(engine_, *control);
+    if (!found.takesInput) {
+        failure = found.topmost;
+        return nullptr;
+    }
+    if (probe) *probe = found;
+    return control;
+}
+
+engine::Input* ScriptRunner::InputOrFail(std::string& failure) {
+    auto* input = engine_.Get<engine::Input>();
+    if (!input) failure = "no input system";
+    return input;
+}
+
+bool ScriptRunner::Click(const Command& command, std::string& failure) {
+    InputProbe probe;
+    if (!ControlAt<engine::Selectable>(command.words[0], "control", failure, &probe)) return false;
+    engine::Input* input = InputOrFail(failure);
+    if (!input) return false;
+    input->QueuePointer({engine::PointerEvent::Type::Down, probe.point});
+    input->QueuePointer({engine::PointerEvent::Type::Up, probe.point});
+    RunFrame();
+    return true;
+}
+
+bool ScriptRunner::Tap(const Command& command, std::string& failure) {
+    engine::Input* input = InputOrFail(failure);
+    if (!input) return false;
+    engine::Vector2 point(static_cast<float>(command.numbers[0]),
+                          static_cast<float>(command.numbers[1]));
+    input->QueuePointer({engine::PointerEvent::Type::Down, point});
+    input->QueuePointer({engine::PointerEvent::Type::Up, point});
+    RunFrame();
+    return true;
+}
+
+bool ScriptRunner::UseControl(const Command& command, std::string& failure) {
+    const std::string& path = command.words[0];
+    if (command.kind == CommandKind::Type) {
+        auto* field = ControlAt<engine::InputField>(path, "input field", failure);
+        if (!field) return false;
+        field->SetText(command.words[1]);
+    } else if (command.kind == CommandKind::Slide) {
+        auto* slider = ControlAt<engine::Slider>(path, "slider", failure);
+        if (!slider) return false;
+        slider->SetValue(static_cast<float>(command.numbers[0]));
+    } else {
+        auto* toggle = ControlAt<engine::Toggle>(path, "toggle", failure);
+        if (!toggle) return false;
+        toggle->SetIsOn(command.flag);
+    }
+    RunFrame();
+    return true;
+}
+
+bool ScriptRunner::Drive(const Command& command, std::string& failure) {
+    engine::Input* input = InputOrFail(failure);
+    if (!input) return false;
+    engine::DrivingInput& driving = input->driving();
+    const std::vector<double>& n = command.numbers;
+    switch (command.kind) {
+        case CommandKind::Drive:
+            driving.throttle = static_cast<float>(n[0]);
+            driving.steer = static_cast<float>(n[1]);
+            driving.brake = n.size() > 2 ? static_cast<float>(n[2]) : 0.0f;
+            driving.handbrake = n.size() > 3 ? static_cast<float>(n[3]) : 0.0f;
+            break;
+        case CommandKind::Autopilot:
+            driving.autopilot = command.flag;
+            break;
+        default:
+            input->SetKey(command.words[0], command.flag);
+            break;
+    }
+    return true;
+}
+
+bool ScriptRunner::SetPref(const Command& command) {
+    const std::string& key = command.words[0];
+    switch (command.prefKind) {
+        case automation::PrefKind::Int:
+            prefs_.SetInt(key, static_cast<int>(command.numbers[0]));
+            break;
+        case automation::PrefKind::Float:
+            prefs_.SetFloat(key, static_cast<float>(command.numbers[0]));
+            break;
+        case automation::PrefKind::Text:
+            prefs_.SetString(key, command.words[1]);
+            break;
+    }
+    return true;
+}
+
+bool ScriptRunner::Expect(const Command& command, std::string& failure) {
+    CheckResult result = checker_.Check(command.expectation);
+    if (!result.holds) {
+        failure = result.actual;
+        return false;
+    }
+    if (command.expectation.kind == ExpectKind::Log) checker_.MarkLogRead();
+    return true;
+}
+
+bool ScriptRunner::Until(const Command& command, std::string& failure) {
+    const long long frames = FramesFor(command.numbers[0]);
+    CheckResult result = checker_.Check(command.expectation);
+    for (long long i = 0; !result.holds && i < frames && !engine_.quitRequested(); ++i) {
+        RunFrame();
+        result = checker_.Check(command.expectation);
+    }
+    if (!result.holds) {
+        failure = result.actual;
+        return false;
+    }
+    if (command.expectation.kind == ExpectKind::Log) checker_.MarkLogRead();
+    return true;
+}
+
+bool ScriptRunner::Screenshot(const Command& command, std::string& failure) {
+    const std::string& file = command.words[0];
+    if (!hooks_.screenshot) {
+        *out_ << "screenshot " << file << " skipped: no renderer in this build" << std::endl;
+        return true;
+    }
+    std::string error;
+    if (hooks_.screenshot(file, error)) return true;
+    failure = error.empty() ? "could not save " + file : error;
+    return false;
+}
+
+void ScriptRunner::PrintText(const Command& command) {
+    const std::string& path = command.words[0];
+    *out_ << path << " = ";
+    engine::GameObject* object = ResolvePath(engine_, path);
+    auto* text = object ? FindComponentAt<engine::Text>(*object) : nullptr;
+    if (text) {
+        *out_ << text->text;
+    } else {
+        *out_ << (object ? "(no text)" : "(no object)");
+    }
+    *out_ << std::endl;
+}
+
+void ScriptRunner::PrintPref(const Command& command) {
+    const std::string& key = command.words[0];
+    *out_ << key << " = ";
+    switch (prefs_.TypeOf(key)) {
+        case engine::PrefType::Int:
+            *out_ << prefs_.GetInt(key);
+            break;
+        case engine::PrefType::Float:
+            *out_ << automation::FormatNumber(prefs_.GetFloat(key));
+            break;
+        case engine::PrefType::Text:
+            *out_ << prefs_.GetString(key);
+            break;
+        case engine::PrefType::None:
+            *out_ << "(no pref)";
+            break;
+    }
+    *out_ << std::endl;
+}
+
+void ScriptRunner::PrintLog() {
+    for (const engine::LogLine& line : log_.lines) {
+        *out_ << "log = " << automation::LogLineText(line) << '\n';
+    }
+    out_->flush();
+}
+
+void ScriptRunner::PrintTree(const Command& command) {
+    if (!command.words.empty()) {
+        const std::string& path = command.words[0];
+        engine::GameObject* object = ResolvePath(engine_, path);
+        if (object) {
+            PrintSubtree(*object, 0);
+        } else {
+            *out_ << path << " = (no object)\n";
+        }
+    } else {
+        for (engine::GameObject* root : engine_.scenes().activeScene().roots()) {
+            PrintSubtree(*root, 0);
+        }
+        const engine::Scene& kept = engine_.scenes().persistentScene();
+        if (!kept.roots().empty()) {
+            *out_ << kept.name() << '\n';
+            for (engine::GameObject* root : kept.roots()) PrintSubtree(*root, 1);
+        }
+    }
+    out_->flush();
+}
+
+void ScriptRunner::PrintSubtree(const engine::GameObject& object, int depth) {
+    *out_ << std::string(static_cast<size_t>(depth) * 2, ' ') << object.name();
+    if (!object.activeSelf()) *out_ << " [inactive]";
+    const auto& components = object.components();
+    for (size_t i = 0; i < components.size(); ++i) {
+        *out_ << (i == 0 ? " (" : ", ") << TypeName(*components[i]);
+    }
+    *out_ << (components.empty() ? "\n" : ")\n");
+    for (engine::Transform* child : object.transform().children()) {
+        PrintSubtree(child->gameObject(), depth + 1);
+    }
+}

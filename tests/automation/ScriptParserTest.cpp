@@ -1,0 +1,222 @@
+#include "app/automation/ScriptParser.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ScriptFixture.h"
+
+namespace automation_test {
+namespace {
+
+using automation::CommandKind;
+using automation::CompareOp;
+using automation::ExpectKind;
+using automation::ParsedScript;
+using automation::PrefKind;
+using automation::Token;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+ParsedScript Parse(const std::string& script) {
+    std::istringstream in(script);
+    return automation::ParseScript(in);
+}
+
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<Token> tokens;
+    std::string error;
+    EXPECT_TRUE(automation::Tokenize(line, tokens, error)) << error;
+    std::vector<std::string> words;
+    for (const Token& token : tokens) words.push_back(token.text);
+    return words;
+}
+
+TEST(TokenizeTest, QuotesEscapesAndComments) {
+    EXPECT_THAT(Words("click Play"), ElementsAre("click", "Play"));
+    EXPECT_THAT(Words("  type   \"Main Menu/Name\"\t\"Ann Lee\"  "),
+                ElementsAre("type", "Main Menu/Name", "Ann Lee"));
+    EXPECT_THAT(Words(R"(expect text T "say \"hi\" \\o/")"),
+                ElementsAre("expect", "text", "T", R"(say "hi" \o/)"));
+    // Other backslashes stay, so regexes read as written.
+    EXPECT_THAT(Words(R"(expect text~ T "\d+ coins")"),
+                ElementsAre("expect", "text~", "T", R"(\d+ coins)"));
+    EXPECT_THAT(Words("frames 3 # three frames"), ElementsAre("frames", "3"));
+    EXPECT_THAT(Words("expect text T \"#1 # not a comment\""),
+                ElementsAre("expect", "text", "T", "#1 # not a comment"));
+    EXPECT_THAT(Words("key a#b down"), ElementsAre("key", "a#b", "down"));
+    EXPECT_THAT(Words("expect text T \"\""), ElementsAre("expect", "text", "T", ""));
+    EXPECT_THAT(Words("   # only a comment"), ElementsAre());
+    EXPECT_THAT(Words("frames 1\r"), ElementsAre("frames", "1"));
+}
+
+TEST(TokenizeTest, UnterminatedQuoteIsAnError) {
+    for (const char* line : {"type Name \"Ann", R"(type Name "Ann\")", "\""}) {
+        std::vector<Token> tokens;
+        std::string error;
+        EXPECT_FALSE(automation::Tokenize(line, tokens, error)) << line;
+        EXPECT_EQ(error, "unterminated quote");
+    }
+}
+
+TEST(ParseScriptTest, KeepsLineNumbersAndSourceWithoutComments) {
+    ParsedScript parsed = Parse("# boot\n\nframes 2   # settle\n  click \"Play Button\"\n");
+    ASSERT_FALSE(parsed.error);
+    ASSERT_EQ(parsed.commands.size(), 2u);
+    EXPECT_EQ(parsed.commands[0].kind, CommandKind::Frames);
+    EXPECT_EQ(parsed.commands[0].line, 3);
+    EXPECT_EQ(parsed.commands[0].source, "frames 2");
+    EXPECT_THAT(parsed.commands[0].numbers, ElementsAre(2));
+    EXPECT_EQ(parsed.commands[1].kind, CommandKind::Click);
+    EXPECT_EQ(parsed.commands[1].line, 4);
+    EXPECT_EQ(parsed.commands[1].source, "click \"Play Button\"");
+    EXPECT_THAT(parsed.commands[1].words, ElementsAre("Play Button"));
+}
+
+TEST(ParseScriptTest, ReadsArgumentsByKind) {
+    ParsedScript parsed = Parse(
+        "drive 1 -0.5\n"
+        "drive 0.2 0 1 0.5\n"
+        "toggle Music off\n"
+        "key escape down\n"
+        "set pref money int -12\n"
+        "set pref name text \"Ann Lee\"\n"
+        "until 2.5 pref money >= 100\n"
+        "expect pref volume 0.5\n"
+        "expect text~ Title \"Race [0-9]+\"\n"
+        "print tree\n"
+        "print tree Canvas/Menu\n");
+    ASSERT_FALSE(parsed.error) << parsed.error->message;
+    const auto& c = parsed.commands;
+    ASSERT_EQ(c.size(), 11u);
+    EXPECT_THAT(c[0].numbers, ElementsAre(1, -0.5));
+    EXPECT_THAT(c[1].numbers, ElementsAre(0.2, 0, 1, 0.5));
+    EXPECT_FALSE(c[2].flag);
+    EXPECT_TRUE(c[3].flag);
+    EXPECT_EQ(c[4].prefKind, PrefKind::Int);
+    EXPECT_THAT(c[4].numbers, ElementsAre(-12));
+    EXPECT_EQ(c[5].prefKind, PrefKind::Text);
+    EXPECT_THAT(c[5].words, ElementsAre("name", "Ann Lee"));
+    EXPECT_EQ(c[6].kind, CommandKind::Until);
+    EXPECT_THAT(c[6].numbers, ElementsAre(2.5));
+    EXPECT_EQ(c[6].expectation.kind, ExpectKind::Pref);
+    EXPECT_EQ(c[6].expectation.op, CompareOp::GreaterEqual);
+    EXPECT_THAT(c[6].expectation.words, ElementsAre("money", "100"));
+    EXPECT_EQ(c[7].expectation.op, CompareOp::Equal);
+    EXPECT_THAT(c[7].expectation.words, ElementsAre("volume", "0.5"));
+    ASSERT_TRUE(c[8].expectation.pattern);
+    EXPECT_TRUE(std::regex_match("Race 12", *c[8].expectation.pattern));
+    EXPECT_TRUE(c[9].words.empty());
+    EXPECT_THAT(c[10].words, ElementsAre("Canvas/Menu"));
+}
+
+// Every malformed line stops the script before anything runs: the frames and the pref write
+// above it never happen.
+struct MalformedLine {
+    const char* line;
+    const char* why;  // part of the message
+};
+
+void PrintTo(const MalformedLine& c, std::ostream* os) {
+    *os << c.line;
+}
+
+class MalformedScriptTest : public ScriptTest,
+                            public ::testing::WithParamInterface<MalformedLine> {};
+
+TEST_P(MalformedScriptTest, ReportsTheLineAndRunsNothing) {
+    const MalformedLine& c = GetParam();
+    RunResult result =
+        Run("frames 5\nset pref touched int 1\n# note\n" + std::string(c.line) + "\nframes 5\n");
+    EXPECT_EQ(result.code, 2);
+    EXPECT_THAT(result.output, ::testing::StartsWith("ERROR 4: "));
+    EXPECT_THAT(result.output, HasSubstr(c.why));
+    EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1);
+    EXPECT_EQ(frames(), 0);
+    EXPECT_FALSE(prefs.HasKey("touched"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, MalformedScriptTest,
+    ::testing::Values(
+        MalformedLine{"jump 3", "unknown command \"jump\""},
+        MalformedLine{"Frames 3", "unknown command"}, MalformedLine{"frames", "usage: frames N"},
+        MalformedLine{"frames 1 2", "usage: frames N"},
+        MalformedLine{"frames two", "\"two\" is not a whole number"},
+        MalformedLine{"frames -1", "not a whole number"},
+        MalformedLine{"frames 1.5", "not a whole number"},
+        MalformedLine{"wait soon", "not a number of seconds"},
+        MalformedLine{"wait -1", "not a number of seconds"},
+        MalformedLine{"wait 1e300", "not a number of seconds"},
+        MalformedLine{"wait nan", "not a number of seconds"},
+        MalformedLine{"load", "usage: load SCENE"}, MalformedLine{"quit now", "usage: quit"},
+        MalformedLine{"click", "usage: click PATH"},
+        MalformedLine{"click Menu//Play", "empty name in path"},
+        MalformedLine{"click Menu/", "empty name in path"},
+        MalformedLine{"click \"\"", "empty name in path"},
+        MalformedLine{"tap 10", "usage: tap X Y"},
+        MalformedLine{"tap 10 up", "\"up\" is not a number"},
+        MalformedLine{"type Name", "usage: type PATH TEXT"},
+        MalformedLine{"type Name \"Ann", "unterminated quote"},
+        MalformedLine{"slide Volume loud", "not a number"},
+        MalformedLine{"toggle Music yes", "expected on or off, got \"yes\""},
+        MalformedLine{"drive 1", "usage: drive THROTTLE STEER"},
+        MalformedLine{"drive 1 0 0 0 0", "usage: drive"},
+        MalformedLine{"drive 1 left", "not a number"},
+        MalformedLine{"autopilot", "usage: autopilot on|off"},
+        MalformedLine{"autopilot true", "expected on or off"},
+        MalformedLine{"key space pressed", "expected down or up"},
+        MalformedLine{"set money int 1", "unknown command \"set money\""},
+        MalformedLine{"set pref money int", "usage: set pref KEY"},
+        MalformedLine{"set pref money long 1", "expected int, float or text"},
+        MalformedLine{"set pref money int 1.5", "\"1.5\" is not an int"},
+        MalformedLine{"set pref money int 99999999999", "is not an int"},
+        MalformedLine{"set pref volume float half", "is not a float"},
+        MalformedLine{"expect", "missing expectation"},
+        MalformedLine{"expect colour Play red", "unknown expectation \"colour\""},
+        MalformedLine{"expect scene", "usage: scene NAME"},
+        MalformedLine{"expect text Title", "usage: text PATH TEXT"},
+        MalformedLine{"expect text~ Title \"(\"", "bad regex \"(\""},
+        MalformedLine{"expect active Play maybe", "expected yes or no"},
+        MalformedLine{"expect alpha Menu opaque", "not a number"},
+        MalformedLine{"expect pos Car 1 2", "usage: pos PATH X Y Z"},
+        MalformedLine{"expect pref money => 5", "bad operator \"=>\""},
+        MalformedLine{"expect pref money == 5", "bad operator"},
+        MalformedLine{"expect pref money", "usage: pref KEY [OP] VALUE"},
+        MalformedLine{"expect pref money > 5 6", "usage: pref KEY [OP] VALUE"},
+        MalformedLine{"expect nopref", "usage: nopref KEY"},
+        MalformedLine{"expect log", "usage: log"},
+        MalformedLine{"until 5", "usage: until SECONDS EXPECTATION"},
+        MalformedLine{"until soon scene Garage", "not a number of seconds"},
+        MalformedLine{"until 5 expect scene Garage", "unknown expectation \"expect\""},
+        MalformedLine{"until 5 text~ T \"[\"", "bad regex"}, MalformedLine{"print", "print what?"},
+        MalformedLine{"print money", "print what?"},
+        MalformedLine{"print scene now", "usage: print scene"},
+        MalformedLine{"print tree A B", "usage: print tree [PATH]"},
+        MalformedLine{"screenshot", "usage: screenshot FILE"}));
+
+TEST_F(ScriptTest, OnlyTheFirstMalformedLineIsReported) {
+    RunResult result = Run("frames 1\nbogus\nalso bogus\n");
+    EXPECT_EQ(result.code, 2);
+    EXPECT_EQ(result.output, "ERROR 2: unknown command \"bogus\"\n");
+}
+
+TEST_F(ScriptTest, CommentsAndBlankLinesAreNotCommands) {
+    RunResult result = Run("# a script\n\n   \nframes 1 # one\n# done\n");
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(result.output, "OK 1 commands\n");
+}
+
+TEST_F(ScriptTest, AnEmptyScriptSucceeds) {
+    RunResult result = Run("");
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(result.output, "OK 0 commands\n");
+}
+
+}  // namespace
+}  // namespace automation_test
