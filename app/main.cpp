@@ -20,7 +20,7 @@
 #include "game/content/Content.h"
 #include "game/foundation/GameConstants.h"
 #include "game/foundation/SceneFlow.h"
-#ifdef RUSTWING_HAS_RENDER
+#if defined(RUSTWING_HAS_RENDER) && defined(RUSTWING_WINDOW_LOOP)
 #include "app/WindowLoop.h"
 #endif
 
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     engine.scenes().LoadScene(startScene);
     (void)input;
 
-#ifdef RUSTWING_HAS_RENDER
+#if defined(RUSTWING_HAS_RENDER) && defined(RUSTWING_WINDOW_LOOP)
     if (!line.headless || line.offscreen) {
         return RunWithWindow(engine, *store, line);
     }

@@ -72,8 +72,11 @@ void SceneManager::Advance(Load& load) {
     buildTarget_ = previousTarget;
     --engine_.buildDepth_;
 
-    const size_t pieces = steps.size() + 1;  // the builder counts as the first piece
-    load.operation->progress_ = 0.9f * static_cast<float>(load.stepsDone + 1) / pieces;
+    // The builder counts as the first piece. A built scene reads exactly 0.9, as loaders test.
+    const size_t pieces = steps.size() + 1;
+    load.operation->progress_ = load.stepsDone == steps.size()
+                                    ? 0.9f
+                                    : 0.9f * static_cast<float>(load.stepsDone + 1) / pieces;
 }
 
 void SceneManager::EndOfFrame() {
