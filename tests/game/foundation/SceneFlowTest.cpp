@@ -20,6 +20,8 @@ struct SceneFlowTest : ::testing::Test {
     Engine engine;
     Loader* loader = engine.CreateObject("loader")->AddComponent<Loader>();
     void SetUp() override {
+        // Kept across the switch so the test can read it afterwards.
+        engine.DontDestroyOnLoad(&loader->gameObject());
         engine.scenes().Register("target", [](SceneBuild& build) {
             for (int i = 0; i < 8; ++i) build.Then([] {});
         });
