@@ -13,6 +13,7 @@
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
 #include "engine/prefs/PreferenceStore.h"
+#include "tests/support/TempDir.h"
 #include "engine/ui/UiEventSystem.h"
 #include "engine/ui/UiFactory.h"
 
@@ -21,24 +22,8 @@ namespace automation_test {
 namespace fs = std::filesystem;
 
 // A fresh folder under the system temp folder, removed with everything in it.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "rustwing-automation-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
+struct TempDir : testsupport::TempDir {
+    TempDir() : testsupport::TempDir("rustwing-automation") {}
 };
 
 struct RunResult {

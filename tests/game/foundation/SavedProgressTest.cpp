@@ -6,17 +6,15 @@
 #include "engine/prefs/PreferenceStore.h"
 #include "game/foundation/PrefKeys.h"
 #include "game/foundation/SavedProgress.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 struct SavedProgressTest : ::testing::Test {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("rw-saved-" + std::to_string(::getpid()) + "-" +
-                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    engine::PreferenceStore store{dir / "prefs.sqlite3"};
+    testsupport::TempDir dir{"rustwing-saved"};
+    engine::PreferenceStore store{dir.path() / "prefs.sqlite3"};
     SavedProgress saved{store};
     engine::MemoryLogSink log;
-    ~SavedProgressTest() override { std::filesystem::remove_all(dir); }
 };
 
 }  // namespace
