@@ -14,13 +14,15 @@
 #include "app/automation/ScriptRunner.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/graphics/Bitmap.h"
+#include "engine/input/DrivingControls.h"
 #include "engine/input/Input.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/ui/UiEventSystem.h"
 #include "game/content/Content.h"
 #include "game/foundation/GameConstants.h"
 #include "game/foundation/SceneFlow.h"
-#if defined(RUSTWING_HAS_RENDER) && defined(RUSTWING_WINDOW_LOOP)
+#ifdef RUSTWING_HAS_RENDER
 #include "app/WindowLoop.h"
 #endif
 
@@ -104,10 +106,13 @@ int main(int argc, char** argv) {
 
     const uint64_t seed = line.seed ? *line.seed : std::random_device{}();
     engine::Engine engine(seed);
-    auto& input = engine.AddSystem<engine::Input>();
+    engine.AddSystem<engine::Input>();
     engine.AddSystem<engine::UiEventSystem>(engine);
+    engine.AddSystem<engine::DrivingControls>(engine);
     engine.Provide<engine::PreferenceStore>(store.get());
     engine.Provide<GameConstants>(&catalogue);
+    engine::SpriteLibrary sprites;
+    engine.Provide<engine::SpriteLibrary>(&sprites);
     RegisterGameContent(engine);
 
     const std::string startScene = line.startScene.empty() ? SceneNames::boot : line.startScene;
@@ -116,11 +121,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     engine.scenes().LoadScene(startScene);
-    (void)input;
 
-#if defined(RUSTWING_HAS_RENDER) && defined(RUSTWING_WINDOW_LOOP)
+#ifdef RUSTWING_HAS_RENDER
     if (!line.headless || line.offscreen) {
-        return RunWithWindow(engine, *store, line);
+        std::unique_ptr<GameWindow> window = GameWindow::Open(engine, line, error);
+        if (!window) {
+            std::cerr << "rustwing: " << error
+                      << "; run with --headless --script FILE, or --offscreen\n";
+            return 1;
+        }
+        if (!line.script.empty()) return RunScript(engine, *store, line, window->AutomationHooks());
+        return window->RunUntilQuit();
     }
 #else
     if (!line.headless) {

@@ -1,8 +1,22 @@
 #include "engine/input/Input.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace engine {
+
+namespace {
+
+bool IsTrigger(GamepadAxis axis) {
+    return axis == GamepadAxis::LeftTrigger || axis == GamepadAxis::RightTrigger;
+}
+
+bool Finite(Vector3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+}  // namespace
 
 void Input::QueuePointer(PointerEvent event) {
     queuedPointers_.push_back(event);
@@ -21,6 +35,31 @@ void Input::SetKey(std::string_view name, bool down) {
     queuedKeys_.push_back({std::string(name), down});
 }
 
+void Input::QueueWheel(float notches) {
+    if (std::isfinite(notches)) queuedWheel_ += notches;
+}
+
+void Input::SetGamepadConnected(bool connected) {
+    queuedGamepad_.push_back({GamepadChange::Kind::Connection, 0, connected ? 1.0f : 0.0f});
+}
+
+void Input::SetGamepadAxis(GamepadAxis axis, float value) {
+    if (std::isnan(value)) value = 0;
+    value = std::clamp(value, IsTrigger(axis) ? 0.0f : -1.0f, 1.0f);
+    queuedGamepad_.push_back({GamepadChange::Kind::Axis, static_cast<int>(axis), value});
+}
+
+void Input::SetGamepadButton(GamepadButton button, bool down) {
+    queuedGamepad_.push_back(
+        {GamepadChange::Kind::Button, static_cast<int>(button), down ? 1.0f : 0.0f});
+}
+
+void Input::SetTilt(Vector3 accelerometer) {
+    if (!Finite(accelerometer)) return;
+    queuedTilt_ = accelerometer;
+    tiltQueued_ = true;
+}
+
 bool Input::GetKey(std::string_view name) const {
     return held_.count(std::string(name)) > 0;
 }
@@ -33,6 +72,60 @@ bool Input::GetKeyUp(std::string_view name) const {
     return wentUp_.count(std::string(name)) > 0;
 }
 
+const Input::TrackedPointer* Input::Tracked(int pointerId) const {
+    auto it = pointers_.find(pointerId);
+    return it == pointers_.end() ? nullptr : &it->second;
+}
+
+bool Input::IsPointerHeld(int pointerId) const {
+    const TrackedPointer* p = Tracked(pointerId);
+    return p && p->held;
+}
+
+std::vector<int> Input::heldPointerIds() const {
+    std::vector<int> ids;
+    for (const auto& [id, pointer] : pointers_) {
+        if (pointer.held) ids.push_back(id);
+    }
+    return ids;
+}
+
+Vector2 Input::PointerPosition(int pointerId) const {
+    const TrackedPointer* p = Tracked(pointerId);
+    return p ? p->position : Vector2(0.0f, 0.0f);
+}
+
+Vector2 Input::PointerDelta(int pointerId) const {
+    const TrackedPointer* p = Tracked(pointerId);
+    return p ? p->delta : Vector2(0.0f, 0.0f);
+}
+
+bool Input::PointerWentDown(int pointerId) const {
+    const TrackedPointer* p = Tracked(pointerId);
+    return p && p->wentDown;
+}
+
+bool Input::PointerWentUp(int pointerId) const {
+    const TrackedPointer* p = Tracked(pointerId);
+    return p && p->wentUp;
+}
+
+float Input::GetGamepadAxis(GamepadAxis axis) const {
+    return axes_[static_cast<size_t>(axis)];
+}
+
+bool Input::GetGamepadButton(GamepadButton button) const {
+    return buttons_[static_cast<size_t>(button)];
+}
+
+bool Input::GetGamepadButtonDown(GamepadButton button) const {
+    return buttonsDown_[static_cast<size_t>(button)];
+}
+
+bool Input::GetGamepadButtonUp(GamepadButton button) const {
+    return buttonsUp_[static_cast<size_t>(button)];
+}
+
 void Input::Clear() {
     queuedPointers_.clear();
     queuedText_.clear();
@@ -42,7 +135,21 @@ void Input::Clear() {
     held_.clear();
     wentDown_.clear();
     wentUp_.clear();
-    heldPointers_.clear();
+    pointers_.clear();
+    heldPointerCount_ = 0;
+    queuedWheel_ = 0;
+    wheel_ = 0;
+    // A disconnect queued before the clear still counts; everything else queued is dropped.
+    bool connected = gamepadConnected_;
+    for (const GamepadChange& change : queuedGamepad_) {
+        if (change.kind == GamepadChange::Kind::Connection) connected = change.value != 0;
+    }
+    queuedGamepad_.clear();
+    gamepadConnected_ = connected;
+    axes_.fill(0);
+    buttons_.fill(false);
+    buttonsDown_.fill(false);
+    buttonsUp_.fill(false);
     driving_ = DrivingInput{};
 }
 
@@ -64,10 +171,81 @@ void Input::OnInput() {
         }
     }
 
+    // Pointers released last frame are forgotten; the others start the frame unmoved.
+    std::erase_if(pointers_, [](const auto& entry) { return !entry.second.held; });
+    for (auto& [id, pointer] : pointers_) {
+        pointer.delta = {0.0f, 0.0f};
+        pointer.wentDown = pointer.wentUp = false;
+    }
     for (const PointerEvent& event : pointerEvents_) {
         pointerPosition_ = event.position;
-        if (event.type == PointerEvent::Type::Down) heldPointers_.insert(event.pointerId);
-        if (event.type == PointerEvent::Type::Up) heldPointers_.erase(event.pointerId);
+        TrackPointer(event);
+    }
+    heldPointerCount_ = static_cast<int>(
+        std::count_if(pointers_.begin(), pointers_.end(),
+                      [](const auto& entry) { return entry.second.held; }));
+
+    wheel_ = std::exchange(queuedWheel_, 0.0f);
+
+    buttonsDown_.fill(false);
+    buttonsUp_.fill(false);
+    for (const GamepadChange& change : std::exchange(queuedGamepad_, {})) ApplyGamepad(change);
+
+    if (std::exchange(tiltQueued_, false)) {
+        tilt_ = queuedTilt_;
+        hasTilt_ = true;
+    }
+}
+
+void Input::TrackPointer(const PointerEvent& event) {
+    TrackedPointer& pointer = pointers_[event.pointerId];
+    switch (event.type) {
+        case PointerEvent::Type::Down:
+            // A second press without a release (a lost event) starts afresh.
+            pointer.held = true;
+            pointer.wentDown = true;
+            pointer.delta = {0.0f, 0.0f};
+            break;
+        case PointerEvent::Type::Move:
+            if (pointer.held) pointer.delta += event.position - pointer.position;
+            break;
+        case PointerEvent::Type::Up:
+            if (pointer.held) {
+                pointer.delta += event.position - pointer.position;
+                pointer.wentUp = true;
+            }
+            pointer.held = false;
+            break;
+    }
+    pointer.position = event.position;
+}
+
+void Input::ApplyGamepad(const GamepadChange& change) {
+    switch (change.kind) {
+        case GamepadChange::Kind::Connection:
+            // A pad plugged in or pulled out mid-turn must not leave anything held.
+            ReleaseGamepad();
+            gamepadConnected_ = change.value != 0;
+            break;
+        case GamepadChange::Kind::Axis:
+            axes_[static_cast<size_t>(change.index)] = change.value;
+            break;
+        case GamepadChange::Kind::Button: {
+            const size_t i = static_cast<size_t>(change.index);
+            const bool down = change.value != 0;
+            if (down && !buttons_[i]) buttonsDown_[i] = true;
+            if (!down && buttons_[i]) buttonsUp_[i] = true;
+            buttons_[i] = down;
+            break;
+        }
+    }
+}
+
+void Input::ReleaseGamepad() {
+    axes_.fill(0);
+    for (size_t i = 0; i < buttons_.size(); ++i) {
+        if (buttons_[i]) buttonsUp_[i] = true;
+        buttons_[i] = false;
     }
 }
 

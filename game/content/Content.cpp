@@ -1,10 +1,13 @@
 #include "game/content/Content.h"
 
 #include "engine/core/Engine.h"
+#include "engine/graphics/Bitmap.h"
+#include "game/content/Icons.h"
 #include "game/content/Scenes.h"
 #include "game/foundation/SceneFlow.h"
 
 void RegisterGameContent(engine::Engine& engine) {
     engine.scenes().Register(SceneNames::boot, BuildBootScene);
     engine.scenes().Register(SceneNames::garage, BuildGarageScene);
+    if (auto* sprites = engine.Get<engine::SpriteLibrary>()) DrawGameIcons(*sprites);
 }

@@ -37,14 +37,14 @@ void BuildRooms(Engine& e, garageScript& g) {
 void BuildTopBar(Engine& e, Transform* canvas, garageScript& g) {
     Label(e, canvas, "PlayerNameTopText", Style::At(0, 1, 40, -30, 700, 80), "", Style::labelSize,
           Style::text, Text::Align::Left);
-    CreateImage(e, canvas, "MoneyIcon", Style::At(1, 1, -560, -40, 60, 60), "money", Style::money)
+    CreateImage(e, canvas, "MoneyIcon", Style::At(1, 1, -560, -40, 60, 60), "money", engine::Color{})
         ->GetComponent<Image>()->raycastTarget = false;
-    g.playerMoneyText = Label(e, canvas, "playerMoneyText", Style::At(1, 1, -330, -30, 380, 80), "0",
+    g.playerMoneyText = Label(e, canvas, "playerMoneyText", Style::At(1, 1, -250, -30, 290, 80), "0",
                               Style::labelSize, Style::text, Text::Align::Left);
     g.playerMoneyText->bold = true;
-    CreateImage(e, canvas, "GoldIcon", Style::At(1, 1, -230, -40, 60, 60), "gold", Style::gold)
+    CreateImage(e, canvas, "GoldIcon", Style::At(1, 1, -210, -40, 60, 60), "gold", engine::Color{})
         ->GetComponent<Image>()->raycastTarget = false;
-    g.playerGoldText = Label(e, canvas, "playerGoldText", Style::At(1, 1, -40, -30, 170, 80), "0",
+    g.playerGoldText = Label(e, canvas, "playerGoldText", Style::At(1, 1, -40, -30, 150, 80), "0",
                              Style::labelSize, Style::gold, Text::Align::Left);
     g.playerGoldText->bold = true;
 }
@@ -60,6 +60,7 @@ void BuildPlayerNameMenu(Engine& e, Transform* canvas, garageScript& g) {
     g.playerNameText = g.playerNameInput->textComponent;
     g.playerNameText->fontSize = Style::buttonTextSize;
     g.playerNameText->color = Style::text;
+    g.playerNameText->alignment = Text::Align::Center;
     Widgets::Button(e, panel, "OnPlayerNameOkClick", Style::At(0.5f, 0, 0, 50, 420, 140), "OK",
                     [&g] { g.OnPlayerNameOkClick(); }, Style::accent);
 }

@@ -34,7 +34,12 @@ inline Color Mix(const Color& a, const Color& b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, 1};
 }
 
-inline const char* ApiName(GlApi api) { return api == GlApi::Core33 ? "Core33" : "Gles30"; }
+inline const char* ApiName(GlApi api) {
+    return api == GlApi::Core33 ? "Core33" : "Gles30";
+}
+inline void PrintTo(GlApi api, std::ostream* out) {
+    *out << ApiName(api);
+}
 
 // An offscreen window with a renderer and one canvas; the window is opened before the engine
 // exists and closed after it is gone, as the game does.
@@ -65,6 +70,13 @@ public:
         rect.position = position;
         rect.size = size;
         return CreatePanel(*engine, parent ? parent : &canvas->transform(), name, rect, color);
+    }
+
+    // A see-through element over the whole canvas to build one case of a table under; hide it
+    // when the case is done.
+    GameObject* CaseRoot() {
+        return Panel("Case", {0, 0}, {Canvas::kReferenceWidth, Canvas::kReferenceHeight},
+                     Color{0, 0, 0, 0});
     }
 
     // Runs a frame and reads back what it drew.
@@ -117,9 +129,8 @@ protected:
     std::unique_ptr<RenderFixture> fixture;
 };
 
-#define RENDER_TEST_APIS(Suite)                                                       \
-    INSTANTIATE_TEST_SUITE_P(Apis, Suite,                                             \
-                             ::testing::Values(GlApi::Core33, GlApi::Gles30),        \
+#define RENDER_TEST_APIS(Suite)                                                            \
+    INSTANTIATE_TEST_SUITE_P(Apis, Suite, ::testing::Values(GlApi::Core33, GlApi::Gles30), \
                              [](const auto& info) { return ApiName(info.param); })
 
 }  // namespace engine

@@ -1,0 +1,72 @@
+#include "app/WindowLoop.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "app/CommandLine.h"
+#include "engine/core/Engine.h"
+#include "engine/graphics/Bitmap.h"
+#include "engine/input/Input.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Window.h"
+
+namespace {
+constexpr float kScriptFrame = 1.0f / 60.0f;
+// Longer frames (a debugger stop, a dragged window) count as this much game time.
+constexpr float kLongestFrame = 0.1f;
+}  // namespace
+
+std::unique_ptr<GameWindow> GameWindow::Open(engine::Engine& engine, const CommandLine& line,
+                                             std::string& error) {
+    engine::WindowOptions options;
+    options.width = line.width;
+    options.height = line.height;
+    options.offscreen = line.offscreen;
+    std::unique_ptr<engine::Window> window = engine::Window::Open(options, error);
+    if (!window) return nullptr;
+    return std::unique_ptr<GameWindow>(new GameWindow(engine, std::move(window)));
+}
+
+GameWindow::GameWindow(engine::Engine& engine, std::unique_ptr<engine::Window> window)
+    : engine_(engine), window_(std::move(window)) {
+    render_ = &engine_.AddSystem<engine::RenderSystem>(engine_, *window_);
+}
+
+GameWindow::~GameWindow() = default;
+
+void GameWindow::Frame(float seconds) {
+    SyncSprites();
+    if (!window_->PumpEvents(*engine_.Get<engine::Input>())) engine_.Quit();
+    engine_.Frame(seconds);  // the render system draws and presents
+}
+
+void GameWindow::SyncSprites() {
+    const auto* library = engine_.Get<engine::SpriteLibrary>();
+    engine::SpriteRegistry* registry = render_->sprites();
+    if (!library || !registry || library->version() == spritesVersion_) return;
+    spritesVersion_ = library->version();
+    for (const auto& [name, bitmap] : library->all()) {
+        if (!registry->Has(name)) registry->Register(name, bitmap.width, bitmap.height, bitmap.rgba);
+    }
+}
+
+int GameWindow::RunUntilQuit() {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point last = Clock::now();
+    while (!engine_.quitRequested()) {
+        const Clock::time_point now = Clock::now();
+        const float elapsed = std::chrono::duration<float>(now - last).count();
+        last = now;
+        Frame(std::min(elapsed, kLongestFrame));
+    }
+    return 0;
+}
+
+ScriptHooks GameWindow::AutomationHooks() {
+    ScriptHooks hooks;
+    hooks.runFrame = [this] { Frame(kScriptFrame); };
+    hooks.screenshot = [this](const std::string& file, std::string& error) {
+        return render_->SaveScreenshot(file, error);
+    };
+    return hooks;
+}

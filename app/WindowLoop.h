@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/automation/ScriptRunner.h"
+
+namespace engine {
+class Engine;
+class RenderSystem;
+class Window;
+}  // namespace engine
+struct CommandLine;
+
+// The game in a real (or offscreen) window: the frame loop that paces the engine by the clock,
+// draws every frame, and takes screenshots.
+class GameWindow {
+public:
+    // nullptr with a one-line reason when no window can be opened.
+    static std::unique_ptr<GameWindow> Open(engine::Engine& engine, const CommandLine& line,
+                                            std::string& error);
+    ~GameWindow();
+
+    // Runs until the game quits or the window is closed.
+    int RunUntilQuit();
+    // Frames of 1/60 s that are drawn, and screenshots of them, for automation scripts.
+    ScriptHooks AutomationHooks();
+
+private:
+    GameWindow(engine::Engine& engine, std::unique_ptr<engine::Window> window);
+    void Frame(float seconds);
+    // Uploads pictures the game has drawn since the last frame.
+    void SyncSprites();
+
+    engine::Engine& engine_;
+    std::unique_ptr<engine::Window> window_;
+    engine::RenderSystem* render_ = nullptr;
+    uint64_t spritesVersion_ = 0;
+};

@@ -1,0 +1,45 @@
+#include "engine/graphics/Bitmap.h"
+
+namespace engine {
+
+namespace {
+uint8_t ToByte(float v) { return static_cast<uint8_t>(Clamp01(v) * 255.0f + 0.5f); }
+}  // namespace
+
+Color Bitmap::At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return {0, 0, 0, 0};
+    const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+}
+
+void Bitmap::Set(int x, int y, Color c) {
+    if (x < 0 || y < 0 || x >= width || y >= height) return;
+    uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+    p[0] = ToByte(c.r);
+    p[1] = ToByte(c.g);
+    p[2] = ToByte(c.b);
+    p[3] = ToByte(c.a);
+}
+
+void Bitmap::Blend(int x, int y, Color c) {
+    if (c.a <= 0.0f) return;
+    const Color under = At(x, y);
+    const float a = c.a + under.a * (1.0f - c.a);
+    if (a <= 0.0f) return;
+    auto mix = [&](float top, float bottom) {
+        return (top * c.a + bottom * under.a * (1.0f - c.a)) / a;
+    };
+    Set(x, y, {mix(c.r, under.r), mix(c.g, under.g), mix(c.b, under.b), a});
+}
+
+void SpriteLibrary::Add(std::string name, Bitmap bitmap) {
+    bitmaps_[std::move(name)] = std::move(bitmap);
+    ++version_;
+}
+
+const Bitmap* SpriteLibrary::Find(std::string_view name) const {
+    auto it = bitmaps_.find(name);
+    return it == bitmaps_.end() ? nullptr : &it->second;
+}
+
+}  // namespace engine

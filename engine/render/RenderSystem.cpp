@@ -1,0 +1,124 @@
+#include "engine/render/RenderSystem.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/Log.h"
+#include "engine/ui/Canvas.h"
+
+namespace engine {
+
+Color FrameCapture::At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return {0, 0, 0, 0};
+    const size_t i =
+        (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+    return {rgba[i] / 255.0f, rgba[i + 1] / 255.0f, rgba[i + 2] / 255.0f, rgba[i + 3] / 255.0f};
+}
+
+RenderSystem::RenderSystem(Engine& engine, Window& window) : engine_(engine), window_(window) {
+    sky_ = SkyGradient::Create(window.api(), error_);
+    if (sky_) ui_ = UiRenderer::Create(window.api(), error_);
+    if (!ui_) Log::Error("render: " + error_);
+}
+
+RenderSystem::~RenderSystem() = default;
+
+RenderSystem::Viewport RenderSystem::CanvasViewport(int framebufferWidth, int framebufferHeight) {
+    const CanvasFit fit = FitCanvas(framebufferWidth, framebufferHeight);
+    // FitCanvas measures from the top; GL counts rows from the bottom. The bars are equal, so
+    // the rounded offsets give the same picture either way up.
+    Viewport viewport;
+    viewport.x = static_cast<int>(std::lround(fit.offset.x));
+    viewport.y = static_cast<int>(std::lround(fit.offset.y));
+    viewport.width = static_cast<int>(std::lround(Canvas::kReferenceWidth * fit.scale));
+    viewport.height = static_cast<int>(std::lround(Canvas::kReferenceHeight * fit.scale));
+    return viewport;
+}
+
+void RenderSystem::DrawFrame() {
+    const Vector2 drawable = window_.drawableSize();
+    const int width = static_cast<int>(drawable.x), height = static_cast<int>(drawable.y);
+    if (width <= 0 || height <= 0) return;
+
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DITHER);
+    glViewport(0, 0, width, height);
+    glClearColor(kLetterboxColor.r, kLetterboxColor.g, kLetterboxColor.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+
+    const Viewport canvas = CanvasViewport(width, height);
+    if (canvas.width <= 0 || canvas.height <= 0) return;
+    glViewport(canvas.x, canvas.y, canvas.width, canvas.height);
+    glScissor(canvas.x, canvas.y, canvas.width, canvas.height);
+    glEnable(GL_SCISSOR_TEST);
+    if (sky_) sky_->Draw(kSkyBottom, kSkyTop);
+    if (ui_) {
+        ui_->Draw(engine_, static_cast<float>(canvas.width) / Canvas::kReferenceWidth);
+    }
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void RenderSystem::OnRender() {
+    if (!window_.minimized()) DrawFrame();
+    window_.Present();
+}
+
+bool RenderSystem::CaptureFrame(FrameCapture& capture, std::string& error) {
+    const Vector2 drawable = window_.drawableSize();
+    const int width = static_cast<int>(drawable.x), height = static_cast<int>(drawable.y);
+    if (width <= 0 || height <= 0) {
+        error = "the window has no pixels to read";
+        return false;
+    }
+    // The presented frame's back buffer is undefined after the swap; drawing the same state
+    // again gives the same picture.
+    DrawFrame();
+    capture.width = width;
+    capture.height = height;
+    capture.rgba.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    // Earlier faults are not this read's; only its own error counts below.
+    while (glGetError() != GL_NO_ERROR) continue;
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, capture.rgba.data());
+    if (const GLenum status = glGetError(); status != GL_NO_ERROR) {
+        error = "reading the frame failed (GL error " + std::to_string(status) + ")";
+        return false;
+    }
+    // GL's rows run bottom up; pictures run top down.
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    std::vector<uint8_t> row(rowBytes);
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+        uint8_t* a = capture.rgba.data() + static_cast<size_t>(top) * rowBytes;
+        uint8_t* b = capture.rgba.data() + static_cast<size_t>(bottom) * rowBytes;
+        std::memcpy(row.data(), a, rowBytes);
+        std::memcpy(a, b, rowBytes);
+        std::memcpy(b, row.data(), rowBytes);
+    }
+    // The window shows every pixel opaque, whatever alpha blending left behind.
+    for (size_t i = 3; i < capture.rgba.size(); i += 4) capture.rgba[i] = 255;
+    return true;
+}
+
+bool RenderSystem::SaveScreenshot(const std::string& pngFile, std::string& error) {
+    FrameCapture capture;
+    if (!CaptureFrame(capture, error)) return false;
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(capture.rgba.data(), capture.width, capture.height, 32,
+                                           capture.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) {
+        error = std::string("screenshot: ") + SDL_GetError();
+        return false;
+    }
+    const bool saved = IMG_SavePNG(surface, pngFile.c_str()) == 0;
+    SDL_FreeSurface(surface);
+    if (!saved) {
+        error = "screenshot " + pngFile + ": " + IMG_GetError();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Math.h"
+#include "engine/render/SkyGradient.h"
+#include "engine/render/SpriteRegistry.h"
+#include "engine/render/UiRenderer.h"
+#include "engine/render/Window.h"
+
+namespace engine {
+
+// Pixels read back from a drawn frame: 8-bit RGBA, rows top first.
+struct FrameCapture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+
+    // The pixel at x from the left and y from the top; {0, 0, 0, 0} outside.
+    Color At(int x, int y) const;
+};
+
+// Draws each frame into the window: the picture keeps the canvas's 16:9 shape, centred, with
+// dark bars on the longer side; inside it the sky (until the world is drawn), then the UI.
+// The window must stay open as long as this system exists.
+class RenderSystem : public EngineSystem {
+public:
+    static constexpr Color kLetterboxColor{0.02f, 0.02f, 0.03f, 1};
+    static constexpr Color kSkyTop{0.07f, 0.10f, 0.18f, 1};
+    static constexpr Color kSkyBottom{0.20f, 0.23f, 0.32f, 1};
+
+    // When the renderer cannot be set up (a shader the driver refuses), ready() is false, the
+    // reason is logged and in error(), and frames show only the bars and sky.
+    RenderSystem(Engine& engine, Window& window);
+    ~RenderSystem() override;
+
+    // Draws the frame (unless the window is minimised) and presents it.
+    void OnRender() override;
+    // Draws the current state into the back buffer without presenting it.
+    void DrawFrame();
+    // Draws the current state and reads it back before anything is presented.
+    bool CaptureFrame(FrameCapture& capture, std::string& error);
+    // The current state as a PNG file the size of the window's framebuffer.
+    bool SaveScreenshot(const std::string& pngFile, std::string& error);
+
+    bool ready() const { return ui_ != nullptr; }
+    const std::string& error() const { return error_; }
+    Window& window() { return window_; }
+    UiRenderer* ui() { return ui_.get(); }
+    // nullptr when not ready.
+    SpriteRegistry* sprites() { return ui_ ? &ui_->sprites() : nullptr; }
+
+    // Where the canvas sits in a framebuffer of that size, in GL pixels (origin bottom-left).
+    struct Viewport {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    static Viewport CanvasViewport(int framebufferWidth, int framebufferHeight);
+
+private:
+    Engine& engine_;
+    Window& window_;
+    std::unique_ptr<SkyGradient> sky_;
+    std::unique_ptr<UiRenderer> ui_;
+    std::string error_;
+};
+
+}  // namespace engine

@@ -1,0 +1,237 @@
+#include "engine/render/UiBatch.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+namespace engine {
+
+namespace {
+
+constexpr const char* kVertexShader = R"(
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aLocal;
+layout(location = 4) in vec2 aSize;
+layout(location = 5) in vec4 aShape;
+layout(location = 6) in vec2 aExtra;
+
+uniform vec2 uCanvasSize;
+
+out vec2 vUv;
+out vec4 vColor;
+out vec2 vLocal;
+out vec2 vSize;
+out vec4 vShape;
+out vec2 vExtra;
+
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    vLocal = aLocal;
+    vSize = aSize;
+    vShape = aShape;
+    vExtra = aExtra;
+    gl_Position = vec4(aPosition / uCanvasSize * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// Rounded corners and the edge are a signed distance to the rounded box, antialiased over one
+// pixel; fills cut the rect by position or by angle.
+constexpr const char* kFragmentShader = R"(
+in vec2 vUv;
+in vec4 vColor;
+in vec2 vLocal;
+in vec2 vSize;
+in vec4 vShape;
+in vec2 vExtra;
+
+uniform sampler2D uTexture;
+
+layout(location = 0) out vec4 fragColor;
+
+const float PI = 3.14159265;
+
+float RoundedBoxDistance(vec2 p, vec2 halfSize, float radius) {
+    vec2 q = abs(p) - halfSize + vec2(radius);
+    return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - radius;
+}
+
+// kind: 0 none, 1 horizontal, 2 vertical, 3 radial 360.
+bool InsideFill(vec2 t, float kind, float amount, float origin) {
+    if (kind < 0.5) return true;
+    if (kind < 1.5) return (origin < 0.5 ? t.x : 1.0 - t.x) < amount;
+    if (kind < 2.5) return (origin < 0.5 ? t.y : 1.0 - t.y) < amount;
+    // Clockwise from the origin's side: 0 bottom, 1 right, 2 top, 3 left.
+    vec2 d = t - vec2(0.5);
+    float start = origin < 0.5 ? -0.5 * PI : (origin < 1.5 ? 0.0 : (origin < 2.5 ? 0.5 * PI : PI));
+    float swept = mod(start - atan(d.y, d.x), 2.0 * PI);
+    return swept / (2.0 * PI) < amount;
+}
+
+void main() {
+    vec2 size = max(vSize, vec2(0.0001));
+    if (!InsideFill(vLocal / size, vShape.y, vShape.z, vShape.w)) discard;
+
+    vec2 halfSize = size * 0.5;
+    float radius = min(vShape.x, min(halfSize.x, halfSize.y));
+    float distance = RoundedBoxDistance(vLocal - halfSize, halfSize, radius);
+    float pixel = max(fwidth(distance), 0.0001);
+    float coverage = clamp(0.5 - distance / pixel, 0.0, 1.0);
+    if (vExtra.x > 0.0) coverage *= clamp(0.5 + (distance + vExtra.x) / pixel, 0.0, 1.0);
+
+    vec4 color = vColor;
+    if (vExtra.y > 0.5) color *= texture(uTexture, vUv);
+    color.a *= coverage;
+    if (color.a <= 0.0) discard;
+    fragColor = color;
+}
+)";
+
+}  // namespace
+
+std::unique_ptr<UiBatch> UiBatch::Create(GlApi api, std::string& error) {
+    std::unique_ptr<UiBatch> batch(new UiBatch());
+    batch->program_ = ShaderProgram::Build(api, kVertexShader, kFragmentShader, error);
+    if (!batch->program_) {
+        error = "UI " + error;
+        return nullptr;
+    }
+    batch->canvasSizeLocation_ = batch->program_->UniformLocation("uCanvasSize");
+    batch->program_->Use();
+    glUniform1i(batch->program_->UniformLocation("uTexture"), 0);
+    glUseProgram(0);
+
+    glGenVertexArrays(1, &batch->vertexArray_);
+    glGenBuffers(1, &batch->vertexBuffer_);
+    glGenBuffers(1, &batch->indexBuffer_);
+    glBindVertexArray(batch->vertexArray_);
+    glBindBuffer(GL_ARRAY_BUFFER, batch->vertexBuffer_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch->indexBuffer_);
+    struct Attribute {
+        GLuint location;
+        GLint components;
+        size_t offset;
+    };
+    const Attribute attributes[] = {
+        {0, 2, offsetof(Vertex, position)}, {1, 2, offsetof(Vertex, uv)},
+        {2, 4, offsetof(Vertex, color)},    {3, 2, offsetof(Vertex, local)},
+        {4, 2, offsetof(Vertex, size)},     {5, 4, offsetof(Vertex, shape)},
+        {6, 2, offsetof(Vertex, extra)},
+    };
+    for (const Attribute& a : attributes) {
+        glEnableVertexAttribArray(a.location);
+        glVertexAttribPointer(a.location, a.components, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                              reinterpret_cast<const void*>(a.offset));
+    }
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+
+    const uint8_t white[4] = {255, 255, 255, 255};
+    batch->white_.Upload(1, 1, white);
+    return batch;
+}
+
+UiBatch::~UiBatch() {
+    if (!HasCurrentGlContext()) return;
+    if (vertexArray_) glDeleteVertexArrays(1, &vertexArray_);
+    if (vertexBuffer_) glDeleteBuffers(1, &vertexBuffer_);
+    if (indexBuffer_) glDeleteBuffers(1, &indexBuffer_);
+}
+
+void UiBatch::Clear() {
+    vertices_.clear();
+    calls_.clear();
+}
+
+void UiBatch::Add(const UiQuad& quad) {
+    if (quad.rect.width <= 0 || quad.rect.height <= 0 || quad.color.a <= 0) return;
+    if (quad.fill != UiQuad::Fill::None && quad.fillAmount <= 0) return;
+
+    const GLuint texture = quad.texture ? quad.texture->id() : 0;
+    const size_t index = quadCount();
+    if (calls_.empty() || (texture && calls_.back().texture && calls_.back().texture != texture)) {
+        calls_.push_back({texture, index, 0});
+    }
+    Call& call = calls_.back();
+    if (texture) call.texture = texture;
+    ++call.quadCount;
+
+    const Rect& r = quad.rect;
+    const float kind = static_cast<float>(quad.fill);
+    const float amount = std::clamp(quad.fillAmount, 0.0f, 1.0f);
+    const float textured = quad.texture ? 1.0f : 0.0f;
+    const float u0 = quad.uvTopLeft.x, v0 = quad.uvTopLeft.y;
+    const float u1 = quad.uvBottomRight.x, v1 = quad.uvBottomRight.y;
+    // Corners counter-clockwise from the bottom-left; canvas y is up, texture rows run down.
+    const float corners[4][4] = {
+        {0, 0, u0, v1}, {r.width, 0, u1, v1}, {r.width, r.height, u1, v0}, {0, r.height, u0, v0}};
+    for (const auto& c : corners) {
+        vertices_.push_back(Vertex{
+            {r.x + c[0], r.y + c[1]},
+            {c[2], c[3]},
+            {quad.color.r, quad.color.g, quad.color.b, quad.color.a},
+            {c[0], c[1]},
+            {r.width, r.height},
+            {quad.cornerRadius, kind, amount, static_cast<float>(quad.fillOrigin)},
+            {quad.hollowBand, textured},
+        });
+    }
+}
+
+void UiBatch::EnsureIndices(size_t quads) {
+    if (quads <= indexQuads_) return;
+    size_t capacity = std::max<size_t>(indexQuads_ * 2, 256);
+    while (capacity < quads) capacity *= 2;
+    indices_.clear();
+    indices_.reserve(capacity * 6);
+    for (size_t q = 0; q < capacity; ++q) {
+        const GLuint base = static_cast<GLuint>(q * 4);
+        for (GLuint corner : {0u, 1u, 2u, 0u, 2u, 3u}) indices_.push_back(base + corner);
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices_.size() * sizeof(GLuint)),
+                 indices_.data(), GL_STATIC_DRAW);
+    indexQuads_ = capacity;
+}
+
+void UiBatch::Draw(Vector2 canvasSize) {
+    lastDrawCalls_ = 0;
+    if (vertices_.empty()) return;
+
+    glBindVertexArray(vertexArray_);
+    EnsureIndices(quadCount());
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    const size_t bytes = vertices_.size() * sizeof(Vertex);
+    if (bytes > vertexCapacityBytes_) {
+        vertexCapacityBytes_ = std::max(bytes, vertexCapacityBytes_ * 2);
+    }
+    // A fresh store each frame, so the driver need not wait for last frame's draws.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCapacityBytes_), nullptr,
+                 GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
+
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    // Colour blends by alpha; the framebuffer's alpha stays opaque over an opaque background.
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    program_->Use();
+    glUniform2f(canvasSizeLocation_, canvasSize.x, canvasSize.y);
+    glActiveTexture(GL_TEXTURE0);
+    for (const Call& call : calls_) {
+        glBindTexture(GL_TEXTURE_2D, call.texture ? call.texture : white_.id());
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(call.quadCount * 6), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(call.firstQuad * 6 * sizeof(GLuint)));
+        ++lastDrawCalls_;
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glUseProgram(0);
+    glDisable(GL_BLEND);
+}
+
+}  // namespace engine

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/render/Gl.h"
+#include "engine/render/SpriteRegistry.h"
+#include "engine/render/TextCache.h"
+#include "engine/render/UiBatch.h"
+
+namespace engine {
+
+class Canvas;
+class Engine;
+class GameObject;
+class Image;
+class Text;
+struct Rect;
+
+// Draws the retained UI: every active Canvas of the active scene and of the kept objects, by
+// sortOrder (ties in scene order), each tree depth first in child order, so later siblings draw
+// on top. Images are rounded panels of their colour (or their sprite), Texts are rendered
+// strings; both are faded by the fade groups above them.
+class UiRenderer {
+public:
+    // Corner radius of plain panels, canvas units.
+    static constexpr float kPanelCornerRadius = 18;
+
+    static std::unique_ptr<UiRenderer> Create(GlApi api, std::string& error);
+
+    // Draws into the current viewport, which shows the whole 1920×1080 canvas at pixelsPerUnit
+    // framebuffer pixels per canvas unit.
+    void Draw(Engine& engine, float pixelsPerUnit);
+
+    SpriteRegistry& sprites() { return sprites_; }
+    TextCache& text() { return text_; }
+    const UiBatch& batch() const { return *batch_; }
+
+private:
+    struct CanvasEntry {
+        const Canvas* canvas;
+        size_t order;  // discovery order, to keep ties stable
+    };
+
+    UiRenderer() = default;
+    void CollectCanvases(const GameObject& object);
+    // alpha: the fade groups above the object; scale: the UI scale its parents apply.
+    void DrawTree(const GameObject& object, float alpha, Vector2 scale);
+    void AddImage(const Image& image, const Rect& rect, float alpha, Vector2 scale);
+    void AddText(const Text& text, const Rect& rect, float alpha, Vector2 scale);
+
+    std::unique_ptr<UiBatch> batch_;
+    SpriteRegistry sprites_;
+    TextCache text_;
+    float pixelsPerUnit_ = 1;
+    std::vector<CanvasEntry> canvases_;
+    std::set<std::string, std::less<>> missingSprites_;  // reported once each
+};
+
+}  // namespace engine

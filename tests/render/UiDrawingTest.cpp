@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/ui/FadeGroup.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "tests/render/RenderFixture.h"
+
+namespace engine {
+namespace {
+
+const Color kOrange = Color::FromHex(0xFF8A00);
+const Color kBlue = Color::FromHex(0x2060E0);
+
+using UiDrawingTest = RenderTest;
+
+TEST_P(UiDrawingTest, PanelCoversItsRectScaledToTheWindow) {
+    // A 400×200 panel whose bottom-left corner sits at 300, 600 on the canvas.
+    f().Panel("Panel", {300, 600}, {400, 200}, kOrange, nullptr, {0, 0});
+    const FrameCapture frame = f().Capture();
+    ASSERT_EQ(frame.width, 1280);
+    ASSERT_EQ(frame.height, 720);
+
+    const struct {
+        const char* where;
+        Vector2 point;
+        bool inside;
+    } cases[] = {
+        {"centre", {500, 700}, true},
+        {"just inside the left edge", {304, 700}, true},
+        {"just inside the top edge", {500, 796}, true},
+        {"left of it", {290, 700}, false},
+        {"right of it", {710, 700}, false},
+        {"above it", {500, 810}, false},
+        {"below it", {500, 590}, false},
+        // Rounded corners leave the very corner to the background.
+        {"in the bottom-left corner's rounding", {301, 601}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        const Color expected = c.inside ? kOrange : f().SkyAt(frame, c.point);
+        EXPECT_TRUE(SameColor(f().ColorAt(frame, c.point), expected));
+    }
+}
+
+TEST_P(UiDrawingTest, LaterSiblingsDrawOverEarlierOnesAndInactiveOnesNotAtAll) {
+    f().Panel("Back", {0, 0}, {400, 400}, kOrange);
+    f().Panel("Front", {0, 0}, {200, 200}, kBlue);
+    GameObject* hidden = f().Panel("Hidden", {150, 0}, {100, 100}, Color{0, 1, 0, 1});
+    hidden->SetActive(false);
+    const FrameCapture frame = f().Capture();
+    EXPECT_TRUE(SameColor(f().ColorAt(frame, {960, 540}), kBlue));
+    EXPECT_TRUE(SameColor(f().ColorAt(frame, {960 + 150, 540}), kOrange));
+    EXPECT_TRUE(SameColor(f().ColorAt(frame, {960 - 150, 540}), kOrange));
+}
+
+TEST_P(UiDrawingTest, CanvasesDrawBySortOrderWhateverTheirCreationOrder) {
+    GameObject* top = CreateCanvas(*f().engine, "Top", 5);
+    GameObject* middle = CreateCanvas(*f().engine, "Middle", 1);
+    // The fixture's canvas has order 0 and was made first: it stays at the bottom.
+    f().Panel("Bottom", {0, 0}, {600, 600}, Color{0, 1, 0, 1});
+    f().Panel("OnTop", {0, 0}, {200, 200}, kBlue, &top->transform());
+    f().Panel("InBetween", {0, 0}, {400, 400}, kOrange, &middle->transform());
+    const FrameCapture frame = f().Capture();
+    EXPECT_TRUE(SameColor(f().ColorAt(frame, {960, 540}), kBlue));
+    EXPECT_TRUE(SameColor(f().ColorAt(frame, {960 + 150, 540}), kOrange));
+    EXPECT_TRUE(SameColor(f().ColorAt(frame, {960 + 250, 540}), Color{0, 1, 0, 1}));
+}
+
+TEST_P(UiDrawingTest, CanvasesKeptAcrossSceneLoadsAreDrawnToo) {
+    GameObject* kept = CreateCanvas(*f().engine, "Overlay", 10);
+    f().engine->DontDestroyOnLoad(kept);
+    f().Panel("Veil", {0, 0}, {300, 300}, kBlue, &kept->transform());
+    const FrameCapture frame = f().Capture();
+    EXPECT_TRUE(SameColor(f().ColorAt(frame, {960, 540}), kBlue));
+}
+
+struct FadeCase {
+    const char* name;
+    float outerAlpha;  // on a parent panel
+    float innerAlpha;  // on the panel looked at
+};
+
+TEST_P(UiDrawingTest, FadeGroupsMultiplyDownTheTree) {
+    const FadeCase cases[] = {
+        {"both opaque", 1, 1},
+        {"inner transparent", 1, 0},
+        {"outer transparent hides the child", 0, 1},
+        {"half", 1, 0.5f},
+        {"half of half", 0.5f, 0.5f},
+    };
+    for (const FadeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject* root = f().CaseRoot();
+        // The outer panel is see-through itself, so only the inner one colours the middle.
+        GameObject* outer =
+            f().Panel("Outer", {0, 0}, {800, 600}, Color{0, 0, 0, 0}, &root->transform());
+        outer->GetComponent<FadeGroup>()->alpha = c.outerAlpha;
+        GameObject* inner = f().Panel("Inner", {0, 0}, {400, 300}, kOrange, &outer->transform());
+        inner->GetComponent<FadeGroup>()->alpha = c.innerAlpha;
+
+        const FrameCapture frame = f().Capture();
+        const Vector2 centre{960, 540};
+        const Color sky = f().SkyAt(frame, centre);
+        const Color expected = Mix(sky, kOrange, c.outerAlpha * c.innerAlpha);
+        EXPECT_TRUE(SameColor(f().ColorAt(frame, centre), expected));
+        root->SetActive(false);
+    }
+}
+
+TEST_P(UiDrawingTest, ImageColourAlphaBlendsOverTheBackground) {
+    f().Panel("Glass", {0, 0}, {400, 400}, Color{kOrange.r, kOrange.g, kOrange.b, 0.25f});
+    const FrameCapture frame = f().Capture();
+    const Vector2 centre{960, 540};
+    EXPECT_TRUE(
+        SameColor(f().ColorAt(frame, centre), Mix(f().SkyAt(frame, centre), kOrange, 0.25f)));
+}
+
+struct FillCase {
+    const char* name;
+    Image::FillMethod method;
+    int origin;
+    float amount;
+    std::vector<Vector2> coloured;  // offsets from the centre of a 400×400 image
+    std::vector<Vector2> empty;
+};
+
+TEST_P(UiDrawingTest, FilledImagesShowOnlyTheirFillAmount) {
+    const FillCase cases[] = {
+        {"horizontal half from the left",
+         Image::FillMethod::Horizontal,
+         0,
+         0.5f,
+         {{-100, 0}, {-190, 150}, {-10, -150}},
+         {{100, 0}, {10, 0}, {190, -150}}},
+        {"horizontal half from the right",
+         Image::FillMethod::Horizontal,
+         1,
+         0.5f,
+         {{100, 0}, {10, 0}},
+         {{-100, 0}, {-10, 0}}},
+        {"vertical quarter from the bottom",
+         Image::FillMethod::Vertical,
+         0,
+         0.25f,
+         {{0, -150}, {-150, -110}},
+         {{0, -90}, {0, 0}, {0, 150}}},
+        {"vertical quarter from the top",
+         Image::FillMethod::Vertical,
+         1,
+         0.25f,
+         {{0, 150}},
+         {{0, 90}, {0, -150}}},
+        // Clockwise from six o'clock: a quarter is the lower-left quadrant.
+        {"radial quarter from the bottom",
+         Image::FillMethod::Radial360,
+         0,
+         0.25f,
+         {{-100, -100}},
+         {{100, -100}, {100, 100}, {-100, 100}}},
+        {"radial three quarters from the top",
+         Image::FillMethod::Radial360,
+         2,
+         0.75f,
+         {{100, 100}, {100, -100}, {-100, -100}},
+         {{-100, 100}}},
+        {"radial nothing", Image::FillMethod::Radial360, 0, 0.0f, {}, {{-100, -100}, {0, 0}}},
+        {"horizontal full",
+         Image::FillMethod::Horizontal,
+         0,
+         1.0f,
+         {{-190, 0}, {190, 0}, {0, 0}},
+         {}},
+    };
+    for (const FillCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject* root = f().CaseRoot();
+        auto* image = f().Panel("Bar", {0, 0}, {400, 400}, kOrange, &root->transform())
+                          ->GetComponent<Image>();
+        image->type = Image::Type::Filled;
+        image->fillMethod = c.method;
+        image->fillOrigin = c.origin;
+        image->fillAmount = c.amount;
+        const FrameCapture frame = f().Capture();
+        for (Vector2 offset : c.coloured) {
+            const Vector2 point = Vector2{960, 540} + offset;
+            EXPECT_TRUE(SameColor(f().ColorAt(frame, point), kOrange))
+                << "at " << offset.x << ", " << offset.y;
+        }
+        for (Vector2 offset : c.empty) {
+            const Vector2 point = Vector2{960, 540} + offset;
+            EXPECT_TRUE(SameColor(f().ColorAt(frame, point), f().SkyAt(frame, point)))
+                << "at " << offset.x << ", " << offset.y;
+        }
+        root->SetActive(false);
+    }
+}
+
+TEST_P(UiDrawingTest, FillAmountOnlyCutsFilledImages) {
+    auto* image = f().Panel("Plain", {0, 0}, {400, 400}, kOrange)->GetComponent<Image>();
+    image->fillAmount = 0.5f;  // type stays Simple
+    const FrameCapture frame = f().Capture();
+    EXPECT_TRUE(SameColor(f().ColorAt(frame, {960 + 150, 540}), kOrange));
+}
+
+TEST_P(UiDrawingTest, HollowImagesKeepOnlyABandInsideTheEdge) {
+    auto* image = f().Panel("Frame", {0, 0}, {400, 400}, kOrange)->GetComponent<Image>();
+    image->fillCenter = false;
+    const FrameCapture frame = f().Capture();
+    EXPECT_TRUE(SameColor(f().ColorAt(frame, {960 - 190, 540}), kOrange));
+    const Vector2 centre{960, 540};
+    EXPECT_TRUE(SameColor(f().ColorAt(frame, centre), f().SkyAt(frame, centre)));
+}
+
+TEST_P(UiDrawingTest, SpritesDrawTheirPixelsAndUnknownNamesTheirColour) {
+    // A 2×2 picture: red on the top row, blue on the bottom row.
+    const std::vector<uint8_t> pixels = {255, 0, 0,   255, 255, 0, 0,   255,
+                                         0,   0, 255, 255, 0,   0, 255, 255};
+    ASSERT_TRUE(f().render->sprites()->Register("flag", 2, 2, pixels));
+    UiRect rect;
+    rect.size = {400, 400};
+    rect.position = {-300, 0};
+    CreateImage(*f().engine, &f().canvas->transform(), "Known", rect, "flag", Color{1, 1, 1, 1});
+    rect.position = {300, 0};
+    CreateImage(*f().engine, &f().canvas->transform(), "Unknown", rect, "nothing", kOrange);
+
+    const FrameCapture frame = f().Capture();
+    EXPECT_TRUE(SameColor(f().ColorAt(frame, {660, 720}), Color{1, 0, 0, 1}));
+    EXPECT_TRUE(SameColor(f().ColorAt(frame, {660, 360}), Color{0, 0, 1, 1}));
+    EXPECT_TRUE(SameColor(f().ColorAt(frame, {1260, 540}), kOrange));
+}
+
+TEST_P(UiDrawingTest, SpriteImagesAreTintedByTheirColour) {
+    const std::vector<uint8_t> white(4 * 4 * 4, 255);
+    ASSERT_TRUE(f().render->sprites()->Register("white", 4, 4, white));
+    UiRect rect;
+    rect.size = {300, 300};
+    CreateImage(*f().engine, &f().canvas->transform(), "Tinted", rect, "white", kBlue);
+    const FrameCapture frame = f().Capture();
+    EXPECT_TRUE(SameColor(f().ColorAt(frame, {960, 540}), kBlue));
+}
+
+TEST_P(UiDrawingTest, PlainPanelsShareOneDrawCall) {
+    for (int i = 0; i < 50; ++i) {
+        f().Panel("Tile", {static_cast<float>(i * 10 - 250), 0}, {8, 8}, kOrange);
+    }
+    f().Capture();
+    EXPECT_EQ(f().render->ui()->batch().lastDrawCalls(), 1);
+}
+
+RENDER_TEST_APIS(UiDrawingTest);
+
+}  // namespace
+}  // namespace engine
