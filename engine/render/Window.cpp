@@ -127,10 +127,12 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
     const bool accepted = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
     window->vsync_ = accepted && SDL_GL_GetSwapInterval() != 0;
     window->lastPresent_ = SDL_GetPerformanceCounter();
+    window->devices_ = std::make_unique<GameDevices>();
     return window;
 }
 
 Window::~Window() {
+    devices_.reset();
     if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -146,6 +148,7 @@ bool Window::PumpEvents(Input& input) {
 }
 
 void Window::HandleEvent(const SDL_Event& event, Input& input) {
+    if (devices_ && devices_->Handle(event, input)) return;
     switch (event.type) {
         case SDL_QUIT:
             closed_ = true;

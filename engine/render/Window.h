@@ -8,6 +8,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/input/Input.h"
+#include "engine/render/GameDevices.h"
 #include "engine/render/Gl.h"
 
 struct SDL_Window;
@@ -76,6 +77,7 @@ private:
     uint64_t lastPresent_ = 0;
     std::string keyName_;                           // reused for lower-casing key names
     std::vector<std::pair<int64_t, int>> fingers_;  // SDL finger → pointer id (1, 2, ...)
+    std::unique_ptr<GameDevices> devices_;
 };
 
 }  // namespace engine

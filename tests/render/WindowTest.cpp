@@ -310,4 +310,29 @@ TEST(LetterboxTest, ASquareWindowShowsBarsAndMapsTheCanvasInside) {
 }
 
 }  // namespace
+TEST_F(WindowEventsTest, GamepadSticksTriggersButtonsAndTheWheelReachTheInput) {
+    SDL_Event axis{};
+    axis.type = SDL_CONTROLLERAXISMOTION;
+    axis.caxis.axis = SDL_CONTROLLER_AXIS_LEFTY;
+    axis.caxis.value = 32767;  // pulled toward the player
+    SDL_PushEvent(&axis);
+    axis.caxis.axis = SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
+    axis.caxis.value = 16384;
+    SDL_PushEvent(&axis);
+    SDL_Event button{};
+    button.type = SDL_CONTROLLERBUTTONDOWN;
+    button.cbutton.button = SDL_CONTROLLER_BUTTON_A;
+    SDL_PushEvent(&button);
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.preciseY = 2.0f;
+    wheel.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
+    SDL_PushEvent(&wheel);
+    ASSERT_TRUE(Pump());
+    EXPECT_FLOAT_EQ(input.GetGamepadAxis(GamepadAxis::LeftY), -1.0f);
+    EXPECT_NEAR(input.GetGamepadAxis(GamepadAxis::RightTrigger), 0.5f, 1e-3f);
+    EXPECT_TRUE(input.GetGamepadButtonDown(GamepadButton::A));
+    EXPECT_FLOAT_EQ(input.wheelDelta(), -2.0f);
+}
+
 }  // namespace engine

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/Log.h"
+#include "engine/core/Mesh.h"
+
+using namespace engine;
+
+namespace {
+
+void ExpectNear(const Vector3& actual, const Vector3& expected, float tolerance = 1e-4f) {
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+// Two triangles on y = 0 sharing the diagonal 0-2, wound to face up.
+std::shared_ptr<Mesh> Quad() {
+    auto mesh = std::make_shared<Mesh>("quad");
+    mesh->SetVertices({{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}});
+    mesh->SetTriangles({0, 1, 2, 0, 2, 3});
+    return mesh;
+}
+
+}  // namespace
+
+TEST(BoundsTest, ContainsIsInclusiveOfTheFaces) {
+    const Bounds box = Bounds::FromMinMax({-1, 0, -2}, {1, 3, 2});
+    ExpectNear(box.center, {0, 1.5f, 0});
+    ExpectNear(box.extents, {1, 1.5f, 2});
+    EXPECT_TRUE(box.Contains({1, 3, 2}));
+    EXPECT_TRUE(box.Contains({0, 0, 0}));
+    EXPECT_FALSE(box.Contains({1.01f, 1, 0}));
+    EXPECT_FALSE(box.Contains({0, -0.01f, 0}));
+}
+
+TEST(BoundsTest, EncapsulateGrowsToPointsAndBoxes) {
+    Bounds box = Bounds::FromMinMax({0, 0, 0}, {1, 1, 1});
+    box.Encapsulate(Vector3(-2, 0.5f, 0.5f));
+    ExpectNear(box.min(), {-2, 0, 0});
+    ExpectNear(box.max(), {1, 1, 1});
+    box.Encapsulate(Bounds::FromMinMax({0, 0, 0}, {0, 5, 0}));
+    ExpectNear(box.max(), {1, 5, 1});
+    box.Encapsulate(Vector3(0, 0, 0));  // already inside: unchanged
+    ExpectNear(box.min(), {-2, 0, 0});
+}
+
+TEST(BoundsTest, TransformedBoxCoversTheRotatedCorners) {
+    const Bounds box = Bounds::FromMinMax({-2, -1, -0.5f}, {2, 1, 0.5f});
+    const Matrix4 m = glm::rotate(glm::translate(Matrix4(1.0f), Vector3(10, 0, 0)),
+                                  glm::radians(90.0f), Vector3(0, 1, 0));
+    const Bounds moved = box.Transformed(m);
+    ExpectNear(moved.center, {10, 0, 0});
+    ExpectNear(moved.extents, {0.5f, 1, 2});
+    EXPECT_TRUE(moved.Intersects(Bounds{{10.4f, 0, 1.9f}, {0.01f, 0.01f, 0.01f}}));
+    EXPECT_FALSE(moved.Intersects(Bounds{{11, 0, 0}, {0.4f, 0.4f, 0.4f}}));
+}
+
+TEST(MeshTest, EverySetAndMutableAccessBumpsTheVersionAndReadsDoNot) {
+    auto mesh = Quad();
+    uint64_t last = mesh->version();
+    auto expectBump = [&](const char* what) {
+        EXPECT_GT(mesh->version(), last) << what;
+        last = mesh->version();
+    };
+    mesh->SetNormals(std::vector<Vector3>(4, Vector3(0, 1, 0)));
+    expectBump("SetNormals");
+    mesh->SetUVs(std::vector<Vector2>(4, Vector2(0)));
+    expectBump("SetUVs");
+    mesh->SetColors(std::vector<Color>(4));
+    expectBump("SetColors");
+    mesh->SetTriangles({0, 2, 1});
+    expectBump("SetTriangles");
+    mesh->SetVertices({{0, 0, 0}, {0, 0, 2}, {2, 0, 2}, {2, 0, 0}});
+    expectBump("SetVertices");
+    mesh->MutableVertices()[0].y = 1.0f;
+    expectBump("MutableVertices");
+    mesh->RecalculateNormals();
+    expectBump("RecalculateNormals");
+    mesh->RecalculateBounds();
+    expectBump("RecalculateBounds");
+
+    const Mesh& reader = *mesh;
+    (void)reader.vertices();
+    (void)reader.normals();
+    (void)reader.triangles();
+    (void)reader.bounds();
+    (void)reader.SubMeshTriangles(0);
+    EXPECT_EQ(mesh->version(), last);
+}
+
+TEST(MeshTest, RejectsTrianglesThatDoNotFitAndKeepsTheOldOnes) {
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> triangles;
+    };
+    const Case cases[] = {
+        {"index past the vertices", {0, 1, 4}},
+        {"not whole triangles", {0, 1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        MemoryLogSink log;
+        auto mesh = Quad();
+        const uint64_t version = mesh->version();
+        EXPECT_FALSE(mesh->SetTriangles(c.triangles)) << c.what;
+        EXPECT_EQ(mesh->triangles(), (std::vector<uint32_t>{0, 1, 2, 0, 2, 3})) << c.what;
+        EXPECT_EQ(mesh->version(), version) << c.what;
+        ASSERT_FALSE(log.lines.empty()) << c.what;
+        EXPECT_EQ(log.lines.back().level, LogLevel::Error) << c.what;
+    }
+}
+
+TEST(MeshTest, RejectsAttributesOfTheWrongLengthAndVerticesTheTrianglesOutgrow) {
+    MemoryLogSink log;
+    auto mesh = Quad();
+    EXPECT_FALSE(mesh->SetNormals(std::vector<Vector3>(3, Vector3(0, 1, 0))));
+    EXPECT_FALSE(mesh->SetUVs(std::vector<Vector2>(5)));
+    EXPECT_FALSE(mesh->SetColors(std::vector<Color>(1)));
+    EXPECT_FALSE(mesh->hasNormals());
+    // Three vertices would leave triangle index 3 dangling.
+    EXPECT_FALSE(mesh->SetVertices({{0, 0, 0}, {0, 0, 1}, {1, 0, 1}}));
+    EXPECT_EQ(mesh->vertexCount(), 4u);
+    // After Clear a smaller mesh can be built.
+    mesh->Clear();
+    EXPECT_TRUE(mesh->SetVertices({{0, 0, 0}, {0, 0, 1}, {1, 0, 1}}));
+    EXPECT_TRUE(mesh->SetTriangles({0, 1, 2}));
+}
+
+TEST(MeshTest, AttributeThatNoLongerMatchesTheVertexCountIsNotUsable) {
+    auto mesh = Quad();
+    mesh->RecalculateNormals();
+    EXPECT_TRUE(mesh->hasNormals());
+    mesh->SetVertices({{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}, {2, 0, 0}});
+    EXPECT_FALSE(mesh->hasNormals());
+}
+
+TEST(MeshTest, RecalculateNormalsFollowsAMovedVertex) {
+    auto mesh = Quad();
+    mesh->RecalculateNormals();
+    for (const Vector3& n : mesh->normals()) ExpectNear(n, {0, 1, 0});
+
+    // Lift corner 3: only triangle 0-2-3 tilts, so vertex 3 takes its normal alone while the
+    // shared vertices 0 and 2 average both faces.
+    mesh->MutableVertices()[3].y = 1.0f;
+    mesh->RecalculateNormals();
+    const Vector3 tilted = glm::normalize(Vector3(-1, 1, 1));
+    ExpectNear(mesh->normals()[3], tilted);
+    ExpectNear(mesh->normals()[1], {0, 1, 0});
+    const Vector3 shared = mesh->normals()[0];
+    EXPECT_NEAR(glm::length(shared), 1.0f, 1e-5f);
+    EXPECT_GT(shared.z, 0.0f);
+    EXPECT_GT(shared.y, tilted.y);
+}
+
+TEST(MeshTest, RecalculateNormalsWeighsFacesByArea) {
+    // Vertex 0 is shared by a big triangle facing +Y and a small one facing +Z.
+    Mesh mesh;
+    mesh.SetVertices({{0, 0, 0}, {0, 0, 10}, {10, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    mesh.SetTriangles({0, 1, 2, 0, 3, 4});
+    mesh.RecalculateNormals();
+    const Vector3 n = mesh.normals()[0];
+    EXPECT_GT(n.y, 0.99f);
+    EXPECT_GT(n.z, 0.0f);
+}
+
+TEST(MeshTest, RecalculateBoundsCoversEveryVertex) {
+    Mesh mesh;
+    mesh.RecalculateBounds();
+    ExpectNear(mesh.bounds().extents, {0, 0, 0});
+    mesh.SetVertices({{1, 2, 3}, {-1, 5, 3}, {0, 2, -4}});
+    mesh.RecalculateBounds();
+    ExpectNear(mesh.bounds().min(), {-1, 2, -4});
+    ExpectNear(mesh.bounds().max(), {1, 5, 3});
+}
+
+TEST(MeshTest, CloneIsADeepCopyWithItsOwnIdentity) {
+    auto original = Quad();
+    original->RecalculateNormals();
+    original->RecalculateBounds();
+    auto copy = original->Clone();
+    EXPECT_NE(copy->id(), original->id());
+    EXPECT_EQ(copy->name, "quad");
+    EXPECT_EQ(copy->triangles(), original->triangles());
+    EXPECT_EQ(copy->normals(), original->normals());
+    ExpectNear(copy->bounds().max(), original->bounds().max());
+
+    copy->MutableVertices()[0] = Vector3(5, 5, 5);
+    ExpectNear(original->vertices()[0], {0, 0, 0});
+}
+
+TEST(MeshTest, SubMeshesAreRangesOfOneIndexList) {
+    auto mesh = Quad();
+    EXPECT_EQ(mesh->subMeshes(), (std::vector<SubMesh>{{0, 6}}));
+    ASSERT_TRUE(mesh->SetSubMeshes({{0, 1, 2}, {}, {0, 2, 3}}));
+    EXPECT_EQ(mesh->subMeshCount(), 3);
+    EXPECT_EQ(mesh->subMeshes(), (std::vector<SubMesh>{{0, 3}, {3, 0}, {3, 3}}));
+    EXPECT_EQ(mesh->SubMeshTriangles(2), (std::vector<uint32_t>{0, 2, 3}));
+    EXPECT_TRUE(mesh->SubMeshTriangles(7).empty());
+    EXPECT_EQ(mesh->triangleCount(), 2u);
+}
