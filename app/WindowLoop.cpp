@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 
 #include "app/CommandLine.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/graphics/Bitmap.h"
 #include "engine/input/Input.h"
 #include "engine/render/RenderSystem.h"
@@ -17,6 +19,7 @@ constexpr float kLongestFrame = 0.1f;
 }  // namespace
 
 std::unique_ptr<GameWindow> GameWindow::Open(engine::Engine& engine, const CommandLine& line,
+                                             std::filesystem::path screenshotDir,
                                              std::string& error) {
     engine::WindowOptions options;
     options.width = line.width;
@@ -24,11 +27,13 @@ std::unique_ptr<GameWindow> GameWindow::Open(engine::Engine& engine, const Comma
     options.offscreen = line.offscreen;
     std::unique_ptr<engine::Window> window = engine::Window::Open(options, error);
     if (!window) return nullptr;
-    return std::unique_ptr<GameWindow>(new GameWindow(engine, std::move(window)));
+    return std::unique_ptr<GameWindow>(
+        new GameWindow(engine, std::move(window), std::move(screenshotDir)));
 }
 
-GameWindow::GameWindow(engine::Engine& engine, std::unique_ptr<engine::Window> window)
-    : engine_(engine), window_(std::move(window)) {
+GameWindow::GameWindow(engine::Engine& engine, std::unique_ptr<engine::Window> window,
+                       std::filesystem::path screenshotDir)
+    : engine_(engine), window_(std::move(window)), screenshotDir_(std::move(screenshotDir)) {
     render_ = &engine_.AddSystem<engine::RenderSystem>(engine_, *window_);
 }
 
@@ -36,8 +41,25 @@ GameWindow::~GameWindow() = default;
 
 void GameWindow::Frame(float seconds) {
     SyncSprites();
-    if (!window_->PumpEvents(*engine_.Get<engine::Input>())) engine_.Quit();
+    engine::Input& input = *engine_.Get<engine::Input>();
+    if (!window_->PumpEvents(input)) engine_.Quit();
     engine_.Frame(seconds);  // the render system draws and presents
+    if (input.GetKeyDown("f12")) TakeScreenshot();
+}
+
+void GameWindow::TakeScreenshot() {
+    const std::time_t now = std::time(nullptr);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
+    std::error_code ignored;
+    std::filesystem::create_directories(screenshotDir_, ignored);
+    const std::filesystem::path file = screenshotDir_ / (std::string("rustwing-") + stamp + ".png");
+    std::string error;
+    if (render_->SaveScreenshot(file.string(), error)) {
+        engine::Log::Info("Screenshot saved: " + file.string());
+    } else {
+        engine::Log::Warning("Screenshot not saved: " + error);
+    }
 }
 
 void GameWindow::SyncSprites() {

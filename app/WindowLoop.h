@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -18,8 +19,9 @@ struct CommandLine;
 class GameWindow {
 public:
     // nullptr with a one-line reason when no window can be opened.
+    // Screenshots taken with F12 go to screenshotDir.
     static std::unique_ptr<GameWindow> Open(engine::Engine& engine, const CommandLine& line,
-                                            std::string& error);
+                                            std::filesystem::path screenshotDir, std::string& error);
     ~GameWindow();
 
     // Runs until the game quits or the window is closed.
@@ -28,7 +30,10 @@ public:
     ScriptHooks AutomationHooks();
 
 private:
-    GameWindow(engine::Engine& engine, std::unique_ptr<engine::Window> window);
+    GameWindow(engine::Engine& engine, std::unique_ptr<engine::Window> window,
+               std::filesystem::path screenshotDir);
+    // F12: a PNG named after the moment, in the screenshot folder.
+    void TakeScreenshot();
     void Frame(float seconds);
     // Uploads pictures the game has drawn since the last frame.
     void SyncSprites();
@@ -37,4 +42,5 @@ private:
     std::unique_ptr<engine::Window> window_;
     engine::RenderSystem* render_ = nullptr;
     uint64_t spritesVersion_ = 0;
+    std::filesystem::path screenshotDir_;
 };

@@ -124,7 +124,8 @@ int main(int argc, char** argv) {
 
 #ifdef RUSTWING_HAS_RENDER
     if (!line.headless || line.offscreen) {
-        std::unique_ptr<GameWindow> window = GameWindow::Open(engine, line, error);
+        std::unique_ptr<GameWindow> window =
+            GameWindow::Open(engine, line, DataDirectory(line) / "screenshots", error);
         if (!window) {
             std::cerr << "rustwing: " << error
                       << "; run with --headless --script FILE, or --offscreen\n";

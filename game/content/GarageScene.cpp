@@ -1,11 +1,15 @@
 #include "engine/core/Engine.h"
+#include "engine/graphics/Camera.h"
+#include "engine/graphics/PostProcess.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
+#include "game/content/GarageRoom.h"
 #include "game/content/Scenes.h"
 #include "game/content/Style.h"
 #include "game/content/Widgets.h"
 #include "game/foundation/GameConstants.h"
+#include "game/foundation/PostProcessSwitch.h"
 #include "game/garage/garageScript.h"
 
 using namespace engine;
@@ -24,13 +28,27 @@ Text* Label(Engine& e, Transform* parent, std::string name, const UiRect& rect, 
 // The 3D rooms and the points the camera and the car use.
 void BuildRooms(Engine& e, garageScript& g) {
     g.garage = e.CreateObject("garage");
-    g.spawnPoint = e.CreateObject("spawnPoint", &g.garage->transform());
+    g.spawnPoint = BuildGarageRoom(e, *g.garage);
     g.carShop = e.CreateObject("carShop");
+
+    // The resting view: in front of the car, a little above it.
     GameObject* pivot = e.CreateObject("PaintPivot");
-    pivot->transform().SetLocalPosition({0.0f, 1.6f, -6.0f});
-    g.mainCamera = e.CreateObject("MainCamera");
-    g.mainCamera->transform().SetLocalPosition({0.0f, 1.6f, -6.0f});
+    pivot->transform().SetLocalPosition({2.8f, 1.7f, -5.6f});
+    pivot->transform().LookAt({0.0f, 0.7f, 0.0f});
     g.currentTarget = pivot;
+
+    g.mainCamera = e.CreateObject("MainCamera");
+    g.mainCamera->SetTag("MainCamera");
+    g.mainCamera->transform().SetPositionAndRotation(pivot->transform().position(),
+                                                      pivot->transform().rotation());
+    auto* camera = g.mainCamera->AddComponent<Camera>();
+    camera->fieldOfView = 50.0f;
+    camera->nearClipPlane = 0.1f;
+    camera->farClipPlane = 60.0f;
+    camera->clearFlags = Camera::ClearFlags::SolidColor;
+    camera->backgroundColor = Color::FromHex(0x0B0E12);
+    g.mainCamera->AddComponent<PostProcess>();
+    g.mainCamera->AddComponent<PostProcessSwitch>();
 }
 
 // Name, money and gold along the top of the screen.
