@@ -15,11 +15,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/graphics/Bitmap.h"
-#include "engine/input/DrivingControls.h"
-#include "engine/input/Input.h"
 #include "engine/prefs/PreferenceStore.h"
-#include "engine/ui/UiEventSystem.h"
-#include "game/content/Content.h"
+#include "game/content/GameSetup.h"
 #include "game/foundation/GameConstants.h"
 #include "game/foundation/SceneFlow.h"
 #ifdef RUSTWING_HAS_RENDER
@@ -106,14 +103,8 @@ int main(int argc, char** argv) {
 
     const uint64_t seed = line.seed ? *line.seed : std::random_device{}();
     engine::Engine engine(seed);
-    engine.AddSystem<engine::Input>();
-    engine.AddSystem<engine::UiEventSystem>(engine);
-    engine.AddSystem<engine::DrivingControls>(engine);
-    engine.Provide<engine::PreferenceStore>(store.get());
-    engine.Provide<GameConstants>(&catalogue);
     engine::SpriteLibrary sprites;
-    engine.Provide<engine::SpriteLibrary>(&sprites);
-    RegisterGameContent(engine);
+    InstallGame(engine, *store, catalogue, sprites);
 
     const std::string startScene = line.startScene.empty() ? SceneNames::boot : line.startScene;
     if (!engine.scenes().Has(startScene)) {

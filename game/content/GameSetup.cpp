@@ -1,0 +1,22 @@
+#include "game/content/GameSetup.h"
+
+#include "engine/core/Engine.h"
+#include "engine/graphics/Bitmap.h"
+#include "engine/input/DrivingControls.h"
+#include "engine/input/Input.h"
+#include "engine/prefs/PreferenceStore.h"
+#include "engine/ui/UiEventSystem.h"
+#include "game/content/Content.h"
+#include "game/foundation/GameConstants.h"
+
+void InstallGame(engine::Engine& engine, engine::PreferenceStore& store, GameConstants& catalogue,
+                 engine::SpriteLibrary& sprites) {
+    // Input first: the UI and the driving controls read what it gathered this frame.
+    engine.AddSystem<engine::Input>();
+    engine.AddSystem<engine::UiEventSystem>(engine);
+    engine.AddSystem<engine::DrivingControls>(engine);
+    engine.Provide<engine::PreferenceStore>(&store);
+    engine.Provide<GameConstants>(&catalogue);
+    engine.Provide<engine::SpriteLibrary>(&sprites);
+    RegisterGameContent(engine);
+}
