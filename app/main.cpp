@@ -14,7 +14,6 @@
 #include "app/automation/ScriptRunner.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/graphics/Bitmap.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "game/content/GameSetup.h"
 #include "game/foundation/GameConstants.h"
@@ -84,9 +83,9 @@ int main(int argc, char** argv) {
     }
 
     // The catalogue is loaded once and shared by every scene of the run.
-    GameConstants catalogue;
+    GameServices services;
     try {
-        catalogue = GameConstants::LoadFromFile(AssetDirectory(line) / "catalogue.json");
+        services.catalogue = GameConstants::LoadFromFile(AssetDirectory(line) / "catalogue.json");
     } catch (const CatalogueError& e) {
         std::cerr << "rustwing: " << e.what() << "\n";
         return 1;
@@ -103,8 +102,7 @@ int main(int argc, char** argv) {
 
     const uint64_t seed = line.seed ? *line.seed : std::random_device{}();
     engine::Engine engine(seed);
-    engine::SpriteLibrary sprites;
-    InstallGame(engine, *store, catalogue, sprites);
+    InstallGame(engine, *store, services);
 
     const std::string startScene = line.startScene.empty() ? SceneNames::boot : line.startScene;
     if (!engine.scenes().Has(startScene)) {

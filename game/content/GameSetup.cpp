@@ -9,14 +9,15 @@
 #include "game/content/Content.h"
 #include "game/foundation/GameConstants.h"
 
-void InstallGame(engine::Engine& engine, engine::PreferenceStore& store, GameConstants& catalogue,
-                 engine::SpriteLibrary& sprites) {
+void InstallGame(engine::Engine& engine, engine::PreferenceStore& store, GameServices& services) {
     // Input first: the UI and the driving controls read what it gathered this frame.
     engine.AddSystem<engine::Input>();
     engine.AddSystem<engine::UiEventSystem>(engine);
     engine.AddSystem<engine::DrivingControls>(engine);
     engine.Provide<engine::PreferenceStore>(&store);
-    engine.Provide<GameConstants>(&catalogue);
-    engine.Provide<engine::SpriteLibrary>(&sprites);
+    engine.Provide<GameConstants>(&services.catalogue);
+    engine.Provide<engine::SpriteLibrary>(&services.sprites);
+    engine.Provide<engine::QualitySettings>(&services.quality);
+    engine.Provide<engine::RenderSettings>(&services.renderSettings);
     RegisterGameContent(engine);
 }

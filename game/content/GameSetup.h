@@ -1,14 +1,24 @@
 #pragma once
 
-class GameConstants;
+#include "engine/graphics/Bitmap.h"
+#include "engine/graphics/QualitySettings.h"
+#include "engine/graphics/RenderSettings.h"
+#include "game/foundation/GameConstants.h"
+
 namespace engine {
 class Engine;
 class PreferenceStore;
-class SpriteLibrary;
 }  // namespace engine
 
-// Makes an engine ready to run the game: the input and UI systems, the game-wide services (the
-// saved progress, the one catalogue of the run, the pictures) and every scene and template.
-// The services must outlive the engine's use of them.
-void InstallGame(engine::Engine& engine, engine::PreferenceStore& store, GameConstants& catalogue,
-                 engine::SpriteLibrary& sprites);
+// What lives for the whole run beside the engine: the one catalogue, the pictures drawn in
+// code, and the graphics settings.
+struct GameServices {
+    GameConstants catalogue;
+    engine::SpriteLibrary sprites;
+    engine::QualitySettings quality;
+    engine::RenderSettings renderSettings;
+};
+
+// Makes an engine ready to run the game: the input and UI systems, the game-wide services and
+// every scene and template. The store and the services must outlive the engine's use of them.
+void InstallGame(engine::Engine& engine, engine::PreferenceStore& store, GameServices& services);

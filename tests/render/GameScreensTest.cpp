@@ -44,10 +44,11 @@ protected:
         std::string error;
         window = Window::Open(options, error);
         ASSERT_TRUE(window) << error;
-        catalogue = GameConstants::LoadFromFile(std::string(RUSTWING_ASSET_DIR) + "/catalogue.json");
+        services.catalogue =
+            GameConstants::LoadFromFile(std::string(RUSTWING_ASSET_DIR) + "/catalogue.json");
         store = std::make_unique<PreferenceStore>(dir.path() / "prefs.sqlite3");
         engine = std::make_unique<Engine>(5);
-        InstallGame(*engine, *store, catalogue, sprites);
+        InstallGame(*engine, *store, services);
         render = &engine->AddSystem<RenderSystem>(*engine, *window);
         ASSERT_TRUE(render->ready()) << render->error();
         engine->scenes().LoadScene("boot");
@@ -75,9 +76,8 @@ protected:
 
     testsupport::TempDir dir{"rustwing-screens"};
     std::unique_ptr<Window> window;
-    GameConstants catalogue;
+    GameServices services;
     std::unique_ptr<PreferenceStore> store;
-    SpriteLibrary sprites;
     std::unique_ptr<Engine> engine;
     RenderSystem* render = nullptr;
 };
