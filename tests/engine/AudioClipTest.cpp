@@ -18,12 +18,12 @@ TEST(AudioClipTest, LengthComesFromFramesAndRate) {
     };
     const Case cases[] = {
         {1, 44100, 44100, 44100, 1.0f},
-        {2, 44100, 44100, 22050, 0.5f},    // stereo: two samples a frame
-        {2, 44101, 44100, 22050, 0.5f},    // a trailing half frame is dropped
+        {2, 44100, 44100, 22050, 0.5f},  // stereo: two samples a frame
+        {2, 44101, 44100, 22050, 0.5f},  // a trailing half frame is dropped
         {1, 22050, 22050, 22050, 1.0f},
         {1, 0, 44100, 0, 0.0f},
-        {3, 44100, 44100, 44100, 1.0f},    // unknown layouts are taken as mono
-        {1, 44100, 0, 44100, 1.0f},        // no rate: the standard rate
+        {3, 44100, 44100, 44100, 1.0f},  // unknown layouts are taken as mono
+        {1, 44100, 0, 44100, 1.0f},      // no rate: the standard rate
     };
     for (const Case& c : cases) {
         AudioClip clip("c", c.channels, std::vector<int16_t>(c.samples, 100), c.rate);
@@ -34,8 +34,8 @@ TEST(AudioClipTest, LengthComesFromFramesAndRate) {
 }
 
 TEST(AudioClipTest, FromFloatClampsAndSilencesNaN) {
-    const std::vector<float> in = {0.0f, 0.5f, 1.0f, 2.0f, -3.0f,
-                                   std::numeric_limits<float>::quiet_NaN()};
+    const std::vector<float> in = {0.0f, 0.5f,  1.0f,
+                                   2.0f, -3.0f, std::numeric_limits<float>::quiet_NaN()};
     auto clip = AudioClip::FromFloat("f", 1, in);
     const std::vector<int16_t> expected = {0, 16384, 32767, 32767, -32767, 0};
     EXPECT_EQ(clip->samples(), expected);

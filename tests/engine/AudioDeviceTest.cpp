@@ -37,12 +37,12 @@ TEST(SilentAudioDeviceTest, VoicePlaysForItsLengthOfFrameTime) {
         int framesToEnd;
     };
     const Case cases[] = {
-        {1.0, 0.25f, 1.0f, 4},
-        {1.0, 0.1f, 1.0f, 10},
-        {1.0, 0.3f, 1.0f, 4},      // ends inside the fourth frame
-        {1.0, 0.25f, 2.0f, 2},     // twice as fast
-        {1.0, 0.25f, 0.5f, 8},
-        {0.5, 1.0f / 60, 1.0f, 30},
+        {1.0, 0.25f, 1.0f, 4},       // ends exactly with the fourth frame
+        {1.0, 0.1f, 1.0f, 10},       // frame times that do not add up exactly in binary
+        {1.0, 0.3f, 1.0f, 4},        // ends inside the fourth frame
+        {1.0, 0.25f, 2.0f, 2},       // twice as fast
+        {1.0, 0.25f, 0.5f, 8},       // half as fast
+        {0.5, 1.0f / 60, 1.0f, 30},  // a frame rate's worth of small steps
     };
     for (const Case& c : cases) {
         SilentAudioDevice device;
@@ -91,8 +91,8 @@ TEST(SilentAudioDeviceTest, StopEndsOnlyThatVoice) {
     const VoiceId a = device.Play(ClipOfSeconds(1.0), {});
     const VoiceId b = device.Play(ClipOfSeconds(1.0), {});
     device.Stop(a);
-    device.Stop(a);       // twice is harmless
-    device.Stop(12345);   // unknown ids too
+    device.Stop(a);      // twice is harmless
+    device.Stop(12345);  // unknown ids too
     EXPECT_FALSE(device.isPlaying(a));
     EXPECT_TRUE(device.isPlaying(b));
     EXPECT_EQ(device.voiceCount(), 1);
@@ -116,8 +116,7 @@ TEST(SilentAudioDeviceTest, PausedVoiceHoldsItsPlace) {
 TEST(SilentAudioDeviceTest, NothingToPlayGivesNoVoice) {
     SilentAudioDevice device;
     EXPECT_EQ(device.Play(nullptr, {}), 0u);
-    EXPECT_EQ(device.Play(std::make_shared<AudioClip>("empty", 1, std::vector<int16_t>{}), {}),
-              0u);
+    EXPECT_EQ(device.Play(std::make_shared<AudioClip>("empty", 1, std::vector<int16_t>{}), {}), 0u);
     EXPECT_FALSE(device.isPlaying(0));
     EXPECT_EQ(device.voiceCount(), 0);
 }

@@ -1,0 +1,61 @@
+// Cost of the sounds made in code, and of keeping many voices in step.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/audio/AudioDevice.h"
+#include "engine/audio/Synth.h"
+
+using namespace engine;
+
+namespace {
+
+// One minute of music of each style (arg: style). The target is well under a second each.
+void BM_GenerateMusicMinute(benchmark::State& state) {
+    const int style = static_cast<int>(state.range(0));
+    float seconds = 0.0f;
+    for (auto _ : state) {
+        auto clip = GenerateMusicTrack(style, 1, 60.0f);
+        seconds = clip->length();
+        benchmark::DoNotOptimize(clip);
+    }
+    // Tracks come in whole sections, so the real length is reported with the time, and how many
+    // seconds of music one second of work makes.
+    state.counters["trackSeconds"] = seconds;
+    state.counters["musicPerSecond"] =
+        benchmark::Counter(seconds, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_GenerateMusicMinute)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Every sound effect once, as the sound library builds them on first use.
+void BM_GenerateSoundEffects(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(GenerateEngineLoop());
+        benchmark::DoNotOptimize(GenerateImpact(0.25f));
+        benchmark::DoNotOptimize(GenerateImpact(1.0f));
+        benchmark::DoNotOptimize(GenerateExplosion());
+        benchmark::DoNotOptimize(GenerateGlassCrash());
+        benchmark::DoNotOptimize(GenerateTyreSqueal());
+        benchmark::DoNotOptimize(GenerateClick());
+    }
+}
+BENCHMARK(BM_GenerateSoundEffects)->Unit(benchmark::kMillisecond);
+
+// A frame's bookkeeping with N voices: settings handed over, then the clocks moved on.
+void BM_SilentDeviceFrame(benchmark::State& state) {
+    SilentAudioDevice device;
+    const auto clip = GenerateClick();
+    std::vector<VoiceId> voices;
+    for (int i = 0; i < state.range(0); ++i) voices.push_back(device.Play(clip, {1, 0, 1, true}));
+    for (auto _ : state) {
+        for (VoiceId voice : voices) device.Change(voice, {0.8f, 0.1f, 1.2f, true});
+        device.Advance(1.0f / 60.0f);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SilentDeviceFrame)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

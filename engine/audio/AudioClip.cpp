@@ -1,0 +1,36 @@
+#include "engine/audio/AudioClip.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+AudioClip::AudioClip(std::string name, int channels, std::vector<int16_t> samples, int sampleRate)
+    : name_(std::move(name)),
+      channels_(channels == 2 ? 2 : 1),
+      sampleRate_(sampleRate > 0 ? sampleRate : kSampleRate),
+      samples_(std::move(samples)) {
+    samples_.resize(frameCount() * static_cast<size_t>(channels_));
+}
+
+std::shared_ptr<AudioClip> AudioClip::FromFloat(std::string name, int channels,
+                                                const std::vector<float>& samples, int sampleRate) {
+    std::vector<int16_t> pcm(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const float s = std::isnan(samples[i]) ? 0.0f : std::clamp(samples[i], -1.0f, 1.0f);
+        pcm[i] = static_cast<int16_t>(std::lround(s * 32767.0f));
+    }
+    return std::make_shared<AudioClip>(std::move(name), channels, std::move(pcm), sampleRate);
+}
+
+float AudioClip::length() const {
+    return static_cast<float>(static_cast<double>(frameCount()) / sampleRate_);
+}
+
+float AudioClip::SampleAt(size_t frame, int channel) const {
+    const size_t index =
+        frame * static_cast<size_t>(channels_) + (channels_ == 2 && channel ? 1 : 0);
+    return index < samples_.size() ? samples_[index] / 32768.0f : 0.0f;
+}
+
+}  // namespace engine

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
+
+namespace engine {
+
+// The game's sounds by name, each built the first time it is asked for, so a run pays only for
+// the sounds it plays. Provided as a service (engine.Provide<AudioLibrary>). Used from the game
+// thread; only Prepare's builds run elsewhere.
+//   "music1" "music2" "music3"   music tracks of the three styles
+//   "engine"                     engine tone loop
+//   "impactSoft" "impactHard"    collision thuds
+//   "explosion" "glass" "squeal" "click"
+class AudioLibrary {
+  public:
+    using Builder = std::function<std::shared_ptr<AudioClip>()>;
+
+    // musicSeconds: the shortest length of each music track.
+    explicit AudioLibrary(float musicSeconds = 90.0f);
+
+    // The clip of that name, built now if it is not yet (or waited for, if Prepare is building
+    // it); nullptr (and an error logged) for a name it does not know.
+    std::shared_ptr<AudioClip> Get(std::string_view name);
+    // Starts building the clip on a worker thread, so a later Get does not stall the frame
+    // (a music track takes about half a second). Unknown names and built clips are ignored.
+    void Prepare(std::string_view name);
+    bool Knows(std::string_view name) const;
+    // True once the clip is ready, without waiting.
+    bool IsBuilt(std::string_view name) const;
+    // Adds or replaces a sound; it is built on first request like the others.
+    void Define(std::string name, Builder builder);
+    // Every name it can build, sorted.
+    std::vector<std::string> names() const;
+
+  private:
+    struct Entry {
+        Builder builder;
+        std::shared_ptr<AudioClip> clip;
+        std::future<std::shared_ptr<AudioClip>> building;  // valid while Prepare builds it
+    };
+    std::map<std::string, Entry, std::less<>> entries_;
+};
+
+}  // namespace engine

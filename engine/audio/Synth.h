@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/audio/AudioClip.h"
+
+namespace engine {
+
+// Sounds made in code, each the same every time for the same arguments.
+
+// Music styles: 0 electro, 1 rock, 2 synth-driven retro; other numbers wrap around.
+constexpr int kMusicStyleCount = 3;
+
+// A stereo track of at least `seconds` (whole bars: intro, verses and choruses, a breakdown in
+// longer tracks, an ending), with drums, bass, chords and a lead over a chord progression in a
+// key. The seed picks the key, progressions, melodies and fills. About a quarter of a second
+// per minute of music on one core.
+std::shared_ptr<AudioClip> GenerateMusicTrack(int style, uint64_t seed, float seconds);
+
+// One second of engine tone (firing pulses with harmonics) at about 50 firings a second that
+// loops seamlessly; pitch it by revolutions.
+std::shared_ptr<AudioClip> GenerateEngineLoop();
+// A thud of a collision; strength 0 (a soft bump) .. 1 (a hard, metallic crash).
+std::shared_ptr<AudioClip> GenerateImpact(float strength);
+// A boom with a long rumbling tail.
+std::shared_ptr<AudioClip> GenerateExplosion();
+// Breaking glass: a crack, then shards tinkling down.
+std::shared_ptr<AudioClip> GenerateGlassCrash();
+// A tyre squeal that loops seamlessly.
+std::shared_ptr<AudioClip> GenerateTyreSqueal();
+// A short UI click.
+std::shared_ptr<AudioClip> GenerateClick();
+
+}  // namespace engine
