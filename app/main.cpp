@@ -102,6 +102,7 @@ int main(int argc, char** argv) {
 
     const uint64_t seed = line.seed ? *line.seed : std::random_device{}();
     engine::Engine engine(seed);
+    if (line.headless) services.audioOutput = engine::AudioOutput::Silent;
     InstallGame(engine, *store, services);
 
     const std::string startScene = line.startScene.empty() ? SceneNames::boot : line.startScene;

@@ -37,6 +37,7 @@ void BM_GarageFrame(benchmark::State& state) {
     {
         engine::Engine engine(1);
         engine::QualitySettings& quality = services.quality;
+        services.audioOutput = engine::AudioOutput::Silent;
         InstallGame(engine, store, services);
         engine.AddSystem<engine::RenderSystem>(engine, *window);
         engine.scenes().LoadScene("garage");

@@ -14,9 +14,11 @@ void InstallGame(engine::Engine& engine, engine::PreferenceStore& store, GameSer
     engine.AddSystem<engine::Input>();
     engine.AddSystem<engine::UiEventSystem>(engine);
     engine.AddSystem<engine::DrivingControls>(engine);
+    engine.AddSystem<engine::AudioSystem>(engine, services.audioOutput);
     engine.Provide<engine::PreferenceStore>(&store);
     engine.Provide<GameConstants>(&services.catalogue);
     engine.Provide<engine::SpriteLibrary>(&services.sprites);
+    engine.Provide<engine::AudioLibrary>(&services.sounds);
     engine.Provide<engine::QualitySettings>(&services.quality);
     engine.Provide<engine::RenderSettings>(&services.renderSettings);
     RegisterGameContent(engine);

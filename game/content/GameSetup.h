@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/audio/AudioLibrary.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/graphics/Bitmap.h"
 #include "engine/graphics/QualitySettings.h"
 #include "engine/graphics/RenderSettings.h"
@@ -10,11 +12,14 @@ class Engine;
 class PreferenceStore;
 }  // namespace engine
 
-// What lives for the whole run beside the engine: the one catalogue, the pictures drawn in
-// code, and the graphics settings.
+// What lives for the whole run beside the engine: the one catalogue, the pictures and sounds
+// made in code, and the graphics settings.
 struct GameServices {
     GameConstants catalogue;
     engine::SpriteLibrary sprites;
+    engine::AudioLibrary sounds;
+    // Headless runs make no sound.
+    engine::AudioOutput audioOutput = engine::AudioOutput::Automatic;
     engine::QualitySettings quality;
     engine::RenderSettings renderSettings;
 };

@@ -48,6 +48,7 @@ protected:
             GameConstants::LoadFromFile(std::string(RUSTWING_ASSET_DIR) + "/catalogue.json");
         store = std::make_unique<PreferenceStore>(dir.path() / "prefs.sqlite3");
         engine = std::make_unique<Engine>(5);
+        services.audioOutput = AudioOutput::Silent;
         InstallGame(*engine, *store, services);
         render = &engine->AddSystem<RenderSystem>(*engine, *window);
         ASSERT_TRUE(render->ready()) << render->error();
