@@ -12,7 +12,7 @@ struct RenderSettings {
     Color skyHorizon = Color::FromHex(0xF4B77E);
     Color groundAmbient = Color::FromHex(0x5C4A3C);  // ambient from below
     Color skyAmbient = Color::FromHex(0x9DB3D6);     // ambient from above
-    float ambientIntensity = 1.0f;
+    float ambientIntensity = 0.6f;
     Color fogColor = Color::FromHex(0xE9BE94);
     bool fog = true;
     // Fog starts at this fraction of the camera's far clip and is full at the far clip.

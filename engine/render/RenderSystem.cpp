@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/core/Log.h"
+#include "engine/graphics/Camera.h"
 #include "engine/ui/Canvas.h"
 
 namespace engine {
@@ -21,7 +22,16 @@ Color FrameCapture::At(int x, int y) const {
 RenderSystem::RenderSystem(Engine& engine, Window& window) : engine_(engine), window_(window) {
     sky_ = SkyGradient::Create(window.api(), error_);
     if (sky_) ui_ = UiRenderer::Create(window.api(), error_);
-    if (!ui_) Log::Error("render: " + error_);
+    if (!ui_) {
+        Log::Error("render: " + error_);
+        return;
+    }
+    std::string worldError;
+    world_ = WorldRenderer::Create(window.api(), worldError);
+    if (!world_) {
+        error_ = worldError;
+        Log::Error("render: " + worldError);
+    }
 }
 
 RenderSystem::~RenderSystem() = default;
@@ -54,7 +64,13 @@ void RenderSystem::DrawFrame() {
     glViewport(canvas.x, canvas.y, canvas.width, canvas.height);
     glScissor(canvas.x, canvas.y, canvas.width, canvas.height);
     glEnable(GL_SCISSOR_TEST);
-    if (sky_) sky_->Draw(kSkyBottom, kSkyTop);
+    const Camera* camera = world_ ? Camera::main(engine_) : nullptr;
+    if (camera) {
+        world_->Draw(engine_, *camera, {canvas.x, canvas.y, canvas.width, canvas.height},
+                     &ui_->sprites(), ui_->text());
+    } else if (sky_) {
+        sky_->Draw(kSkyBottom, kSkyTop);
+    }
     if (ui_) {
         ui_->Draw(engine_, static_cast<float>(canvas.width) / Canvas::kReferenceWidth);
     }

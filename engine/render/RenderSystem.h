@@ -11,6 +11,7 @@
 #include "engine/render/SpriteRegistry.h"
 #include "engine/render/UiRenderer.h"
 #include "engine/render/Window.h"
+#include "engine/render/WorldRenderer.h"
 
 namespace engine {
 
@@ -25,8 +26,9 @@ struct FrameCapture {
 };
 
 // Draws each frame into the window: the picture keeps the canvas's 16:9 shape, centred, with
-// dark bars on the longer side; inside it the sky (until the world is drawn), then the UI.
-// The window must stay open as long as this system exists.
+// dark bars on the longer side; inside it the world as Camera::main sees it (a plain sky
+// gradient when there is no camera), then the UI. The window must stay open as long as this
+// system exists.
 class RenderSystem : public EngineSystem {
 public:
     static constexpr Color kLetterboxColor{0.02f, 0.02f, 0.03f, 1};
@@ -34,7 +36,8 @@ public:
     static constexpr Color kSkyBottom{0.20f, 0.23f, 0.32f, 1};
 
     // When the renderer cannot be set up (a shader the driver refuses), ready() is false, the
-    // reason is logged and in error(), and frames show only the bars and sky.
+    // reason is logged and in error(), and frames show only the bars and sky. Without the world
+    // renderer (world() nullptr, logged) the UI still draws over the plain sky.
     RenderSystem(Engine& engine, Window& window);
     ~RenderSystem() override;
 
@@ -51,6 +54,7 @@ public:
     const std::string& error() const { return error_; }
     Window& window() { return window_; }
     UiRenderer* ui() { return ui_.get(); }
+    WorldRenderer* world() { return world_.get(); }
     // nullptr when not ready.
     SpriteRegistry* sprites() { return ui_ ? &ui_->sprites() : nullptr; }
 
@@ -65,6 +69,7 @@ private:
     Window& window_;
     std::unique_ptr<SkyGradient> sky_;
     std::unique_ptr<UiRenderer> ui_;
+    std::unique_ptr<WorldRenderer> world_;
     std::string error_;
 };
 

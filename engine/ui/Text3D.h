@@ -15,6 +15,10 @@ public:
     // Scales the glyphs in the world; fontSize chooses the glyph resolution.
     float characterSize = 1;
     int fontSize = 48;
+
+    // Listed with what the renderer draws while active and enabled.
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -82,9 +84,13 @@ class WorldScene {
     Color ColorOf(const FrameCapture& frame, const Vector3& world) const {
         return f_.ColorAt(frame, CanvasPointOf(world));
     }
-    // The colour at a point of the view: 0..1 across, 0 at the bottom.
+    // The colour at a point of the view: 0..1 across, 0 at the bottom (edges included).
     Color ColorAtView(const FrameCapture& frame, float x, float y) const {
-        return f_.ColorAt(frame, {x * Canvas::kReferenceWidth, y * Canvas::kReferenceHeight});
+        const float px =
+            std::clamp(x * Canvas::kReferenceWidth, 0.5f, Canvas::kReferenceWidth - 0.5f);
+        const float py =
+            std::clamp(y * Canvas::kReferenceHeight, 0.5f, Canvas::kReferenceHeight - 0.5f);
+        return f_.ColorAt(frame, {px, py});
     }
 
     Camera* camera() const { return camera_; }

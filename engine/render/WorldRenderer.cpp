@@ -1,0 +1,747 @@
+#include "engine/render/WorldRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/graphics/Bitmap.h"
+#include "engine/graphics/Camera.h"
+#include "engine/graphics/GraphicsScene.h"
+#include "engine/graphics/Light.h"
+#include "engine/graphics/Material.h"
+#include "engine/graphics/MeshFilter.h"
+#include "engine/graphics/MeshRenderer.h"
+#include "engine/graphics/ParticleSystem.h"
+#include "engine/graphics/PostProcess.h"
+#include "engine/graphics/RenderSettings.h"
+#include "engine/render/ParticleBillboards.h"
+#include "engine/render/TextCache.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/Text3D.h"
+
+namespace engine {
+
+namespace {
+
+// Drawn for renderers that have no material: plain white, lit.
+const Material kDefaultMaterial{};
+const RenderSettings kDefaultSettings{};
+
+// The late-afternoon sun when the scene has no directional light: low in the west-south-west,
+// warm.
+Vector3 DefaultTowardSun() {
+    const float elevation = glm::radians(28.0f), azimuth = glm::radians(230.0f);
+    return glm::normalize(Vector3(std::cos(elevation) * std::sin(azimuth), std::sin(elevation),
+                                  std::cos(elevation) * std::cos(azimuth)));
+}
+constexpr Vector3 kDefaultSunColor{1.0f, 0.88f, 0.72f};
+
+Vector3 Rgb(const Color& c) {
+    return {c.r, c.g, c.b};
+}
+
+// The six planes of a view-projection matrix (OpenGL clip space), normalised, pointing in.
+void ExtractFrustum(const Matrix4& m, glm::vec4 (&planes)[6]) {
+    const glm::vec4 row0(m[0][0], m[1][0], m[2][0], m[3][0]);
+    const glm::vec4 row1(m[0][1], m[1][1], m[2][1], m[3][1]);
+    const glm::vec4 row2(m[0][2], m[1][2], m[2][2], m[3][2]);
+    const glm::vec4 row3(m[0][3], m[1][3], m[2][3], m[3][3]);
+    planes[0] = row3 + row0;
+    planes[1] = row3 - row0;
+    planes[2] = row3 + row1;
+    planes[3] = row3 - row1;
+    planes[4] = row3 + row2;
+    planes[5] = row3 - row2;
+    for (glm::vec4& p : planes) {
+        const float length = glm::length(Vector3(p));
+        if (length > 1e-12f) p /= length;
+    }
+}
+
+bool BoxInFrustum(const glm::vec4 (&planes)[6], const Bounds& box) {
+    for (const glm::vec4& p : planes) {
+        const Vector3 normal(p);
+        const float reach = glm::dot(box.extents, glm::abs(normal));
+        if (glm::dot(normal, box.center) + p.w + reach < 0.0f) return false;
+    }
+    return true;
+}
+
+bool SphereInFrustum(const glm::vec4 (&planes)[6], const Vector3& centre, float radius) {
+    for (const glm::vec4& p : planes) {
+        if (glm::dot(Vector3(p), centre) + p.w < -radius) return false;
+    }
+    return true;
+}
+
+// Bounds that were never computed for a mesh with vertices: nothing can be culled by them.
+bool BoundsKnown(const Mesh& mesh) {
+    const Vector3& e = mesh.bounds().extents;
+    return mesh.vertexCount() <= 1 || e.x != 0.0f || e.y != 0.0f || e.z != 0.0f;
+}
+
+glm::mat3 NormalMatrix(const Matrix4& model) {
+    const glm::mat3 linear(model);
+    // A scale of zero flattens the object; its normals are then taken as they are.
+    if (std::abs(glm::determinant(linear)) < 1e-12f) return linear;
+    return glm::inverseTranspose(linear);
+}
+
+}  // namespace
+
+std::unique_ptr<WorldRenderer> WorldRenderer::Create(GlApi api, std::string& error) {
+    std::unique_ptr<WorldRenderer> world(new WorldRenderer());
+    if (!world->surface_.Build(api, error) || !world->depth_.Build(api, error) ||
+        !world->sky_.Build(api, error) || !world->quad_.Build(api, error) ||
+        !world->screen_.Build(api, error)) {
+        error = "world renderer: " + error;
+        return nullptr;
+    }
+    world->textures_ = std::make_unique<WorldTextures>();
+    world->quads_ = std::make_unique<WorldQuadBatch>();
+    glGenVertexArrays(1, &world->emptyVertexArray_);
+    glGenSamplers(1, &world->surfaceSampler_);
+    glSamplerParameteri(world->surfaceSampler_, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glSamplerParameteri(world->surfaceSampler_, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glSamplerParameteri(world->surfaceSampler_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(world->surfaceSampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    world->maxSamples_ = ColorTarget::MaxSamples();
+    world->maxTextureSize_ = Texture::MaxSize();
+    world->frameLights_.reserve(SurfaceShader::kMaxFrameLights);
+    return world;
+}
+
+WorldRenderer::~WorldRenderer() {
+    if (!HasCurrentGlContext()) return;
+    if (emptyVertexArray_) glDeleteVertexArrays(1, &emptyVertexArray_);
+    if (surfaceSampler_) glDeleteSamplers(1, &surfaceSampler_);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings for the frame
+
+void WorldRenderer::ApplyQuality(const QualitySettings& quality) {
+    if (qualityApplied_ && quality.version() == qualityVersion_) return;
+    const QualitySettings::Level& level = quality.current();
+    renderScale_ = std::clamp(level.renderScale, 0.1f, 1.0f);
+    // Multisampled targets and the shadow map are costly to remake: kept when asked to.
+    if (!qualityApplied_ || quality.expensiveChangesAllowed()) {
+        const int samples = std::min(level.antiAliasing, maxSamples_);
+        samples_ = samples >= 2 ? samples : 0;
+        shadowResolution_ = std::clamp(level.shadowResolution, 0, maxTextureSize_);
+    }
+    qualityVersion_ = quality.version();
+    qualityApplied_ = true;
+}
+
+WorldRenderer::Sun WorldRenderer::FindSun(Engine& engine) const {
+    for (const Light* light : GraphicsScene::Of(engine).lights()) {
+        if (light->type != Light::Type::Directional) continue;
+        Sun sun;
+        sun.towardSun = -glm::normalize(light->transform().forward());
+        sun.color = Rgb(light->color) * light->intensity;
+        sun.castsShadows = light->shadows;
+        return sun;
+    }
+    return Sun{DefaultTowardSun(), kDefaultSunColor, true};
+}
+
+void WorldRenderer::CollectLights(Engine& engine, const Camera& camera) {
+    lightCandidates_.clear();
+    for (const Light* light : GraphicsScene::Of(engine).lights()) {
+        if (light->type == Light::Type::Directional || light->range <= 0.0f ||
+            light->intensity <= 0.0f || !camera.DrawsLayer(light->gameObject().layer())) {
+            continue;
+        }
+        const Vector3 position = light->transform().position();
+        if (!SphereInFrustum(frustum_, position, light->range)) continue;
+        lightCandidates_.emplace_back(glm::length(position - cameraPosition_), light);
+    }
+    std::sort(lightCandidates_.begin(), lightCandidates_.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    frameLights_.clear();
+    for (const auto& [distance, light] : lightCandidates_) {
+        if (static_cast<int>(frameLights_.size()) == SurfaceShader::kMaxFrameLights) break;
+        FrameLight frameLight;
+        frameLight.positionRange = glm::vec4(light->transform().position(), light->range);
+        const Vector3 color = Rgb(light->color) * light->intensity;
+        if (light->type == Light::Type::Spot) {
+            const float outer = glm::radians(std::clamp(light->spotAngle, 1.0f, 179.0f) * 0.5f);
+            frameLight.color = glm::vec4(color, std::cos(outer * 0.75f));
+            frameLight.spot =
+                glm::vec4(glm::normalize(light->transform().forward()), std::cos(outer));
+        } else {
+            // A cone wider than any direction: every side is lit.
+            frameLight.color = glm::vec4(color, -1.0f);
+            frameLight.spot = glm::vec4(0.0f, 0.0f, 1.0f, -2.0f);
+        }
+        frameLights_.push_back(frameLight);
+    }
+}
+
+void WorldRenderer::ChooseObjectLights(VisibleObject& object) const {
+    object.lightCount = 0;
+    float distances[SurfaceShader::kMaxObjectLights] = {};
+    const Vector3 lo = object.bounds.min(), hi = object.bounds.max();
+    for (int i = 0; i < static_cast<int>(frameLights_.size()); ++i) {
+        const Vector3 position(frameLights_[static_cast<size_t>(i)].positionRange);
+        const float range = frameLights_[static_cast<size_t>(i)].positionRange.w;
+        const Vector3 nearest = glm::clamp(position, lo, hi);
+        const Vector3 gap = position - nearest;
+        if (glm::dot(gap, gap) > range * range) continue;
+        // Nearest first; past the last slot the farthest falls off.
+        const float distance = glm::length(position - object.bounds.center);
+        int slot = object.lightCount;
+        while (slot > 0 && distances[slot - 1] > distance) --slot;
+        if (slot >= SurfaceShader::kMaxObjectLights) continue;
+        const int last = std::min(object.lightCount, SurfaceShader::kMaxObjectLights - 1);
+        for (int k = last; k > slot; --k) {
+            distances[k] = distances[k - 1];
+            object.lights[k] = object.lights[k - 1];
+        }
+        distances[slot] = distance;
+        object.lights[slot] = i;
+        object.lightCount = std::min(object.lightCount + 1, SurfaceShader::kMaxObjectLights);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// What is drawn
+
+void WorldRenderer::CollectObjects(Engine& engine, const Camera& camera, bool shadows) {
+    objects_.clear();
+    casters_.clear();
+    for (const MeshRenderer* renderer : GraphicsScene::Of(engine).meshRenderers()) {
+        if (!camera.DrawsLayer(renderer->gameObject().layer())) continue;
+        const MeshFilter* filter = renderer->GetComponent<MeshFilter>();
+        if (!filter || !filter->mesh) continue;
+        const Mesh& mesh = *filter->mesh;
+        if (mesh.vertexCount() == 0 || mesh.triangleCount() == 0) continue;
+
+        const Matrix4 model = renderer->transform().localToWorldMatrix();
+        const bool known = BoundsKnown(mesh);
+        Bounds world = mesh.bounds().Transformed(model);
+        const bool inView = !known || BoxInFrustum(frustum_, world);
+        const bool casts =
+            shadows && renderer->castShadows && (!known || BoxInFrustum(shadowFrustum_, world));
+        if (!inView && !casts) continue;
+        const GpuMesh* gpu = meshes_.Prepare(mesh, frame_);
+        if (!gpu) continue;
+        if (!known) world = gpu->bounds.Transformed(model);
+
+        if (inView) {
+            VisibleObject& object = objects_.emplace_back();
+            object.renderer = renderer;
+            object.mesh = gpu;
+            object.model = model;
+            object.normalMatrix = NormalMatrix(model);
+            object.bounds = world;
+            object.distance = glm::length(world.center - cameraPosition_);
+            if (!frameLights_.empty()) ChooseObjectLights(object);
+        }
+        if (casts) casters_.push_back({gpu, renderer, model});
+    }
+    // Casters only change the vertex array between them: one bind per distinct mesh.
+    std::sort(casters_.begin(), casters_.end(), [](const ShadowCaster& a, const ShadowCaster& b) {
+        return a.mesh->vertexArray < b.mesh->vertexArray;
+    });
+    stats_.visibleRenderers = static_cast<int>(objects_.size());
+    stats_.shadowCasters = static_cast<int>(casters_.size());
+}
+
+void WorldRenderer::BuildDrawItems() {
+    opaque_.clear();
+    transparent_.clear();
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        const VisibleObject& object = objects_[i];
+        const auto& subMeshes = object.mesh->subMeshes;
+        for (size_t s = 0; s < subMeshes.size(); ++s) {
+            if (subMeshes[s].indexCount == 0) continue;
+            const Material* material = object.renderer->MaterialForSubMesh(static_cast<int>(s));
+            if (!material) material = &kDefaultMaterial;
+            if (material->transparent && material->color.a <= 0.0f) continue;
+            DrawItem item{static_cast<uint32_t>(i), static_cast<uint32_t>(s), material,
+                          textures_->Find(material->mainTexture)};
+            (material->transparent ? transparent_ : opaque_).push_back(item);
+        }
+    }
+    // Opaque: fewest state changes. Texture binds cost most, then culling, then the material's
+    // uniforms, then the vertex array.
+    std::sort(opaque_.begin(), opaque_.end(), [this](const DrawItem& a, const DrawItem& b) {
+        if (a.texture != b.texture) return a.texture < b.texture;
+        if (a.material->doubleSided != b.material->doubleSided) return b.material->doubleSided;
+        if (a.material != b.material) return a.material < b.material;
+        const GLuint va = objects_[a.object].mesh->vertexArray;
+        const GLuint vb = objects_[b.object].mesh->vertexArray;
+        if (va != vb) return va < vb;
+        if (a.object != b.object) return a.object < b.object;
+        return a.subMesh < b.subMesh;
+    });
+    // Transparent: back to front, so each blends over what is behind it.
+    std::sort(transparent_.begin(), transparent_.end(),
+              [this](const DrawItem& a, const DrawItem& b) {
+                  const float da = objects_[a.object].distance, db = objects_[b.object].distance;
+                  if (da != db) return da > db;
+                  if (a.object != b.object) return a.object < b.object;
+                  return a.subMesh < b.subMesh;
+              });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Passes
+
+void WorldRenderer::DrawShadowMap(const Matrix4& lightViewProjection) {
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowMap_.framebuffer());
+    glViewport(0, 0, shadowMap_.size(), shadowMap_.size());
+    state_.SetDepth(true, true);
+    state_.SetBlend(GlStateCache::Blend::Off);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    // Pushed back by the slope: surfaces facing the sun do not shadow themselves.
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    state_.UseProgram(depth_.program->id());
+    glUniformMatrix4fv(depth_.lightViewProjection, 1, GL_FALSE,
+                       glm::value_ptr(lightViewProjection));
+    int calls = 0;
+    for (const ShadowCaster& caster : casters_) {
+        glUniformMatrix4fv(depth_.model, 1, GL_FALSE, glm::value_ptr(caster.model));
+        state_.BindVertexArray(caster.mesh->vertexArray);
+        const auto& subMeshes = caster.mesh->subMeshes;
+        // Contiguous opaque sub-meshes go in one call; glass casts no shadow.
+        size_t s = 0;
+        while (s < subMeshes.size()) {
+            const Material* material = caster.renderer->MaterialForSubMesh(static_cast<int>(s));
+            if (!material) material = &kDefaultMaterial;
+            if (material->transparent || subMeshes[s].indexCount == 0) {
+                ++s;
+                continue;
+            }
+            bool doubleSided = material->doubleSided;
+            const uint32_t first = subMeshes[s].indexStart;
+            uint32_t end = first + subMeshes[s].indexCount;
+            size_t next = s + 1;
+            while (next < subMeshes.size() && subMeshes[next].indexStart == end) {
+                const Material* m = caster.renderer->MaterialForSubMesh(static_cast<int>(next));
+                if (!m) m = &kDefaultMaterial;
+                if (m->transparent) break;
+                doubleSided = doubleSided || m->doubleSided;
+                end += subMeshes[next].indexCount;
+                ++next;
+            }
+            state_.SetCull(doubleSided ? GlStateCache::Cull::Off : GlStateCache::Cull::Back);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(end - first), caster.mesh->indexType,
+                           caster.mesh->IndexOffset(SubMesh{first, end - first}));
+            ++calls;
+            s = next;
+        }
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    stats_.shadowDrawCalls = calls;
+}
+
+void WorldRenderer::SetFrameUniforms(const Camera& camera, const RenderSettings& settings,
+                                     const Sun& sun, const Matrix4& shadowMatrix, bool shadows,
+                                     float shadowDistance) {
+    state_.UseProgram(surface_.program->id());
+    glUniformMatrix4fv(surface_.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection_));
+    glUniformMatrix4fv(surface_.shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadowMatrix));
+    glUniform3fv(surface_.cameraPosition, 1, glm::value_ptr(cameraPosition_));
+    glUniform3fv(surface_.sunDirection, 1, glm::value_ptr(sun.towardSun));
+    glUniform3fv(surface_.sunColor, 1, glm::value_ptr(sun.color));
+    const Vector3 sky = Rgb(settings.skyAmbient) * settings.ambientIntensity;
+    const Vector3 ground = Rgb(settings.groundAmbient) * settings.ambientIntensity;
+    glUniform3fv(surface_.skyAmbient, 1, glm::value_ptr(sky));
+    glUniform3fv(surface_.groundAmbient, 1, glm::value_ptr(ground));
+
+    const Vector3 fogColor = Rgb(settings.fogColor);
+    glUniform3fv(surface_.fogColor, 1, glm::value_ptr(fogColor));
+    const float far = camera.farClipPlane;
+    const float start = far * Clamp01(settings.fogStartFraction);
+    const glm::vec2 fog = settings.fog ? glm::vec2(start, 1.0f / std::max(far - start, 0.001f))
+                                       : glm::vec2(1e30f, 0.0f);
+    glUniform2fv(surface_.fogRange, 1, glm::value_ptr(fog));
+
+    const float texel = shadows ? 1.0f / static_cast<float>(shadowMap_.size()) : 0.0f;
+    glUniform4f(surface_.shadowParams, texel, shadows ? 1.0f : 0.0f, shadowDistance,
+                shadowNormalOffset_);
+
+    if (!frameLights_.empty()) {
+        glm::vec4 positions[SurfaceShader::kMaxFrameLights], colors[SurfaceShader::kMaxFrameLights],
+            spots[SurfaceShader::kMaxFrameLights];
+        const auto count = static_cast<GLsizei>(frameLights_.size());
+        for (size_t i = 0; i < frameLights_.size(); ++i) {
+            positions[i] = frameLights_[i].positionRange;
+            colors[i] = frameLights_[i].color;
+            spots[i] = frameLights_[i].spot;
+        }
+        glUniform4fv(surface_.lightPositionRange, count, glm::value_ptr(positions[0]));
+        glUniform4fv(surface_.lightColor, count, glm::value_ptr(colors[0]));
+        glUniform4fv(surface_.lightSpot, count, glm::value_ptr(spots[0]));
+    }
+
+    // The quads' program fogs the same way.
+    state_.UseProgram(quad_.program->id());
+    glUniformMatrix4fv(quad_.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection_));
+    glUniform3fv(quad_.cameraPosition, 1, glm::value_ptr(cameraPosition_));
+    glUniform3fv(quad_.fogColor, 1, glm::value_ptr(fogColor));
+    glUniform2fv(quad_.fogRange, 1, glm::value_ptr(fog));
+}
+
+void WorldRenderer::DrawSurfaces(const std::vector<DrawItem>& items, bool transparent) {
+    if (items.empty()) return;
+    state_.UseProgram(surface_.program->id());
+    state_.SetBlend(transparent ? GlStateCache::Blend::Alpha : GlStateCache::Blend::Off);
+    state_.SetDepth(true, !transparent);
+    const Material* lastMaterial = nullptr;
+    glm::vec4 lastSurface(-1.0f);
+    int lastObject = -1;
+    int lastLightCount = -1;
+    int lastLights[SurfaceShader::kMaxObjectLights] = {-1, -1, -1, -1};
+    for (const DrawItem& item : items) {
+        const VisibleObject& object = objects_[item.object];
+        const Material& material = *item.material;
+        state_.SetCull(material.doubleSided ? GlStateCache::Cull::Off : GlStateCache::Cull::Back);
+        state_.BindTexture(0, item.texture);
+        if (&material != lastMaterial) {
+            lastMaterial = &material;
+            const Color& c = material.color;
+            glUniform4f(surface_.color, c.r, c.g, c.b, c.a);
+            glUniform3f(surface_.emission, material.emission.r, material.emission.g,
+                        material.emission.b);
+            glUniform4f(surface_.uvTransform, material.textureScale.x, material.textureScale.y,
+                        material.textureOffset.x, material.textureOffset.y);
+        }
+        const glm::vec4 surface(Clamp01(material.smoothness), material.unlit ? 1.0f : 0.0f,
+                                object.renderer->receiveShadows ? 1.0f : 0.0f,
+                                transparent ? 1.0f : 0.0f);
+        if (surface != lastSurface) {
+            lastSurface = surface;
+            glUniform4fv(surface_.surface, 1, glm::value_ptr(surface));
+        }
+        if (static_cast<int>(item.object) != lastObject) {
+            lastObject = static_cast<int>(item.object);
+            glUniformMatrix4fv(surface_.model, 1, GL_FALSE, glm::value_ptr(object.model));
+            glUniformMatrix3fv(surface_.normalMatrix, 1, GL_FALSE,
+                               glm::value_ptr(object.normalMatrix));
+            const bool sameLights =
+                object.lightCount == lastLightCount &&
+                std::equal(object.lights, object.lights + object.lightCount, lastLights);
+            if (!sameLights) {
+                lastLightCount = object.lightCount;
+                std::copy(object.lights, object.lights + SurfaceShader::kMaxObjectLights,
+                          lastLights);
+                glUniform1i(surface_.lightCount, object.lightCount);
+                if (object.lightCount > 0) {
+                    glUniform1iv(surface_.lightIndex, SurfaceShader::kMaxObjectLights,
+                                 object.lights);
+                }
+            }
+        }
+        state_.BindVertexArray(object.mesh->vertexArray);
+        const SubMesh& subMesh = object.mesh->subMeshes[item.subMesh];
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(subMesh.indexCount),
+                       object.mesh->indexType, object.mesh->IndexOffset(subMesh));
+        ++stats_.drawCalls;
+    }
+}
+
+void WorldRenderer::DrawSky(const RenderSettings& settings, const Sun& sun, bool fog) {
+    state_.UseProgram(sky_.program->id());
+    state_.SetBlend(GlStateCache::Blend::Off);
+    state_.SetDepth(true, false);
+    state_.SetCull(GlStateCache::Cull::Off);
+    const Matrix4 inverse = glm::inverse(viewProjection_);
+    glUniformMatrix4fv(sky_.inverseViewProjection, 1, GL_FALSE, glm::value_ptr(inverse));
+    glUniform3fv(sky_.skyTop, 1, glm::value_ptr(Rgb(settings.skyTop)));
+    glUniform3fv(sky_.skyHorizon, 1, glm::value_ptr(Rgb(settings.skyHorizon)));
+    glUniform3fv(sky_.ground, 1, glm::value_ptr(Rgb(settings.groundAmbient)));
+    glUniform3fv(sky_.fogColor, 1, glm::value_ptr(Rgb(settings.fogColor)));
+    glUniform1f(sky_.fogAmount, fog ? 1.0f : 0.0f);
+    glUniform3fv(sky_.sunDirection, 1, glm::value_ptr(sun.towardSun));
+    const Vector3 sunColor = glm::min(sun.color, Vector3(1.0f));
+    glUniform3fv(sky_.sunColor, 1, glm::value_ptr(sunColor));
+    DrawFullScreen();
+}
+
+void WorldRenderer::DrawFullScreen() {
+    state_.BindVertexArray(emptyVertexArray_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+}
+
+void WorldRenderer::DrawQuads(Engine& engine, const Camera& camera, TextCache& textCache) {
+    quads_->Clear();
+    BillboardAxes axes;
+    const Quaternion rotation = camera.transform().rotation();
+    axes.right = rotation * Vector3(1, 0, 0);
+    axes.up = rotation * Vector3(0, 1, 0);
+    axes.forward = rotation * Vector3(0, 0, 1);
+
+    // Blended systems back to front; glowing ones add up in any order, after them.
+    particles_.clear();
+    for (const ParticleSystem* system : GraphicsScene::Of(engine).particleSystems()) {
+        if (system->particleCount() == 0 || !camera.DrawsLayer(system->gameObject().layer())) {
+            continue;
+        }
+        const float distance = glm::length(system->transform().position() - cameraPosition_);
+        particles_.push_back({system->additive ? -1.0f - distance : distance, system});
+    }
+    std::sort(
+        particles_.begin(), particles_.end(),
+        [](const SortedParticles& a, const SortedParticles& b) { return a.distance > b.distance; });
+    int particleCount = 0;
+    for (const SortedParticles& entry : particles_) {
+        const ParticleSystem& system = *entry.system;
+        const Material* material = system.material.get();
+        const GLuint texture = material && !material->mainTexture.empty()
+                                   ? textures_->Find(material->mainTexture)
+                                   : textures_->softSprite();
+        if (system.additive) {
+            quads_->Use(texture, GlStateCache::Blend::Additive, WorldQuadBatch::Fog::Fade);
+        } else {
+            quads_->Use(texture, GlStateCache::Blend::Alpha, WorldQuadBatch::Fog::Blend);
+        }
+        particleCount +=
+            AddParticleBillboards(system, axes, material ? material->color : Color{}, *quads_);
+    }
+    stats_.particles = particleCount;
+
+    texts_.clear();
+    for (const Text3D* text : GraphicsScene::Of(engine).texts()) CollectText(*text, camera);
+    AddTexts(textCache);
+
+    glBindSampler(0, 0);
+    quads_->Draw(quad_, state_);
+}
+
+void WorldRenderer::CollectText(const Text3D& text, const Camera& camera) {
+    const GameObject& object = text.gameObject();
+    if (text.text.empty() || text.color.a <= 0.0f || text.fontSize <= 0 ||
+        text.characterSize <= 0.0f || !camera.DrawsLayer(object.layer())) {
+        return;
+    }
+    const float distance = glm::length(object.transform().position() - cameraPosition_);
+    texts_.push_back({distance, &text});
+}
+
+void WorldRenderer::AddTexts(TextCache& textCache) {
+    std::sort(texts_.begin(), texts_.end(),
+              [](const SortedText& a, const SortedText& b) { return a.distance > b.distance; });
+    int drawn = 0;
+    for (const SortedText& entry : texts_) {
+        const Text3D& text = *entry.text;
+        const int pixelSize = std::min(text.fontSize, TextCache::kMaxPixelSize);
+        const Texture* texture = textCache.Get(text.text, pixelSize, true, 0, Text::Align::Center);
+        if (!texture) continue;
+        // Glyphs rendered at most kMaxPixelSize high still take the size fontSize asks for.
+        const float metresPerPixel = text.characterSize * kTextMetresPerFontPixel *
+                                     static_cast<float>(text.fontSize) /
+                                     static_cast<float>(pixelSize);
+        const float halfWidth = texture->width() * metresPerPixel * 0.5f;
+        const float halfHeight = texture->height() * metresPerPixel * 0.5f;
+        // Read along the object's +X, upright along +Y, by a camera looking down its +Z.
+        const Matrix4 model = text.transform().localToWorldMatrix();
+        const auto at = [&model](float x, float y) {
+            return Vector3(model * glm::vec4(x, y, 0.0f, 1.0f));
+        };
+        const Vector3 corners[4] = {at(-halfWidth, -halfHeight), at(halfWidth, -halfHeight),
+                                    at(halfWidth, halfHeight), at(-halfWidth, halfHeight)};
+        quads_->Use(texture->id(), GlStateCache::Blend::Alpha, WorldQuadBatch::Fog::None);
+        quads_->Add(corners, text.color);
+        ++drawn;
+    }
+    stats_.texts = drawn;
+}
+
+void WorldRenderer::PresentOffscreen(const PostProcess* post, const PixelRect& viewport) {
+    scene_.Resolve();
+    state_.SetDepth(false, false);
+    state_.SetBlend(GlStateCache::Blend::Off);
+    state_.SetCull(GlStateCache::Cull::Off);
+
+    const bool bloom = post && post->bloomStrength > 0.0f;
+    bool bloomReady = false;
+    if (bloom) {
+        const int width = std::max(1, scene_.width() / 2),
+                  height = std::max(1, scene_.height() / 2);
+        bloomReady =
+            bloomA_.Ensure(width, height, 0, false) && bloomB_.Ensure(width, height, 0, false);
+        if (bloomReady) {
+            glViewport(0, 0, width, height);
+            bloomA_.BindForDrawing();
+            state_.UseProgram(screen_.bright->id());
+            glUniform1f(screen_.brightThreshold, post->bloomThreshold);
+            state_.BindTexture(0, scene_.texture());
+            DrawFullScreen();
+
+            bloomB_.BindForDrawing();
+            state_.UseProgram(screen_.blur->id());
+            glUniform2f(screen_.blurStep, 1.0f / static_cast<float>(width), 0.0f);
+            state_.BindTexture(0, bloomA_.texture());
+            DrawFullScreen();
+
+            bloomA_.BindForDrawing();
+            glUniform2f(screen_.blurStep, 0.0f, 1.0f / static_cast<float>(height));
+            state_.BindTexture(0, bloomB_.texture());
+            DrawFullScreen();
+        }
+    }
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
+    glScissor(viewport.x, viewport.y, viewport.width, viewport.height);
+    glEnable(GL_SCISSOR_TEST);
+    state_.BindTexture(0, scene_.texture());
+    if (post) {
+        state_.UseProgram(screen_.grade->id());
+        glUniform1f(screen_.gradeBloomStrength, bloomReady ? post->bloomStrength : 0.0f);
+        glUniform1f(screen_.gradeVignette, Clamp01(post->vignette));
+        glUniform1f(screen_.gradeSaturation, std::max(post->saturation, 0.0f));
+        glUniform1f(screen_.gradeContrast, std::max(post->contrast, 0.0f));
+        state_.BindTexture(2, bloomReady ? bloomA_.texture() : textures_->white());
+    } else {
+        state_.UseProgram(screen_.copy->id());
+    }
+    DrawFullScreen();
+}
+
+void WorldRenderer::RestoreState(const PixelRect& viewport) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
+    glScissor(viewport.x, viewport.y, viewport.width, viewport.height);
+    glEnable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glFrontFace(GL_CCW);
+    glBindSampler(0, 0);
+    for (int unit = 2; unit >= 0; --unit) {
+        glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    glUseProgram(0);
+    glBindVertexArray(0);
+    state_.Reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The frame
+
+void WorldRenderer::Draw(Engine& engine, const Camera& camera, const PixelRect& viewport,
+                         const SpriteRegistry* sprites, TextCache& textCache) {
+    if (viewport.width <= 0 || viewport.height <= 0) return;
+    ++frame_;
+    stats_ = Stats{};
+    const QualitySettings* quality = engine.Get<QualitySettings>();
+    ApplyQuality(quality ? *quality : defaultQuality_);
+    const RenderSettings* provided = engine.Get<RenderSettings>();
+    const RenderSettings& settings = provided ? *provided : kDefaultSettings;
+    textures_->BeginFrame(sprites, engine.Get<SpriteLibrary>());
+
+    const float aspect = static_cast<float>(viewport.width) / static_cast<float>(viewport.height);
+    viewProjection_ = camera.ProjectionMatrix(aspect) * camera.ViewMatrix();
+    cameraPosition_ = camera.transform().position();
+    ExtractFrustum(viewProjection_, frustum_);
+
+    const Sun sun = FindSun(engine);
+    bool shadows = shadowResolution_ > 0 && sun.castsShadows && glm::length(sun.color) > 0.0f;
+    if (shadows && !shadowMap_.Resize(shadowResolution_)) {
+        Log::Warning("render: the driver refuses a shadow map of " +
+                     std::to_string(shadowResolution_) + "; drawing without shadows");
+        shadowResolution_ = 0;
+        shadows = false;
+    }
+    if (!shadows && shadowResolution_ == 0) shadowMap_.Resize(0);
+    const float shadowDistance = std::min(kShadowDistance, camera.farClipPlane);
+    ShadowMap::Fit fit;
+    if (shadows) {
+        fit =
+            ShadowMap::FitToView(camera, aspect, -sun.towardSun, shadowDistance, shadowMap_.size());
+        ExtractFrustum(fit.viewProjection, shadowFrustum_);
+        shadowNormalOffset_ = fit.texelSize * 1.5f;
+    }
+
+    CollectLights(engine, camera);
+    CollectObjects(engine, camera, shadows);
+    BuildDrawItems();
+
+    // Where the world is drawn: straight into the viewport when nothing asks for more.
+    const PostProcess* post = camera.GetComponent<PostProcess>();
+    if (post && !post->isActiveAndEnabled()) post = nullptr;
+    const int width = std::max(1, static_cast<int>(std::lround(viewport.width * renderScale_)));
+    const int height = std::max(1, static_cast<int>(std::lround(viewport.height * renderScale_)));
+    bool offscreen = post || samples_ > 1 || width != viewport.width || height != viewport.height;
+    if (offscreen && !scene_.Ensure(width, height, samples_, true)) {
+        if (samples_ > 1) {
+            Log::Warning("render: no " + std::to_string(samples_) +
+                         "x multisampled framebuffer here; drawing without multisampling");
+            samples_ = 0;
+        }
+        offscreen = scene_.Ensure(width, height, 0, true);
+    }
+
+    state_.Reset();
+    glFrontFace(GL_CW);  // see Mesh: front faces run clockwise through our cameras
+    glDepthFunc(GL_LEQUAL);
+    Matrix4 shadowMatrix(1.0f);
+    if (shadows) {
+        glDisable(GL_SCISSOR_TEST);
+        DrawShadowMap(fit.viewProjection);
+        const Matrix4 bias =
+            glm::translate(Matrix4(1.0f), Vector3(0.5f)) * glm::scale(Matrix4(1.0f), Vector3(0.5f));
+        shadowMatrix = bias * fit.viewProjection;
+        stats_.shadowResolution = shadowMap_.size();
+    }
+
+    if (offscreen) {
+        scene_.BindForDrawing();
+        glViewport(0, 0, width, height);
+        glDisable(GL_SCISSOR_TEST);
+        stats_.renderWidth = width;
+        stats_.renderHeight = height;
+        stats_.samples = scene_.samples();
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
+        glScissor(viewport.x, viewport.y, viewport.width, viewport.height);
+        glEnable(GL_SCISSOR_TEST);
+        stats_.renderWidth = viewport.width;
+        stats_.renderHeight = viewport.height;
+    }
+    stats_.offscreen = offscreen;
+    stats_.postProcessed = post != nullptr && offscreen;
+
+    // Sky cameras clear to the horizon colour, which the dome then covers.
+    const Color clear =
+        camera.clearFlags == Camera::ClearFlags::Sky ? settings.skyHorizon : camera.backgroundColor;
+    state_.SetDepth(true, true);
+    glClearColor(clear.r, clear.g, clear.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    SetFrameUniforms(camera, settings, sun, shadowMatrix, shadows, shadowDistance);
+    state_.BindTexture(1, shadowMap_.samplingTexture());
+    glBindSampler(0, surfaceSampler_);
+    DrawSurfaces(opaque_, false);
+    if (camera.clearFlags == Camera::ClearFlags::Sky) DrawSky(settings, sun, settings.fog);
+    DrawSurfaces(transparent_, true);
+    DrawQuads(engine, camera, textCache);
+    stats_.stateChanges = state_.stateChanges();
+
+    if (offscreen) {
+        // Depth is done with; a tiled GPU then need not write it back to memory.
+        scene_.DiscardDepth();
+        PresentOffscreen(stats_.postProcessed ? post : nullptr, viewport);
+    }
+    RestoreState(viewport);
+    meshes_.EndFrame(frame_);
+}
+
+}  // namespace engine

@@ -1,0 +1,402 @@
+#include "engine/render/WorldShaders.h"
+
+#include <string_view>
+
+namespace engine {
+
+namespace {
+
+constexpr const char* kSurfaceVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+
+uniform mat4 uViewProjection;
+uniform mat4 uModel;
+uniform mat3 uNormalMatrix;
+uniform vec4 uUvTransform;   // scale, offset
+uniform mat4 uShadowMatrix;  // world to shadow-map texture space
+uniform vec4 uShadowParams;  // texel size, strength, distance, normal offset
+
+out vec3 vWorldPosition;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+out vec3 vShadowPosition;
+
+void main() {
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    vec3 normal = normalize(uNormalMatrix * aNormal);
+    vWorldPosition = world.xyz;
+    vNormal = normal;
+    vUv = aUv * uUvTransform.xy + uUvTransform.zw;
+    vColor = aColor;
+    // Looked up a little out along the normal: no self-shadowing speckles on lit faces.
+    vShadowPosition = (uShadowMatrix * vec4(world.xyz + normal * uShadowParams.w, 1.0)).xyz;
+    gl_Position = uViewProjection * world;
+}
+)";
+
+constexpr const char* kSurfaceFragment = R"(
+#define MAX_LIGHTS 8
+in vec3 vWorldPosition;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+in vec3 vShadowPosition;
+
+uniform sampler2D uMainTexture;
+uniform highp sampler2DShadow uShadowMap;
+uniform vec4 uColor;
+uniform vec3 uEmission;
+uniform vec4 uSurface;  // smoothness, unlit, receives shadows, transparent
+uniform vec3 uCameraPosition;
+uniform vec3 uSunDirection;  // toward the sun
+uniform vec3 uSunColor;
+uniform vec3 uSkyAmbient;
+uniform vec3 uGroundAmbient;
+uniform vec3 uFogColor;
+uniform vec2 uFogRange;  // start, 1 / length
+uniform vec4 uShadowParams;
+uniform vec4 uLightPositionRange[MAX_LIGHTS];
+uniform vec4 uLightColor[MAX_LIGHTS];  // colour × intensity, cosine of the inner cone
+uniform vec4 uLightSpot[MAX_LIGHTS];   // direction, cosine of the outer cone (-2: point light)
+uniform int uLightIndex[4];
+uniform int uLightCount;
+
+layout(location = 0) out vec4 fragColor;
+
+float SunShadow(float distanceToCamera) {
+    if (uShadowParams.y <= 0.0 || uSurface.z < 0.5) return 1.0;
+    vec3 p = vShadowPosition;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    // Four filtered comparisons a texel apart: soft edges from a small map.
+    float t = uShadowParams.x;
+    float lit = texture(uShadowMap, vec3(p.xy + vec2(-t, -t), p.z));
+    lit += texture(uShadowMap, vec3(p.xy + vec2(t, -t), p.z));
+    lit += texture(uShadowMap, vec3(p.xy + vec2(-t, t), p.z));
+    lit += texture(uShadowMap, vec3(p.xy + vec2(t, t), p.z));
+    lit *= 0.25;
+    // Shadows end softly where the map ends, not in a line.
+    float fade = clamp((uShadowParams.z - distanceToCamera) / (uShadowParams.z * 0.15), 0.0, 1.0);
+    return mix(1.0, lit, uShadowParams.y * fade);
+}
+
+void main() {
+    vec4 albedo = uColor * vColor * texture(uMainTexture, vUv);
+    vec3 toCamera = uCameraPosition - vWorldPosition;
+    float distanceToCamera = length(toCamera);
+    vec3 color = albedo.rgb;
+    if (uSurface.y < 0.5) {
+        vec3 n = normalize(vNormal);
+        if (!gl_FrontFacing) n = -n;
+        vec3 view = toCamera / max(distanceToCamera, 0.0001);
+        vec3 light = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
+        float shininess = mix(8.0, 96.0, uSurface.x);
+        float specularStrength = uSurface.x * 0.6;
+
+        float facing = dot(n, uSunDirection);
+        // Wrapped a little: faces just past the terminator fall off softly.
+        float diffuse = clamp((facing + 0.15) / 1.15, 0.0, 1.0);
+        float shadow = SunShadow(distanceToCamera);
+        float highlight = facing > 0.0
+            ? pow(max(dot(n, normalize(uSunDirection + view)), 0.0), shininess) * specularStrength
+            : 0.0;
+        light += uSunColor * (diffuse * shadow);
+        vec3 specular = uSunColor * (highlight * shadow);
+
+        for (int i = 0; i < 4; ++i) {
+            if (i >= uLightCount) break;
+            int li = uLightIndex[i];
+            vec3 toLight = uLightPositionRange[li].xyz - vWorldPosition;
+            float range = uLightPositionRange[li].w;
+            float d = length(toLight);
+            vec3 l = toLight / max(d, 0.0001);
+            float falloff = clamp(1.0 - (d * d) / (range * range), 0.0, 1.0);
+            falloff *= falloff;
+            vec4 spot = uLightSpot[li];
+            float cone = smoothstep(spot.w, uLightColor[li].w, dot(-l, spot.xyz));
+            float nl = max(dot(n, l), 0.0);
+            vec3 radiance = uLightColor[li].rgb * (falloff * cone);
+            light += radiance * nl;
+            if (nl > 0.0) {
+                specular += radiance *
+                    (pow(max(dot(n, normalize(l + view)), 0.0), shininess) * specularStrength);
+            }
+        }
+        color = albedo.rgb * light + specular;
+    }
+    color += uEmission;
+    float fog = clamp((distanceToCamera - uFogRange.x) * uFogRange.y, 0.0, 1.0);
+    color = mix(color, uFogColor, fog);
+    fragColor = vec4(color, uSurface.w > 0.5 ? albedo.a : 1.0);
+}
+)";
+
+constexpr const char* kDepthVertex = R"(
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uLightViewProjection;
+uniform mat4 uModel;
+void main() {
+    gl_Position = uLightViewProjection * (uModel * vec4(aPosition, 1.0));
+}
+)";
+
+constexpr const char* kDepthFragment = R"(
+void main() {
+}
+)";
+
+// One triangle that covers the viewport, on the far plane.
+constexpr const char* kFullScreenVertex = R"(
+out vec2 vNdc;
+out vec2 vUv;
+void main() {
+    vec2 corner = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
+    vNdc = corner;
+    vUv = corner * 0.5 + 0.5;
+    gl_Position = vec4(corner, 1.0, 1.0);
+}
+)";
+
+constexpr const char* kSkyFragment = R"(
+in vec2 vNdc;
+in vec2 vUv;
+uniform mat4 uInverseViewProjection;
+uniform vec3 uSkyTop;
+uniform vec3 uSkyHorizon;
+uniform vec3 uGround;
+uniform vec3 uFogColor;
+uniform float uFogAmount;  // 1 with fog: the horizon melts into it
+uniform vec3 uSunDirection;
+uniform vec3 uSunColor;
+layout(location = 0) out vec4 fragColor;
+
+void main() {
+    vec4 nearPoint = uInverseViewProjection * vec4(vNdc, -1.0, 1.0);
+    vec4 farPoint = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
+    vec3 direction = normalize(farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w);
+    float up = direction.y;
+    // Warm only near the horizon: the top colour takes over within the lowest third.
+    float height = 1.0 - pow(1.0 - clamp(up, 0.0, 1.0), 2.5);
+    vec3 sky = mix(uSkyHorizon, uSkyTop, height);
+    sky = mix(sky, mix(uSkyHorizon, uGround, 0.5), clamp(-up * 4.0, 0.0, 1.0));
+    sky = mix(sky, uFogColor, uFogAmount * (1.0 - smoothstep(0.0, 0.12, up)));
+
+    float toSun = dot(direction, uSunDirection);
+    float disc = smoothstep(0.99955, 0.99975, toSun);
+    float glow = pow(max(toSun, 0.0), 300.0) * 0.5 + pow(max(toSun, 0.0), 12.0) * 0.18;
+    sky += uSunColor * (disc * 1.5 + glow) * smoothstep(-0.02, 0.02, up);
+    fragColor = vec4(sky, 1.0);
+}
+)";
+
+constexpr const char* kQuadVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProjection;
+out vec3 vWorldPosition;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vWorldPosition = aPosition;
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = uViewProjection * vec4(aPosition, 1.0);
+}
+)";
+
+constexpr const char* kQuadFragment = R"(
+in vec3 vWorldPosition;
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uMainTexture;
+uniform vec3 uCameraPosition;
+uniform vec3 uFogColor;
+uniform vec2 uFogRange;
+uniform float uFogMode;
+layout(location = 0) out vec4 fragColor;
+void main() {
+    vec4 color = vColor * texture(uMainTexture, vUv);
+    float fog = clamp((length(uCameraPosition - vWorldPosition) - uFogRange.x) * uFogRange.y,
+                      0.0, 1.0);
+    if (uFogMode > 1.5) {
+        color.a *= 1.0 - fog;
+    } else if (uFogMode > 0.5) {
+        color.rgb = mix(color.rgb, uFogColor, fog);
+    }
+    if (color.a <= 0.002) discard;
+    fragColor = color;
+}
+)";
+
+constexpr const char* kCopyFragment = R"(
+in vec2 vNdc;
+in vec2 vUv;
+uniform sampler2D uSource;
+layout(location = 0) out vec4 fragColor;
+void main() {
+    fragColor = vec4(texture(uSource, vUv).rgb, 1.0);
+}
+)";
+
+constexpr const char* kBrightFragment = R"(
+in vec2 vNdc;
+in vec2 vUv;
+uniform sampler2D uSource;
+uniform float uThreshold;
+layout(location = 0) out vec4 fragColor;
+void main() {
+    vec3 color = texture(uSource, vUv).rgb;
+    float brightness = max(color.r, max(color.g, color.b));
+    // A soft knee: what is just over the threshold glows a little, not all at once.
+    float share = clamp((brightness - uThreshold) / max(1.0 - uThreshold, 0.05), 0.0, 1.0);
+    fragColor = vec4(color * share, 1.0);
+}
+)";
+
+// Nine taps of a Gaussian in five bilinear reads.
+constexpr const char* kBlurFragment = R"(
+in vec2 vNdc;
+in vec2 vUv;
+uniform sampler2D uSource;
+uniform vec2 uStep;  // one texel along the blur's direction
+layout(location = 0) out vec4 fragColor;
+void main() {
+    vec3 sum = texture(uSource, vUv).rgb * 0.2270270;
+    sum += texture(uSource, vUv + uStep * 1.3846154).rgb * 0.3162162;
+    sum += texture(uSource, vUv - uStep * 1.3846154).rgb * 0.3162162;
+    sum += texture(uSource, vUv + uStep * 3.2307692).rgb * 0.0702703;
+    sum += texture(uSource, vUv - uStep * 3.2307692).rgb * 0.0702703;
+    fragColor = vec4(sum, 1.0);
+}
+)";
+
+constexpr const char* kGradeFragment = R"(
+in vec2 vNdc;
+in vec2 vUv;
+uniform sampler2D uSource;
+uniform sampler2D uBloom;
+uniform float uBloomStrength;
+uniform float uVignette;
+uniform float uSaturation;
+uniform float uContrast;
+layout(location = 0) out vec4 fragColor;
+void main() {
+    vec3 color = texture(uSource, vUv).rgb;
+    if (uBloomStrength > 0.0) color += texture(uBloom, vUv).rgb * uBloomStrength;
+    float luma = dot(color, vec3(0.299, 0.587, 0.114));
+    color = mix(vec3(luma), color, uSaturation);
+    color = (color - 0.5) * uContrast + 0.5;
+    float edge = length(vNdc) * 0.7071068;
+    color *= 1.0 - uVignette * smoothstep(0.4, 1.0, edge);
+    fragColor = vec4(clamp(color, 0.0, 1.0), 1.0);
+}
+)";
+
+std::unique_ptr<ShaderProgram> Build(GlApi api, const char* what, std::string_view vertex,
+                                     std::string_view fragment, std::string& error) {
+    auto program = ShaderProgram::Build(api, vertex, fragment, error);
+    if (!program) error = std::string(what) + " " + error;
+    return program;
+}
+
+void SetSampler(const ShaderProgram& program, const char* name, int unit) {
+    program.Use();
+    glUniform1i(program.UniformLocation(name), unit);
+    glUseProgram(0);
+}
+
+}  // namespace
+
+bool SurfaceShader::Build(GlApi api, std::string& error) {
+    program = engine::Build(api, "surface", kSurfaceVertex, kSurfaceFragment, error);
+    if (!program) return false;
+    const ShaderProgram& p = *program;
+    viewProjection = p.UniformLocation("uViewProjection");
+    shadowMatrix = p.UniformLocation("uShadowMatrix");
+    shadowParams = p.UniformLocation("uShadowParams");
+    cameraPosition = p.UniformLocation("uCameraPosition");
+    sunDirection = p.UniformLocation("uSunDirection");
+    sunColor = p.UniformLocation("uSunColor");
+    skyAmbient = p.UniformLocation("uSkyAmbient");
+    groundAmbient = p.UniformLocation("uGroundAmbient");
+    fogColor = p.UniformLocation("uFogColor");
+    fogRange = p.UniformLocation("uFogRange");
+    lightPositionRange = p.UniformLocation("uLightPositionRange");
+    lightColor = p.UniformLocation("uLightColor");
+    lightSpot = p.UniformLocation("uLightSpot");
+    model = p.UniformLocation("uModel");
+    normalMatrix = p.UniformLocation("uNormalMatrix");
+    lightIndex = p.UniformLocation("uLightIndex");
+    lightCount = p.UniformLocation("uLightCount");
+    color = p.UniformLocation("uColor");
+    emission = p.UniformLocation("uEmission");
+    surface = p.UniformLocation("uSurface");
+    uvTransform = p.UniformLocation("uUvTransform");
+    SetSampler(p, "uMainTexture", 0);
+    SetSampler(p, "uShadowMap", 1);
+    return true;
+}
+
+bool DepthShader::Build(GlApi api, std::string& error) {
+    program = engine::Build(api, "shadow depth", kDepthVertex, kDepthFragment, error);
+    if (!program) return false;
+    lightViewProjection = program->UniformLocation("uLightViewProjection");
+    model = program->UniformLocation("uModel");
+    return true;
+}
+
+bool SkyShader::Build(GlApi api, std::string& error) {
+    program = engine::Build(api, "sky dome", kFullScreenVertex, kSkyFragment, error);
+    if (!program) return false;
+    const ShaderProgram& p = *program;
+    inverseViewProjection = p.UniformLocation("uInverseViewProjection");
+    skyTop = p.UniformLocation("uSkyTop");
+    skyHorizon = p.UniformLocation("uSkyHorizon");
+    ground = p.UniformLocation("uGround");
+    fogColor = p.UniformLocation("uFogColor");
+    fogAmount = p.UniformLocation("uFogAmount");
+    sunDirection = p.UniformLocation("uSunDirection");
+    sunColor = p.UniformLocation("uSunColor");
+    return true;
+}
+
+bool QuadShader::Build(GlApi api, std::string& error) {
+    program = engine::Build(api, "world quad", kQuadVertex, kQuadFragment, error);
+    if (!program) return false;
+    const ShaderProgram& p = *program;
+    viewProjection = p.UniformLocation("uViewProjection");
+    cameraPosition = p.UniformLocation("uCameraPosition");
+    fogColor = p.UniformLocation("uFogColor");
+    fogRange = p.UniformLocation("uFogRange");
+    fogMode = p.UniformLocation("uFogMode");
+    SetSampler(p, "uMainTexture", 0);
+    return true;
+}
+
+bool ScreenShaders::Build(GlApi api, std::string& error) {
+    copy = engine::Build(api, "copy", kFullScreenVertex, kCopyFragment, error);
+    if (!copy) return false;
+    bright = engine::Build(api, "bloom bright pass", kFullScreenVertex, kBrightFragment, error);
+    if (!bright) return false;
+    blur = engine::Build(api, "bloom blur", kFullScreenVertex, kBlurFragment, error);
+    if (!blur) return false;
+    grade = engine::Build(api, "grading", kFullScreenVertex, kGradeFragment, error);
+    if (!grade) return false;
+    brightThreshold = bright->UniformLocation("uThreshold");
+    blurStep = blur->UniformLocation("uStep");
+    gradeBloomStrength = grade->UniformLocation("uBloomStrength");
+    gradeVignette = grade->UniformLocation("uVignette");
+    gradeSaturation = grade->UniformLocation("uSaturation");
+    gradeContrast = grade->UniformLocation("uContrast");
+    for (const auto* program : {copy.get(), bright.get(), blur.get(), grade.get()}) {
+        SetSampler(*program, "uSource", 0);
+    }
+    SetSampler(*grade, "uBloom", 2);
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/render/Gl.h"
+#include "engine/render/Shader.h"
+
+namespace engine {
+
+// The world's programs and where their uniforms are. Every source builds as GLSL 330 core and
+// GLSL ES 300 (ShaderPreamble). Texture units: 0 the main texture, 1 the sun's shadow map,
+// 2 the bloom texture.
+
+// Lit and unlit surfaces: material colour × texture × vertex colour, the sun with its shadow,
+// hemisphere ambient, up to kMaxObjectLights point and spot lights per object out of
+// kMaxFrameLights, emission, fog.
+struct SurfaceShader {
+    static constexpr int kMaxFrameLights = 8;
+    static constexpr int kMaxObjectLights = 4;
+
+    std::unique_ptr<ShaderProgram> program;
+    // Per frame.
+    GLint viewProjection = -1, shadowMatrix = -1, shadowParams = -1, cameraPosition = -1;
+    GLint sunDirection = -1, sunColor = -1, skyAmbient = -1, groundAmbient = -1;
+    GLint fogColor = -1, fogRange = -1;
+    GLint lightPositionRange = -1, lightColor = -1, lightSpot = -1;
+    // Per object.
+    GLint model = -1, normalMatrix = -1, lightIndex = -1, lightCount = -1;
+    // Per material.
+    GLint color = -1, emission = -1, surface = -1, uvTransform = -1;
+
+    bool Build(GlApi api, std::string& error);
+};
+
+// Depth only, from the sun: the shadow map.
+struct DepthShader {
+    std::unique_ptr<ShaderProgram> program;
+    GLint lightViewProjection = -1, model = -1;
+
+    bool Build(GlApi api, std::string& error);
+};
+
+// Where nothing else was drawn: the gradient dome from the horizon to the top and the sun disc.
+struct SkyShader {
+    std::unique_ptr<ShaderProgram> program;
+    GLint inverseViewProjection = -1, skyTop = -1, skyHorizon = -1, ground = -1;
+    GLint fogColor = -1, fogAmount = -1, sunDirection = -1, sunColor = -1;
+
+    bool Build(GlApi api, std::string& error);
+};
+
+// Quads already placed in the world (particles, texts): texture × vertex colour, with fog.
+struct QuadShader {
+    std::unique_ptr<ShaderProgram> program;
+    GLint viewProjection = -1, cameraPosition = -1, fogColor = -1, fogRange = -1;
+    GLint fogMode = -1;  // 0 none, 1 toward the fog colour, 2 fading out (additive)
+
+    bool Build(GlApi api, std::string& error);
+};
+
+// Full-screen passes over the scene colour: copy (upscaling), bright pass, blur, grading.
+struct ScreenShaders {
+    std::unique_ptr<ShaderProgram> copy;
+    std::unique_ptr<ShaderProgram> bright;
+    GLint brightThreshold = -1;
+    std::unique_ptr<ShaderProgram> blur;
+    GLint blurStep = -1;
+    std::unique_ptr<ShaderProgram> grade;
+    GLint gradeBloomStrength = -1, gradeVignette = -1, gradeSaturation = -1, gradeContrast = -1;
+
+    bool Build(GlApi api, std::string& error);
+};
+
+}  // namespace engine
