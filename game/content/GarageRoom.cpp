@@ -49,7 +49,7 @@ void BuildToolWall(Engine& e, Transform* room) {
 
 // Light: dusk through the door, a warm neon strip, and the spot over the turntable.
 void BuildLights(Engine& e, Transform* room) {
-    auto neon = Props::Paint("neon", Color::FromHex(0xFF8A00), 1.1f);
+    auto neon = Props::Paint("neon", Color::FromHex(0xFF8A00), 0.15f);
     neon->unlit = true;
     Props::Solid(e, room, "NeonStrip", Mesh::Box({9.0f, 0.12f, 0.12f}), neon, {0, kHeight - 0.6f, kDepth / 2 - 0.3f});
 
