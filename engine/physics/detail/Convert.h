@@ -1,0 +1,34 @@
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include "engine/core/Math.h"
+
+// Between the engine's glm types and Bullet's.
+namespace engine::detail {
+
+inline btVector3 ToBt(const Vector3& v) {
+    return btVector3(v.x, v.y, v.z);
+}
+inline Vector3 FromBt(const btVector3& v) {
+    return Vector3(v.x(), v.y(), v.z());
+}
+inline btQuaternion ToBt(const Quaternion& q) {
+    return btQuaternion(q.x, q.y, q.z, q.w);
+}
+inline Quaternion FromBt(const btQuaternion& q) {
+    return Quaternion(q.w(), q.x(), q.y(), q.z());
+}
+inline btTransform ToBt(const Vector3& position, const Quaternion& rotation) {
+    return btTransform(ToBt(rotation), ToBt(position));
+}
+
+// A matrix taken apart into translation, rotation and (signed) scale; shear is dropped.
+struct Decomposed {
+    Vector3 position{0.0f};
+    Quaternion rotation = IdentityRotation();
+    Vector3 scale{1.0f};
+};
+Decomposed Decompose(const Matrix4& matrix);
+
+}  // namespace engine::detail

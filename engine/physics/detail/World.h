@@ -1,0 +1,270 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+#include "engine/physics/PhysicsTypes.h"
+#include "engine/physics/detail/PoseChain.h"
+#include "engine/physics/detail/Shapes.h"
+
+namespace engine {
+class Collider;
+class Component;
+class Engine;
+class FixedJoint;
+class GameObject;
+class Rigidbody;
+class Transform;
+}  // namespace engine
+
+// The physics world behind PhysicsWorld: our bodies, triggers and joints on Bullet's. Only the
+// physics module (and engine modules that drive Bullet directly) include this.
+namespace engine::detail {
+
+enum class Motion { Static, Kinematic, Dynamic };
+
+// What a Bullet collision object's user pointer points at.
+struct WorldObject {
+    enum class Kind { Body, Trigger };
+    explicit WorldObject(Kind k, uint32_t objectId) : kind(k), id(objectId) {}
+    Kind kind;
+    uint32_t id;  // never reused: pairs of ids name touching pairs across steps
+};
+
+struct JointRecord;
+
+// One Bullet rigid body: a Rigidbody with its colliders, or one static collider.
+struct Body : WorldObject {
+    Body(uint32_t id, Rigidbody* rb, GameObject& owner);
+
+    Rigidbody* rigidbody;  // null: static
+    GameObject* object;    // the Rigidbody's object, or the static collider's
+    Motion motion = Motion::Static;
+    int layer = 0;
+
+    std::unique_ptr<btCompoundShape> compound;  // moving bodies
+    std::unique_ptr<btRigidBody> bt;
+    std::vector<Collider*> colliders;  // attached, in attach order
+    // After a rebuild: the collider of each compound child, the shapes they use (kept alive
+    // while Bullet refers to them) and where each collider sat when the body was built.
+    std::vector<Collider*> childColliders;
+    std::vector<std::shared_ptr<ShapeHolder>> childShapes;
+    std::vector<PoseChain> chains;
+    Vector3 builtScale{1.0f};  // the Rigidbody object's local scale at the rebuild
+    std::vector<JointRecord*> joints;
+
+    bool dirty = true;
+    bool inWorld = false;
+    bool parked = false;  // its object is being destroyed: out of the world for good
+
+    Vector3 centerOfMass{0.0f};  // local to the object
+    // Physics pose of the object's origin, now and one step ago (for interpolation).
+    Vector3 position{0.0f};
+    Quaternion rotation = IdentityRotation();
+    Vector3 previousPosition{0.0f};
+    Quaternion previousRotation = IdentityRotation();
+    bool hasPose = false;
+    // What the world last wrote into the Transform, to tell game code's moves from ours.
+    Vector3 writtenLocalPosition{0.0f};
+    Quaternion writtenLocalRotation = IdentityRotation();
+    const Transform* writtenParent = nullptr;
+    // Velocities just before the step (the closing speed of a new contact).
+    btVector3 preLinear{0, 0, 0};
+    btVector3 preAngular{0, 0, 0};
+    btVector3 preCenter{0, 0, 0};
+    float dampingStep = 0.0f;  // the step the Bullet damping was worked out for
+    bool showsBlend = false;   // the Transform shows an interpolated pose
+
+    Collider* ChildCollider(int index) const;
+    btTransform OriginTransform() const;  // Bullet's centre-of-mass frame moved to the origin
+};
+
+// A trigger collider: a Bullet object with no contact response, following its body if any.
+struct TriggerVolume : WorldObject {
+    TriggerVolume(uint32_t id, Collider& c, Body* ownerBody);
+    Collider* collider;
+    Body* owner;  // the body it rides on; null: static
+    int layer = 0;
+    std::unique_ptr<btCollisionObject> bt;
+    std::shared_ptr<ShapeHolder> shape;
+    PoseChain chain;
+    btTransform relative = btTransform::getIdentity();  // in the owner's origin frame
+    bool dirty = true;
+    bool inWorld = false;
+    bool parked = false;
+};
+
+struct JointRecord {
+    explicit JointRecord(FixedJoint& j) : joint(&j) {}
+    FixedJoint* joint;
+    Body* a = nullptr;
+    Body* b = nullptr;  // null: the world
+    std::unique_ptr<btFixedConstraint> constraint;
+    btJointFeedback feedback;
+    btVector3 pivotInA{0, 0, 0};  // in A's centre-of-mass frame
+    bool pending = true;          // to be built when both bodies are there
+};
+
+class World {
+  public:
+    explicit World(Engine& engine);
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    Engine& engine() const { return engine_; }
+    btDiscreteDynamicsWorld& bullet() { return *dynamics_; }
+
+    // Components register while active and enabled.
+    void AddCollider(Collider& collider);
+    void RemoveCollider(Collider& collider);
+    void ColliderChanged(Collider& collider);         // geometry or material
+    void ColliderTriggerChanged(Collider& collider);  // trigger flag: a different kind of object
+    void AddRigidbody(Rigidbody& rb);
+    void RemoveRigidbody(Rigidbody& rb);
+    void RigidbodyStructureChanged(Rigidbody& rb);  // mass, kinematic, centre of mass
+    void RigidbodySettingsChanged(Rigidbody& rb);   // gravity, drag, constraints
+    void AddJoint(FixedJoint& joint);
+    void RemoveJoint(FixedJoint& joint);
+    void JointChanged(FixedJoint& joint);
+
+    // Builds what changed, so Bullet matches the components.
+    void Flush();
+    void EnsureBuilt(Body& body);
+    // The Bullet body behind a Rigidbody, built; null while it is not in the world.
+    static btRigidBody* BulletBodyOf(Rigidbody& rb);
+
+    void Step(float dt);
+    // Writes every interpolating body's Transform blended `alpha` (0..1) of the way from the
+    // previous step's pose to the last one.
+    void ApplyInterpolation(float alpha);
+
+    Vector3 gravity() const;
+    void SetGravity(const Vector3& gravity);
+    void SetLayerCollision(int a, int b, bool collide);
+    bool GetLayerCollision(int a, int b) const;
+
+    bool Raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
+                 RaycastHit& hit, const QueryFilter& filter);
+    int RaycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
+                   std::vector<RaycastHit>& hits, const QueryFilter& filter);
+    bool SphereCast(const Vector3& origin, float radius, const Vector3& direction,
+                    float maxDistance, RaycastHit& hit, const QueryFilter& filter);
+    int OverlapSphere(const Vector3& center, float radius, std::vector<Collider*>& results,
+                      const QueryFilter& filter);
+
+    int bodyCount() const;
+    int triggerCount() const;
+    int64_t stepCount() const { return steps_; }
+
+    // Used by the pair filter and the query callbacks.
+    bool ShouldPair(const WorldObject& a, const WorldObject& b) const;
+    bool PassesQuery(const btCollisionObject& object, const QueryFilter& filter) const;
+    // The collider behind a Bullet object's child shape (a compound's child index).
+    Collider* ColliderOf(const btCollisionObject& object, int childIndex) const;
+
+  private:
+    struct CollisionEvent {
+        GameObject* receiver = nullptr;
+        Collision collision;
+    };
+    struct TriggerEvent {
+        GameObject* bodyObject;
+        GameObject* triggerObject;
+        Collider* trigger;
+        Collider* entering;
+    };
+    struct BreakEvent {
+        Ref<FixedJoint> joint;
+        float value;
+    };
+    struct PairEntry {
+        uint64_t key;
+        int manifold;
+        bool operator<(const PairEntry& o) const {
+            return key != o.key ? key < o.key : manifold < o.manifold;
+        }
+    };
+
+    bool Eligible(const Collider& collider) const;
+    Rigidbody* FindOwner(const Collider& collider) const;
+    void Attach(Collider& collider);
+    void Detach(Collider& collider);
+    Body& CreateBody(Rigidbody* rb, GameObject& owner);
+    void DestroyBody(Body& body);
+    void DestroyTrigger(TriggerVolume& trigger);
+    void MarkDirty(Body& body);
+    void MarkDirty(TriggerVolume& trigger);
+    void RemoveFromWorld(Body& body);
+    void AddToWorld(Body& body);
+    void Park(Body& body);
+    void Rebuild(Body& body);
+    void RebuildStatic(Body& body);
+    void RebuildMoving(Body& body);
+    void RebuildTrigger(TriggerVolume& trigger);
+    ShapeHolder* EnsureShape(Collider& collider, const Vector3& scale, bool moving);
+    void ApplySettings(Body& body, float dt);
+    void DetachJoints(Body& body);
+    void BuildJoint(JointRecord& record);
+    void ReleaseJoint(JointRecord& record);
+    void SortWriteOrder();
+    void WritePose(Body& body, const Vector3& position, const Quaternion& rotation);
+
+    void NoticeChanges();
+    void PlaceBodies(float dt);
+    void WriteBack();
+    void CheckJoints();
+    void GatherContacts();
+    void Deliver();
+    CollisionEvent& NextCollisionEvent();
+    void FillCollision(CollisionEvent& event, const Body& self, const Body& other, size_t first,
+                       size_t last);
+    void UpdateAabbsIfStale();
+
+    Engine& engine_;
+    std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
+    std::unique_ptr<btCollisionDispatcher> dispatcher_;
+    std::unique_ptr<btDbvtBroadphase> broadphase_;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+    std::unique_ptr<btOverlapFilterCallback> pairFilter_;
+    std::unique_ptr<btDiscreteDynamicsWorld> dynamics_;
+
+    uint32_t nextId_ = 1;
+    int64_t steps_ = 0;
+    float lastDt_ = 0.02f;
+    bool aabbsStale_ = false;
+    bool jointsPending_ = false;  // some joint waits to be built
+    bool stepping_ = false;
+    std::vector<std::unique_ptr<Body>> bodies_;
+    std::vector<std::unique_ptr<TriggerVolume>> triggers_;
+    std::vector<std::unique_ptr<JointRecord>> joints_;
+    std::vector<Body*> dirtyBodies_;
+    std::vector<TriggerVolume*> dirtyTriggers_;
+    std::vector<Body*> writeOrder_;  // moving bodies, parents before children
+    bool writeOrderDirty_ = true;
+    std::vector<Collider*> registeredColliders_;
+    std::vector<Collider*> meshColliders_;  // colliders whose mesh version is watched
+    std::array<uint32_t, 32> layerMatrix_;
+
+    // Per-step scratch, kept so a steady state allocates nothing.
+    std::vector<Collider*> scratchColliders_;
+    std::vector<PairEntry> bodyPairs_;
+    std::vector<PairEntry> triggerPairs_;
+    std::vector<uint64_t> touching_;
+    std::vector<uint64_t> previousTouching_;
+    std::vector<uint64_t> overlapping_;
+    std::vector<uint64_t> previousOverlapping_;
+    std::vector<CollisionEvent> collisionEvents_;
+    size_t collisionEventCount_ = 0;
+    std::vector<TriggerEvent> triggerEvents_;
+    std::vector<BreakEvent> breakEvents_;
+    std::vector<Component*> receivers_;
+};
+
+}  // namespace engine::detail

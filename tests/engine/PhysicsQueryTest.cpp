@@ -1,0 +1,232 @@
+#include "engine/core/MeshBuilders.h"
+#include "engine/graphics/MeshFilter.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/physics/detail/Shapes.h"
+#include "tests/engine/PhysicsTestSupport.h"
+
+using namespace engine;
+using physics_test::PhysicsTest;
+
+namespace {
+
+// Two walls across the +Z axis at eye height, and a trigger before them.
+struct Corridor : PhysicsTest {
+    GameObject* nearWall = nullptr;
+    GameObject* farWall = nullptr;
+    GameObject* gate = nullptr;
+
+    void SetUp() override {
+        Ground();
+        nearWall = Wall("near", 5.0f);
+        farWall = Wall("far", 10.0f);
+        gate = engine.CreateObject("gate");
+        gate->transform().SetPosition(Vector3(0, 1, 2));
+        auto* box = gate->AddComponent<BoxCollider>();
+        box->SetSize(Vector3(4, 4, 0.2f));
+        box->SetIsTrigger(true);
+    }
+    GameObject* Wall(const std::string& name, float z) {
+        GameObject* wall = engine.CreateObject(name);
+        wall->transform().SetPosition(Vector3(0, 1, z + 0.5f));
+        wall->AddComponent<BoxCollider>()->SetSize(Vector3(4, 2, 1));
+        return wall;
+    }
+};
+
+}  // namespace
+
+TEST_F(Corridor, RayHitsTheNearestColliderWithPointNormalAndDistance) {
+    RaycastHit hit;
+    ASSERT_TRUE(world.Raycast(Vector3(0, 1, 0), Vector3(0, 0, 1), 100.0f, hit));
+    EXPECT_EQ(hit.gameObject(), nearWall);
+    EXPECT_EQ(hit.collider, nearWall->GetComponent<BoxCollider>());
+    EXPECT_EQ(hit.rigidbody, nullptr);
+    EXPECT_NEAR(hit.distance, 5.0f, 1e-3f);
+    EXPECT_NEAR(glm::length(hit.point - Vector3(0, 1, 5)), 0.0f, 1e-3f);
+    EXPECT_NEAR(glm::length(hit.normal - Vector3(0, 0, -1)), 0.0f, 1e-3f);
+}
+
+TEST_F(Corridor, RayFiltersByLayerTriggersAndLength) {
+    nearWall->SetLayer(8);
+    struct Case {
+        const char* name;
+        uint32_t mask;
+        bool triggers;
+        float length;
+        const char* expected;  // nullptr: no hit
+    };
+    const Case cases[] = {
+        {"everything", kAllLayers, false, 100.0f, "near"},
+        {"mask without the near wall's layer", ~(1u << 8), false, 100.0f, "far"},
+        {"only the near wall's layer", 1u << 8, false, 100.0f, "near"},
+        {"triggers too", kAllLayers, true, 100.0f, "gate"},
+        {"too short", kAllLayers, false, 4.9f, nullptr},
+        {"nothing on the mask", 0u, true, 100.0f, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaycastHit hit;
+        const bool found =
+            world.Raycast(Vector3(0, 1, 0), Vector3(0, 0, 3), c.length, hit, c.mask, c.triggers);
+        ASSERT_EQ(found, c.expected != nullptr);
+        if (found) {
+            EXPECT_EQ(hit.gameObject()->name(), c.expected);
+        }
+    }
+}
+
+TEST_F(Corridor, DegenerateRaysHitNothing) {
+    RaycastHit hit;
+    EXPECT_FALSE(world.Raycast(Vector3(0, 1, 0), Vector3(0.0f), 100.0f, hit));
+    EXPECT_FALSE(world.Raycast(Vector3(0, 1, 0), Vector3(0, 0, 1), 0.0f, hit));
+    EXPECT_FALSE(world.Raycast(Vector3(0, 1, 0), Vector3(0, 0, 1), -5.0f, hit));
+}
+
+TEST_F(Corridor, RaycastAllListsEveryColliderNearestFirst) {
+    const std::vector<RaycastHit> hits =
+        world.RaycastAll(Vector3(0, 1, 0), Vector3(0, 0, 1), 100.0f, kAllLayers, true);
+    ASSERT_EQ(hits.size(), 3u);
+    EXPECT_EQ(hits[0].gameObject(), gate);
+    EXPECT_EQ(hits[1].gameObject(), nearWall);
+    EXPECT_EQ(hits[2].gameObject(), farWall);
+    EXPECT_NEAR(hits[2].distance, 10.0f, 1e-3f);
+}
+
+TEST_F(Corridor, ABodyCanIgnoreItsOwnColliders) {
+    GameObject* car = Box("car", Vector3(0, 1, 3.0f), Vector3(1, 1, 1));
+    car->GetComponent<Rigidbody>()->SetUseGravity(false);
+    RaycastHit hit;
+    ASSERT_TRUE(world.Raycast(Vector3(0, 1, 0), Vector3(0, 0, 1), 100.0f, hit));
+    EXPECT_EQ(hit.gameObject(), car);
+    EXPECT_EQ(hit.rigidbody, car->GetComponent<Rigidbody>());
+    QueryFilter ownRays;
+    ownRays.ignoreBody = car->GetComponent<Rigidbody>();
+    ASSERT_TRUE(world.Raycast(Vector3(0, 1, 0), Vector3(0, 0, 1), 100.0f, hit, ownRays));
+    EXPECT_EQ(hit.gameObject(), nearWall);
+}
+
+TEST_F(Corridor, RaySeesABodyWhereTheLastStepLeftIt) {
+    GameObject* ball = Ball("ball", Vector3(0, 1, -3), 0.5f);
+    auto* rb = ball->GetComponent<Rigidbody>();
+    rb->SetUseGravity(false);
+    rb->SetVelocity(Vector3(0, 0, 50));
+    Simulate(0.1f);  // 5 m: from -3 to 2, right after the step
+    RaycastHit hit;
+    ASSERT_TRUE(world.Raycast(Vector3(0, 1, 0), Vector3(0, 0, 1), 100.0f, hit));
+    EXPECT_EQ(hit.gameObject(), ball);
+    EXPECT_NEAR(hit.distance, 1.5f, 0.01f);
+}
+
+TEST_F(Corridor, SphereCastAndOverlapSphere) {
+    RaycastHit hit;
+    // A ball of radius 0.5 sweeping along the ground's surface stops at the near wall.
+    ASSERT_TRUE(world.SphereCast(Vector3(1.8f, 1.0f, 0), 0.5f, Vector3(0, 0, 1), 100.0f, hit));
+    EXPECT_EQ(hit.gameObject(), nearWall);
+    EXPECT_NEAR(hit.distance, 4.5f, 0.02f);
+    EXPECT_NEAR(hit.point.z, 5.0f, 0.02f);
+    // The same ball passes beside the wall, which a ray at its centre would not tell.
+    EXPECT_FALSE(world.SphereCast(Vector3(2.6f, 1.5f, 0), 0.5f, Vector3(0, 0, 1), 100.0f, hit));
+
+    std::vector<Collider*> found;
+    EXPECT_EQ(world.OverlapSphere(Vector3(0, 1, 4.8f), 0.5f, found), 1);
+    EXPECT_EQ(found[0]->gameObject().name(), "near");
+    QueryFilter withTriggers;
+    withTriggers.hitTriggers = true;
+    EXPECT_EQ(world.OverlapSphere(Vector3(0, 1, 2.0f), 0.3f, found), 0);
+    EXPECT_EQ(world.OverlapSphere(Vector3(0, 1, 2.0f), 0.3f, found, withTriggers), 1);
+    EXPECT_EQ(world.OverlapSphere(Vector3(0, 0.2f, 4.8f), 0.5f, found), 2);  // wall and ground
+}
+
+// --- Mesh colliders ----------------------------------------------------------------------------
+
+namespace {
+
+std::shared_ptr<Mesh> RaisedCopy(const Mesh& mesh, float height) {
+    std::shared_ptr<Mesh> copy = mesh.Clone();
+    for (Vector3& v : copy->MutableVertices()) v.y += height;
+    copy->RecalculateBounds();
+    return copy;
+}
+
+}  // namespace
+
+TEST_F(PhysicsTest, ReplacingAMeshColliderMeshMovesWhereRaysHit) {
+    GameObject* floor = engine.CreateObject("floor");
+    auto* collider = floor->AddComponent<MeshCollider>();
+    const std::shared_ptr<Mesh> flat = MeshBuilders::Plane(10, 10, 4, 4);
+    collider->SetSharedMesh(flat);
+    RaycastHit hit;
+    ASSERT_TRUE(world.Raycast(Vector3(1, 5, 1), Vector3(0, -1, 0), 10.0f, hit));
+    EXPECT_NEAR(hit.point.y, 0.0f, 1e-4f);
+    EXPECT_EQ(hit.collider, collider);
+
+    collider->SetSharedMesh(RaisedCopy(*flat, 1.0f));  // a dent, the other way
+    ASSERT_TRUE(world.Raycast(Vector3(1, 5, 1), Vector3(0, -1, 0), 10.0f, hit));
+    EXPECT_NEAR(hit.point.y, 1.0f, 1e-4f);
+
+    // Moving the vertices of the mesh it has counts too, from the next step on.
+    for (Vector3& v : collider->sharedMesh()->MutableVertices()) v.y += 1.0f;
+    Simulate(0.02f);
+    ASSERT_TRUE(world.Raycast(Vector3(1, 5, 1), Vector3(0, -1, 0), 10.0f, hit));
+    EXPECT_NEAR(hit.point.y, 2.0f, 1e-4f);
+
+    collider->SetSharedMesh(nullptr);  // no mesh of its own, no MeshFilter: nothing to hit
+    EXPECT_FALSE(world.Raycast(Vector3(1, 5, 1), Vector3(0, -1, 0), 10.0f, hit));
+}
+
+TEST_F(PhysicsTest, MeshColliderFallsBackOnTheMeshFilterMesh) {
+    GameObject* floor = engine.CreateObject("floor");
+    floor->transform().SetPosition(Vector3(0, -1, 0));
+    floor->AddComponent<MeshFilter>()->mesh = MeshBuilders::Plane(10, 10, 1, 1);
+    floor->AddComponent<MeshCollider>();
+    RaycastHit hit;
+    ASSERT_TRUE(world.Raycast(Vector3(0, 5, 0), Vector3(0, -1, 0), 10.0f, hit));
+    EXPECT_NEAR(hit.point.y, -1.0f, 1e-4f);
+}
+
+TEST_F(PhysicsTest, MovingMeshColliderIsAHullThatRestsAndDentsLikeTheMesh) {
+    Ground();
+    GameObject* body = engine.CreateObject("body");
+    body->transform().SetPosition(Vector3(0, 2, 0));
+    body->AddComponent<Rigidbody>();
+    auto* collider = body->AddComponent<MeshCollider>();
+    const std::shared_ptr<Mesh> round = MeshBuilders::Sphere(0.5f, 12, 24);  // many vertices
+    ASSERT_GT(round->vertexCount(), static_cast<size_t>(detail::kMaxHullPoints));
+    collider->SetSharedMesh(round);
+    Simulate(3.0f);
+    EXPECT_NEAR(body->transform().position().y, 0.5f, 0.04f);  // hull margin included
+
+    // Flattening the bottom half (a dent) lets it settle lower.
+    std::shared_ptr<Mesh> dented = round->Clone();
+    for (Vector3& v : dented->MutableVertices()) v.y = std::max(v.y, -0.2f);
+    dented->RecalculateBounds();
+    collider->SetSharedMesh(dented);
+    Simulate(2.0f);
+    EXPECT_NEAR(body->transform().position().y, 0.2f, 0.04f);
+}
+
+TEST(PhysicsShapes, HullSimplificationKeepsTheExtremes) {
+    const std::shared_ptr<Mesh> mesh = MeshBuilders::Sphere(1.0f, 20, 40);
+    std::vector<btVector3> points;
+    btVector3 lo(1e9f, 1e9f, 1e9f), hi(-1e9f, -1e9f, -1e9f);
+    for (const Vector3& v : mesh->vertices()) {
+        points.emplace_back(v.x, v.y, v.z);
+        lo.setMin(points.back());
+        hi.setMax(points.back());
+    }
+    const std::vector<btVector3> hull = detail::SimplifiedHullPoints(points);
+    ASSERT_LE(hull.size(), static_cast<size_t>(detail::kMaxHullPoints));
+    ASSERT_GE(hull.size(), 32u);  // a round mesh keeps most of its directions
+    btVector3 hullLo = hull[0], hullHi = hull[0];
+    for (const btVector3& p : hull) {
+        hullLo.setMin(p);
+        hullHi.setMax(p);
+    }
+    EXPECT_NEAR(hullHi.y(), hi.y(), 1e-5f);
+    EXPECT_NEAR(hullLo.y(), lo.y(), 1e-5f);
+    EXPECT_NEAR(hullHi.x(), hi.x(), 1e-5f);
+    EXPECT_NEAR(hullLo.z(), lo.z(), 1e-5f);
+    // A small mesh keeps every point.
+    const std::vector<btVector3> few(points.begin(), points.begin() + 10);
+    EXPECT_EQ(detail::SimplifiedHullPoints(few).size(), 10u);
+}
