@@ -4,6 +4,8 @@
 #include <chrono>
 #include <ctime>
 
+#include <SDL.h>
+
 #include "app/CommandLine.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -17,6 +19,12 @@ constexpr float kScriptFrame = 1.0f / 60.0f;
 // Longer frames (a debugger stop, a dragged window) count as this much game time.
 constexpr float kLongestFrame = 0.1f;
 }  // namespace
+
+bool OpenUrlWithSdl(const std::string& url, std::string& error) {
+    if (SDL_OpenURL(url.c_str()) == 0) return true;
+    error = SDL_GetError();
+    return false;
+}
 
 std::unique_ptr<GameWindow> GameWindow::Open(engine::Engine& engine, const CommandLine& line,
                                              std::filesystem::path screenshotDir,

@@ -14,6 +14,9 @@ class Window;
 }  // namespace engine
 struct CommandLine;
 
+// Opens a web link in the player's browser through SDL; false with SDL's reason if it cannot.
+bool OpenUrlWithSdl(const std::string& url, std::string& error);
+
 // The game in a real (or offscreen) window: the frame loop that paces the engine by the clock,
 // draws every frame, and takes screenshots.
 class GameWindow {

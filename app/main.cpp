@@ -121,6 +121,8 @@ int main(int argc, char** argv) {
                       << "; run with --headless --script FILE, or --offscreen\n";
             return 1;
         }
+        // Offscreen and headless runs only log the links they would open.
+        if (!line.headless && !line.offscreen) services.openUrl.handler = OpenUrlWithSdl;
         if (!line.script.empty()) return RunScript(engine, *store, line, window->AutomationHooks());
         return window->RunUntilQuit();
     }

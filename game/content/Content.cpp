@@ -4,10 +4,17 @@
 #include "engine/graphics/Bitmap.h"
 #include "game/content/Icons.h"
 #include "game/content/Scenes.h"
+#include "game/content/garage/TrackPictures.h"
+#include "game/foundation/GameConstants.h"
 #include "game/foundation/SceneFlow.h"
 
 void RegisterGameContent(engine::Engine& engine) {
     engine.scenes().Register(SceneNames::boot, BuildBootScene);
     engine.scenes().Register(SceneNames::garage, BuildGarageScene);
-    if (auto* sprites = engine.Get<engine::SpriteLibrary>()) DrawGameIcons(*sprites);
+    if (auto* sprites = engine.Get<engine::SpriteLibrary>()) {
+        DrawGameIcons(*sprites);
+        if (auto* catalogue = engine.Get<GameConstants>()) {
+            TrackPictures::DrawAll(*sprites, *catalogue);
+        }
+    }
 }

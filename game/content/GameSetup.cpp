@@ -6,6 +6,7 @@
 #include "engine/input/Input.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/ui/UiEventSystem.h"
+#include "engine/vehicle/VehicleSettings.h"
 #include "game/content/Content.h"
 #include "game/foundation/GameConstants.h"
 
@@ -21,5 +22,9 @@ void InstallGame(engine::Engine& engine, engine::PreferenceStore& store, GameSer
     engine.Provide<engine::AudioLibrary>(&services.sounds);
     engine.Provide<engine::QualitySettings>(&services.quality);
     engine.Provide<engine::RenderSettings>(&services.renderSettings);
+    engine.Provide<engine::OpenUrl>(&services.openUrl);
+    // The cars' shared settings start from the driving controls' scheme.
+    services.vehicleSettings = std::make_unique<engine::VehicleSettings>(engine);
+    engine.Provide<engine::VehicleSettings>(services.vehicleSettings.get());
     RegisterGameContent(engine);
 }

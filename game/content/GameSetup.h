@@ -1,10 +1,14 @@
 #pragma once
 
+#include <memory>
+
 #include "engine/audio/AudioLibrary.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/OpenUrl.h"
 #include "engine/graphics/Bitmap.h"
 #include "engine/graphics/QualitySettings.h"
 #include "engine/graphics/RenderSettings.h"
+#include "engine/vehicle/VehicleSettings.h"
 #include "game/foundation/GameConstants.h"
 
 namespace engine {
@@ -22,6 +26,10 @@ struct GameServices {
     engine::AudioOutput audioOutput = engine::AudioOutput::Automatic;
     engine::QualitySettings quality;
     engine::RenderSettings renderSettings;
+    // Web links; the app gives it the platform's handler where there is one.
+    engine::OpenUrl openUrl;
+    // The cars' control scheme and particle switch; made by InstallGame, which has the engine.
+    std::unique_ptr<engine::VehicleSettings> vehicleSettings;
 };
 
 // Makes an engine ready to run the game: the input and UI systems, the game-wide services and

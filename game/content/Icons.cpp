@@ -129,6 +129,101 @@ Bitmap Trophy() {
     return b;
 }
 
+// Two drivers' heads and shoulders, for playing with others.
+Bitmap People() {
+    Bitmap b(kSize, kSize);
+    const Color back = Color::FromHex(0xD8D8D8), front = Color::FromHex(0xF4F4F4);
+    Paint(b, back, [&](Vector2 p) {
+        return std::min(Circle(p, {84, 40}, 16), std::max(Circle(p, {84, 100}, 32), 72 - p.y));
+    });
+    Paint(b, front, [&](Vector2 p) {
+        return std::min(Circle(p, {50, 48}, 19), std::max(Circle(p, {50, 116}, 38), 76 - p.y));
+    });
+    return b;
+}
+
+// Two chain links, for the community page.
+Bitmap Link() {
+    Bitmap b(kSize, kSize);
+    const Color c = Color::FromHex(0xF4F4F4);
+    Paint(b, c, [&](Vector2 p) { return std::abs(Capsule(p, {30, 86}, {58, 58}, 18)) - 6; });
+    Paint(b, c, [&](Vector2 p) { return std::abs(Capsule(p, {70, 70}, {98, 42}, 18)) - 6; });
+    return b;
+}
+
+// A padlock, on races still to be opened.
+Bitmap Lock() {
+    Bitmap b(kSize, kSize);
+    Paint(b, Color{0.0f, 0.0f, 0.0f, 0.45f}, [&](Vector2 p) { return Circle(p, {64, 64}, 60); });
+    Paint(b, Color::FromHex(0xD0D4DA), [&](Vector2 p) {
+        return std::max(std::abs(Circle(p, {64, 52}, 22)) - 6, p.y - 60);
+    });
+    Paint(b, Color::FromHex(0xF4F4F4), [&](Vector2 p) { return Box(p, {64, 82}, {32, 24}) - 4; });
+    Paint(b, Color::FromHex(0x3A3F46), [&](Vector2 p) {
+        return std::min(Circle(p, {64, 78}, 7), Box(p, {64, 90}, {3, 10}));
+    });
+    return b;
+}
+
+// The four steering schemes.
+Bitmap TouchButtons() {
+    Bitmap b(kSize, kSize);
+    const Color c = Color::FromHex(0xF4F4F4);
+    Paint(b, c, [&](Vector2 p) { return Box(p, {34, 70}, {22, 22}) - 6; });
+    Paint(b, c, [&](Vector2 p) { return Box(p, {94, 70}, {22, 22}) - 6; });
+    // A chevron on each: left and right.
+    Paint(b, Color::FromHex(0x3A3F46), [&](Vector2 p) {
+        const float left =
+            std::min(Capsule(p, {28, 70}, {40, 58}, 4), Capsule(p, {28, 70}, {40, 82}, 4));
+        const float right =
+            std::min(Capsule(p, {100, 70}, {88, 58}, 4), Capsule(p, {100, 70}, {88, 82}, 4));
+        return std::min(left, right);
+    });
+    return b;
+}
+
+Bitmap Tilt() {
+    Bitmap b(kSize, kSize);
+    Paint(b, Color::FromHex(0xF4F4F4),
+          [&](Vector2 p) { return Box(p, {64, 64}, {44, 24}, -0.35f) - 6; });
+    Paint(b, Color::FromHex(0x3A3F46),
+          [&](Vector2 p) { return Box(p, {64, 64}, {34, 15}, -0.35f); });
+    Paint(b, Color::FromHex(0xF4F4F4), [&](Vector2 p) {
+        return std::max(std::abs(Circle(p, {64, 60}, 52)) - 3, 96 - p.y);
+    });
+    return b;
+}
+
+Bitmap SteeringWheel() {
+    Bitmap b(kSize, kSize);
+    const Color c = Color::FromHex(0xF4F4F4);
+    Paint(b, c, [&](Vector2 p) {
+        const float rim = std::abs(Circle(p, {64, 64}, 48)) - 8;
+        const float hub = Circle(p, {64, 64}, 14);
+        const float spokes = std::min(Box(p, {64, 64}, {44, 5}), Box(p, {64, 88}, {5, 24}));
+        return std::min({rim, hub, spokes});
+    });
+    return b;
+}
+
+Bitmap Joystick() {
+    Bitmap b(kSize, kSize);
+    Paint(b, Color::FromHex(0xD0D4DA),
+          [&](Vector2 p) { return std::abs(Circle(p, {64, 64}, 52)) - 5; });
+    Paint(b, Color::FromHex(0xF4F4F4), [&](Vector2 p) { return Circle(p, {76, 54}, 24); });
+    return b;
+}
+
+// The face of an option button: the accent colour in a rounded frame. The options tint it to
+// show which choice is in use.
+Bitmap OptionFace() {
+    Bitmap b(256, 96);
+    Paint(b, Color::FromHex(0xFF8A00),
+          [&](Vector2 p) { return Box(p, {128, 48}, {110, 30}) - 16; });
+    Paint(b, Color{1, 1, 1, 0.08f}, [&](Vector2 p) { return Box(p, {128, 30}, {100, 6}) - 6; });
+    return b;
+}
+
 }  // namespace
 
 void DrawGameIcons(engine::SpriteLibrary& library) {
@@ -137,4 +232,12 @@ void DrawGameIcons(engine::SpriteLibrary& library) {
     library.Add("wrench", Wrench());
     library.Add("flag", Flag());
     library.Add("trophy", Trophy());
+    library.Add("people", People());
+    library.Add("link", Link());
+    library.Add("lock", Lock());
+    library.Add("touchButtons", TouchButtons());
+    library.Add("tilt", Tilt());
+    library.Add("steeringWheel", SteeringWheel());
+    library.Add("joystick", Joystick());
+    library.Add("optionFace", OptionFace());
 }

@@ -20,6 +20,9 @@ constexpr int kNameNumberEnd = 99999;  // exclusive
 void garageScript::Start() {
     RestoreStoredState();
     SetStartMenu();
+    StartRoutine(ChangeTrackImage(trackIndex));
+    SetCarrier();
+    SetOptions();
 
     // Every car owns its hood, trunk and doors whenever the garage opens.
     engine::PreferenceStore& store = SavedProgress::Of(engine()).store();
@@ -28,6 +31,7 @@ void garageScript::Start() {
             store.SetInt(PrefKeys::Car(n, suffix), 1);
         }
     }
+    if (carShop) carShop->SetActive(false);
 }
 
 void garageScript::RestoreStoredState() {
@@ -62,18 +66,29 @@ void garageScript::RestoreStoredState() {
 void garageScript::SetStartMenu() {
     // Any other value opens no panel: the scene's own visibility stays.
     switch (menuIndex) {
-        case 0: MoveMenu(playerNameMenu, true); break;
-        case 1: MoveMenu(mainMenu, true); break;
+        case 0:
+            MoveMenu(playerNameMenu, true);
+            break;
+        case 1:
+            MoveMenu(mainMenu, true);
+            break;
         case 2:
             MoveMenu(garageMenu, true);
             CheckOpenedCars();
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
 void garageScript::MoveMenu(engine::GameObject* menu, bool visible) {
-    StartRoutine(FadeMenu(menu, visible));
+    // The newest fade of a panel wins: two opposite fades left running would hold it
+    // half-visible for good.
+    if (menu) {
+        if (auto running = fades_.find(menu); running != fades_.end()) StopRoutine(running->second);
+    }
+    const engine::RoutineId id = StartRoutine(FadeMenu(menu, visible));
+    if (menu) fades_[menu] = id;
 }
 
 void garageScript::FixedUpdate() {
@@ -89,7 +104,19 @@ void garageScript::FixedUpdate() {
 
 void garageScript::LoadScene(const std::string& sceneName) {
     if (progressBar) progressBar->SetActive(true);
-    StartRoutine(LoadSceneWithProgress(engine(), sceneName, percent, async));
+    // A second tap while a scene loads would load it twice.
+    if (IsRoutineRunning(loading_)) return;
+    loading_ = StartRoutine(LoadSceneRoutine(sceneName));
+}
+
+engine::Routine garageScript::LoadSceneRoutine(std::string sceneName) {
+    co_await LoadSceneWithProgress(engine(), sceneName, percent, async);
+    // A scene that is not there ends the load without a switch: the garage stays usable.
+    if (async && async->failed()) {
+        async.reset();
+        percent = 0.0f;
+        if (progressBar) progressBar->SetActive(false);
+    }
 }
 
 void garageScript::OnPlayerNameOkClick() {
@@ -100,7 +127,9 @@ void garageScript::OnPlayerNameOkClick() {
     MoveMenu(mainMenu, true);
 }
 
-void garageScript::OnExitClick() { engine().Quit(); }
+void garageScript::OnExitClick() {
+    engine().Quit();
+}
 
 void garageScript::SetText(const char* objectName, const std::string& text) {
     engine::GameObject* object = engine().Find(objectName);

@@ -2,25 +2,36 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "engine/core/Routine.h"
 #include "engine/core/Scene.h"
 
 namespace engine {
 class GameObject;
 class InputField;
+class Slider;
 class Text;
+class Toggle;
 }  // namespace engine
 class GameConstants;
+struct track;
 
 // The garage scene's controller, on the object "MainObject": rebuilds the player's state from
 // the store when the scene starts, opens the panel the previous scene asked for, and owns every
 // panel fade of the garage. Its work is split by concern over several source files:
-//   garageScript.cpp  scene start, opening panel, player name, money labels, scene loads
-//   GarageCars.cpp    the owned cars and the car on show
+//   garageScript.cpp   scene start, opening panel, player name, money labels, scene loads
+//   GarageHub.cpp      moving between the panels, a new game, the garage camera
+//   GarageCars.cpp     the owned cars and the car on show
+//   GarageTracks.cpp   race type, the race button, track selection
+//   GarageCareer.cpp   career progress loaded from and reset in the store
+//   GarageOptions.cpp  the options panel
 class garageScript : public engine::Component {
-public:
+  public:
     // In-memory copies of stored values; every change is written through at once.
     int playerMoney = 0;
     int playerGold = 0;
@@ -31,17 +42,34 @@ public:
     engine::Ref<engine::GameObject> currentVehicle;
     int openedCarsCount = 0;
 
-    // Panels and objects, set by the scene.
+    // Panels, set by the scene. Each carries a FadeGroup and only ever fades.
     engine::GameObject* playerNameMenu = nullptr;
     engine::GameObject* mainMenu = nullptr;
+    engine::GameObject* optionsMenu = nullptr;
+    engine::GameObject* raceTypeMenu = nullptr;
     engine::GameObject* garageMenu = nullptr;
     engine::GameObject* carSpecsMenu = nullptr;
+    engine::GameObject* selectTrack = nullptr;
+    engine::GameObject* carrierMenu = nullptr;
+    engine::GameObject* sureNewGame = nullptr;
+    engine::GameObject* carShopMenu = nullptr;
+    // The tuning panels; the hub only hides them.
+    engine::GameObject* engineTuning = nullptr;
+    engine::GameObject* brakesTuning = nullptr;
+    engine::GameObject* controlTuning = nullptr;
+    engine::GameObject* bodyTuning = nullptr;
+    engine::GameObject* PartsTuning = nullptr;
+
+    // Objects, set by the scene.
     engine::Text* playerNameText = nullptr;
     engine::InputField* playerNameInput = nullptr;
     engine::Text* playerMoneyText = nullptr;
     engine::Text* playerGoldText = nullptr;
+    // The garage camera; it carries an OrbitCamera for the player's drag.
     engine::GameObject* mainCamera = nullptr;
+    // The pivot the camera glides to while it is not orbiting.
     engine::GameObject* currentTarget = nullptr;
+    // Share of the remaining way the gliding camera closes per second.
     float smoothTime = 3.0f;
     bool isOrbit = true;
     engine::GameObject* garage = nullptr;
@@ -54,24 +82,89 @@ public:
     std::shared_ptr<engine::AsyncOperation> async;
     GameConstants* constants = nullptr;
 
+    // Options: one button per quality level and per steering scheme, in index order.
+    std::vector<engine::GameObject*> qualityButtons;
+    std::vector<engine::GameObject*> controllerButtons;
+    engine::Ref<engine::GameObject> musicPlayer;
+
     void Start() override;
+    void Update() override;
     void FixedUpdate() override;
 
     void SetStartMenu();
-    // Shows or hides a panel with the garage's opacity fade.
+    // Shows or hides a panel with the garage's opacity fade; a fade still running on the same
+    // panel is stopped first, where it stands.
     void MoveMenu(engine::GameObject* menu, bool visible);
-    // Stops every stepped routine of the garage: fades, loads, shop moves.
+    // Stops every stepped routine of the garage: fades, loads, shop moves, the track picture.
     void StopAll() { StopAllRoutines(); }
     // Shows the progress bar and loads the scene behind it.
     void LoadScene(const std::string& sceneName);
 
+    // Moving between the panels.
     void OnPlayerNameOkClick();
+    void OnSinglePlayerClick();
+    void OnMultiplayerClick();
+    void OnRaceTypeSelectClick(int index);
+    void OnRaceTypeBackClick();
+    void OnGarageBackClick();
+    void CloseAllMenus();
+    void OnOptionsClick();
+    void OnOptionsBackClick();
+    void OnNewGameClick();
+    void OnNewGameNoClick();
+    void NewGame();
     void OnExitClick();
 
+    // The owned cars.
     void CheckOpenedCars();
     void SpawnCar(int carIndex);
 
-private:
+    // Race type and tracks.
+    void OnRaceClick();
+    void OnSelectTrackChangeClick(int index);
+    void OnSelectTrackNextClick();
+    void OnSelectTrackBackClick();
+    // Back from the career screen to the garage panel.
+    void OnCarrierBackClick();
+    // Closes the track picture, swaps in the track at index, opens it again: 21 frames.
+    engine::Routine ChangeTrackImage(int index);
+
+    // The career.
+    void SetCarrier();
+    void NewCarrier();
+
+    // Options.
+    void SetOptions();
+    void OnQualityClick(int index);
+    void OnControlsClick(int index);
+    void OnCameraFarChange(const engine::Slider& slider);
+    void OnParticlesClick(const engine::Toggle& toggle);
+    void OnPostProcessClick(const engine::Toggle& toggle);
+    void OnMusicChange(const engine::Slider& slider);
+
+  private:
     void RestoreStoredState();
     void SetText(const char* objectName, const std::string& text);
+    engine::Routine LoadSceneRoutine(std::string sceneName);
+    // Sets currentTarget to the scene's "PaintPivot".
+    void TargetPaintPivot();
+    void GlideCamera();
+    void ShowTrack(engine::GameObject& picture, int index);
+    void SetTrackPictureHeight(engine::GameObject& picture, float height);
+    void SetMusicVolume(float volume);
+
+    engine::RoutineId loading_;
+    // The last fade started on each panel.
+    std::unordered_map<const engine::GameObject*, engine::RoutineId> fades_;
 };
+
+// The next open track from `from` in the direction of step (-1 or +1), wrapping round the list:
+// the search ends after one round. `from` stays the choice when no track is open, when the list
+// is empty or when step is 0.
+int NextOpenTrack(const std::vector<track>& tracks, int from, int step);
+
+// The colour a track's mode is shown in: RACE orange, DERBY red, BATTLE ROYAL violet.
+engine::Color TrackModeColor(const track& t);
+
+// Two-state highlight of a row of option buttons: the chosen one white, the others grey.
+void HighlightButton(const std::vector<engine::GameObject*>& buttons, int chosen);
