@@ -2,6 +2,7 @@
 
 #include "engine/input/Input.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/DialogKeys.h"
 #include "engine/ui/HitTest.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
@@ -54,6 +55,17 @@ void UiEventSystem::OnInput() {
         }
     }
     TypeIntoFocused();
+    PressDialogKeys(*input);
+}
+
+void UiEventSystem::PressDialogKeys(const Input& input) {
+    const bool confirm = input.GetKeyDown("return") || input.GetKeyDown("keypad enter");
+    const bool cancel = input.GetKeyDown("escape");
+    if (!confirm && !cancel) return;
+    DialogKeys* dialog = TopmostDialog(engine_);
+    if (!dialog) return;
+    Button* button = confirm ? dialog->confirmButton : dialog->cancelButton;
+    if (button) button->Press();
 }
 
 void UiEventSystem::PointerDown(int pointerId, Vector2 position) {

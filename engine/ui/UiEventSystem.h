@@ -7,6 +7,7 @@
 
 namespace engine {
 
+class Input;
 class InputField;
 class Selectable;
 
@@ -34,6 +35,8 @@ private:
     void PointerMove(int pointerId, Vector2 position);
     void PointerUp(int pointerId, Vector2 position);
     void TypeIntoFocused();
+    // Enter and Escape press the topmost dialog's confirm and cancel buttons.
+    void PressDialogKeys(const Input& input);
 
     Engine& engine_;
     std::unordered_map<int, Ref<Selectable>> pressed_;

@@ -1,4 +1,6 @@
 #include "engine/core/Engine.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/DialogKeys.h"
 #include "game/content/Scenes.h"
 #include "game/content/Style.h"
 #include "game/content/Widgets.h"
@@ -7,6 +9,35 @@
 #include "game/garage/garageScript.h"
 
 using namespace engine;
+
+namespace {
+
+Button* ButtonBelow(GameObject& panel, const char* name) {
+    for (Button* button : panel.GetComponentsInChildren<Button>(true)) {
+        if (button->gameObject().name() == name) return button;
+    }
+    return nullptr;
+}
+
+// Enter confirms and Escape goes back on the panel that is on top.
+void Shortcuts(GameObject* panel, const char* confirm, const char* cancel) {
+    if (!panel) return;
+    auto* keys = panel->AddComponent<DialogKeys>();
+    if (confirm) keys->confirmButton = ButtonBelow(*panel, confirm);
+    if (cancel) keys->cancelButton = ButtonBelow(*panel, cancel);
+}
+
+void AddKeyboardShortcuts(garageScript& g) {
+    Shortcuts(g.playerNameMenu, "OnPlayerNameOkClick", nullptr);
+    Shortcuts(g.optionsMenu, nullptr, "OnOptionsBackClick");
+    Shortcuts(g.raceTypeMenu, nullptr, "OnRaceTypeBackClick");
+    Shortcuts(g.garageMenu, nullptr, "OnGarageBackClick");
+    Shortcuts(g.selectTrack, "OnSelectTrackNextClick", "OnSelectTrackBackClick");
+    Shortcuts(g.carrierMenu, nullptr, "OnCarrierBackClick");
+    Shortcuts(g.sureNewGame, "NewGame", "OnNewGameNoClick");
+}
+
+}  // namespace
 
 void BuildGarageScene(SceneBuild& build) {
     Engine& e = build.engine();
@@ -39,5 +70,6 @@ void BuildGarageScene(SceneBuild& build) {
             Widgets::ProgressBar(e, root, "progressBar", Style::At(0.5f, 0, 0, 4, 1400, 22));
         g->progressBar->SetActive(false);
         GarageParts::BuildMusicPlayer(e);
+        AddKeyboardShortcuts(*g);
     });
 }
