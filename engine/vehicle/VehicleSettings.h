@@ -7,7 +7,7 @@ class Engine;
 // Settings every car shares, a service (engine.Provide / engine.Get): the on-screen control
 // scheme and whether the cars' own particle effects are shown.
 class VehicleSettings {
-public:
+  public:
     // Starts with the scheme DrivingControls already uses, if the engine has that system.
     explicit VehicleSettings(Engine& engine);
 
@@ -20,7 +20,7 @@ public:
     // True: no car makes tyre smoke, exhaust smoke or exhaust flames (VehicleController).
     bool dontUseAnyParticleEffects = false;
 
-private:
+  private:
     Engine& engine_;
     int controllerType_ = 0;
 };
