@@ -86,6 +86,8 @@ int main(int argc, char** argv) {
     GameServices services;
     try {
         services.catalogue = GameConstants::LoadFromFile(AssetDirectory(line) / "catalogue.json");
+        services.carModels = CarModels::LoadFromFile(AssetDirectory(line) / CarModels::kFileName);
+        services.carModels.CheckCovers(services.catalogue);
     } catch (const CatalogueError& e) {
         std::cerr << "rustwing: " << e.what() << "\n";
         return 1;

@@ -33,6 +33,7 @@ void BM_GarageFrame(benchmark::State& state) {
     GameServices services;
     services.catalogue =
         GameConstants::LoadFromFile(std::string(RUSTWING_ASSET_DIR) + "/catalogue.json");
+        services.carModels = CarModels::LoadFromFile(std::string(RUSTWING_ASSET_DIR) + "/cars.json");
     engine::PreferenceStore store(dir.path() / "prefs.sqlite3");
     {
         engine::Engine engine(1);

@@ -36,6 +36,9 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     }
     if (worldPositionStays) SetPositionAndRotation(worldPosition, worldRotation);
     owner_.RefreshActiveInHierarchy();
+    // A tree moved into a live scene while the scene was waking (or moved out of a tree that is
+    // waking) wakes now; waking twice changes nothing.
+    if (owner_.engine().CanAwaken(owner_)) owner_.engine().ActivateTree(owner_);
 }
 
 int Transform::GetSiblingIndex() const {

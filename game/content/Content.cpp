@@ -4,6 +4,7 @@
 #include "engine/graphics/Bitmap.h"
 #include "game/content/Icons.h"
 #include "game/content/Scenes.h"
+#include "game/content/cars/CarTemplates.h"
 #include "game/content/garage/TrackPictures.h"
 #include "game/foundation/GameConstants.h"
 #include "game/foundation/SceneFlow.h"
@@ -11,6 +12,7 @@
 void RegisterGameContent(engine::Engine& engine) {
     engine.scenes().Register(SceneNames::boot, BuildBootScene);
     engine.scenes().Register(SceneNames::garage, BuildGarageScene);
+    RegisterCarTemplates(engine);
     if (auto* sprites = engine.Get<engine::SpriteLibrary>()) {
         DrawGameIcons(*sprites);
         if (auto* catalogue = engine.Get<GameConstants>()) {

@@ -9,6 +9,7 @@
 #include "engine/graphics/QualitySettings.h"
 #include "engine/graphics/RenderSettings.h"
 #include "engine/vehicle/VehicleSettings.h"
+#include "game/foundation/CarModels.h"
 #include "game/foundation/GameConstants.h"
 
 namespace engine {
@@ -20,6 +21,8 @@ class PreferenceStore;
 // made in code, and the graphics settings.
 struct GameServices {
     GameConstants catalogue;
+    // Per-model car values (assets/cars.json).
+    CarModels carModels;
     engine::SpriteLibrary sprites;
     engine::AudioLibrary sounds;
     // Headless runs make no sound.

@@ -4,6 +4,7 @@
 #include "engine/core/MeshBuilders.h"
 #include "engine/graphics/Light.h"
 #include "engine/graphics/Material.h"
+#include "engine/physics/BoxCollider.h"
 #include "game/content/Props.h"
 
 using namespace engine;
@@ -86,7 +87,14 @@ GameObject* BuildGarageRoom(Engine& e, GameObject& room) {
     BuildToolWall(e, root);
     BuildLights(e, root);
     auto turntable = Props::Paint("turntable", Color::FromHex(0x2B2F36));
-    Props::Solid(e, root, "Turntable", Mesh::Cylinder(2.6f, 0.12f, 32), turntable, {0, 0.06f, 0});
+    GameObject* table =
+        Props::Solid(e, root, "Turntable", Mesh::Cylinder(2.6f, 0.12f, 32), turntable, {0, 0.06f, 0});
+    // The car on show stands on the turntable; the floor around it holds anything that drops.
+    auto* tableTop = table->AddComponent<BoxCollider>();
+    tableTop->SetSize({5.2f, 0.12f, 5.2f});
+    GameObject* floor = e.CreateObject("FloorCollider", root);
+    floor->transform().SetLocalPosition({0, -0.5f, 0});
+    floor->AddComponent<BoxCollider>()->SetSize({kWidth, 1.0f, kDepth});
     GameObject* spawn = e.CreateObject("spawnPoint", root);
     spawn->transform().SetLocalPosition({0, 0.12f, 0});
     return spawn;

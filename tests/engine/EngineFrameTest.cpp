@@ -178,3 +178,30 @@ TEST(RandomTest, RangeStaysWithinItsExclusiveBoundAndRepeatsWithTheSeed) {
     EXPECT_TRUE(sawLow && sawHigh);
     EXPECT_EQ(a.Range(5, 5), 5);
 }
+
+namespace {
+// Takes a child out of its tree while the tree wakes, as a car drops a loose panel.
+struct Detacher : Component {
+    void Awake() override {
+        if (transform().childCount() > 0) transform().GetChild(0)->SetParent(nullptr);
+    }
+};
+struct Woken : Component {
+    bool awake = false;
+    void Awake() override { awake = true; }
+};
+}  // namespace
+
+TEST_F(EngineTest, AChildMovedOutOfAWakingTreeStillWakes) {
+    engine.templates().Register("car", [](Engine& e) {
+        GameObject* root = e.CreateObject("car");
+        root->AddComponent<Detacher>();
+        e.CreateObject("panel", &root->transform())->AddComponent<Woken>();
+        return root;
+    });
+    engine.Instantiate("car", {}, IdentityRotation());
+    GameObject* panel = engine.Find("panel");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->transform().parent(), nullptr);
+    EXPECT_TRUE(panel->GetComponent<Woken>()->awake);
+}

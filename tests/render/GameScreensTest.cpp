@@ -46,6 +46,7 @@ protected:
         ASSERT_TRUE(window) << error;
         services.catalogue =
             GameConstants::LoadFromFile(std::string(RUSTWING_ASSET_DIR) + "/catalogue.json");
+        services.carModels = CarModels::LoadFromFile(std::string(RUSTWING_ASSET_DIR) + "/cars.json");
         store = std::make_unique<PreferenceStore>(dir.path() / "prefs.sqlite3");
         engine = std::make_unique<Engine>(5);
         services.audioOutput = AudioOutput::Silent;

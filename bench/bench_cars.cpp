@@ -1,0 +1,99 @@
+// What a car costs to make: Instantiate("car1prefab") with its assembly from the store, in the
+// garage (the car stays whole) and on a race track (its panels and bumpers become bodies of
+// their own), and one re-assembly as the garage asks for after a purchase. The meshes and
+// skins are built on the first car of a model, before the measured runs.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/graphics/Bitmap.h"
+#include "engine/prefs/PreferenceStore.h"
+#include "game/content/cars/CarTemplates.h"
+#include "game/foundation/CarModels.h"
+#include "game/vehicle/CarControl.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+struct CarBench {
+    testsupport::TempDir dir{"rustwing-bench-cars"};
+    engine::PreferenceStore store{dir.path() / "prefs.sqlite3"};
+    engine::SpriteLibrary sprites;
+    CarModels models = CarModels::LoadFromFile(std::string(RUSTWING_ASSET_DIR) + "/cars.json");
+    engine::Engine engine{1};
+
+    explicit CarBench(const char* scene) {
+        engine::Log::SetStderrEnabled(false);
+        engine.Provide<engine::PreferenceStore>(&store);
+        engine.Provide<engine::SpriteLibrary>(&sprites);
+        engine.Provide<CarModels>(&models);
+        RegisterCarTemplates(engine);
+        engine.scenes().Register(scene, [](engine::SceneBuild&) {});
+        engine.scenes().LoadScene(scene);
+        engine.Frame(0.02f);
+        // A tuned car with bumpers, so that every step of the assembly has work to do.
+        for (const char* suffix : {"wheelIndex", "engineTuningIndex", "frontBumperIndex",
+                                   "rearBumperIndex", "bodyTextureIndex", "hoodIndex"}) {
+            store.SetInt(std::string("car1") + suffix, 3);
+        }
+        Clear(Spawn());  // builds the model's meshes and skins
+    }
+
+    engine::GameObject* Spawn() {
+        engine::GameObject* car =
+            engine.Instantiate("car1prefab", engine::Vector3(0.0f), engine::IdentityRotation());
+        car->GetComponent<CarControl>()->SetBumpers();
+        return car;
+    }
+
+    // Removes the car and whatever came off it (on a track its panels and bumpers).
+    void Clear(engine::GameObject* car) {
+        auto* control = car->GetComponent<CarControl>();
+        for (engine::GameObject* part : {control->hood.get(), control->trunk.get(),
+                                         control->LDoor.get(), control->RDoor.get()}) {
+            if (part) engine.Destroy(part);
+        }
+        for (const std::string& bumper : {"bf" + std::to_string(control->frontBumperIndex),
+                                          "br" + std::to_string(control->rearBumperIndex)}) {
+            if (engine::GameObject* loose = engine.Find(bumper)) engine.Destroy(loose);
+        }
+        engine.Destroy(car);
+        engine.Frame(0.0f);
+    }
+};
+
+void InstantiateCar(benchmark::State& state, const char* scene) {
+    CarBench bench(scene);
+    for (auto _ : state) {
+        engine::GameObject* car = bench.Spawn();
+        benchmark::DoNotOptimize(car);
+        state.PauseTiming();
+        bench.Clear(car);
+        state.ResumeTiming();
+    }
+    state.SetLabel(std::to_string(bench.engine.objectCount()) + " objects left");
+}
+
+void BM_InstantiateCarInGarage(benchmark::State& state) {
+    InstantiateCar(state, "garage");
+}
+BENCHMARK(BM_InstantiateCarInGarage)->Unit(benchmark::kMicrosecond);
+
+void BM_InstantiateCarOnTrack(benchmark::State& state) {
+    InstantiateCar(state, "track1");
+}
+BENCHMARK(BM_InstantiateCarOnTrack)->Unit(benchmark::kMicrosecond);
+
+void BM_AssembleFromStore(benchmark::State& state) {
+    CarBench bench("garage");
+    CarControl* car = bench.Spawn()->GetComponent<CarControl>();
+    for (auto _ : state) car->AssembleFromStore();
+}
+BENCHMARK(BM_AssembleFromStore)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Mesh.h"
+#include "engine/graphics/Bitmap.h"
+#include "engine/graphics/Material.h"
+#include "game/content/cars/CarBody.h"
+
+// What the car templates draw with, built once per run on the first car of each model and
+// shared by every car made after: spawning a car copies no mesh and draws no picture.
+namespace CarAssets {
+
+// A mesh centred on its own middle, and where that middle sits in its parent.
+struct Placed {
+    std::shared_ptr<engine::Mesh> mesh;
+    engine::Vector3 at{0.0f};
+};
+
+struct ModelAssets {
+    CarBody::BodyMeshes body;  // body, hull, glass and details in car space
+    Placed hood, trunk, leftDoor, rightDoor;
+    // Wheel styles 0..14 on the front and rear axles.
+    std::vector<std::shared_ptr<engine::Mesh>> frontWheels, rearWheels;
+    // Bumper variants 1..18 at [variant - 1], in their holder's frame at each end.
+    std::vector<Placed> frontBumpers, rearBumpers;
+    // The skins' names in the SpriteLibrary, and the pictures, in the same order.
+    std::vector<std::string> skins;
+    std::vector<engine::Bitmap> pictures;
+    // The paint of this model: the body's and the panels' (seen from both sides when loose).
+    std::shared_ptr<engine::Material> skin, panelSkin;
+};
+
+struct SharedMaterials {
+    std::shared_ptr<engine::Material> cavity, trim, headLight, tailLight, glass, wheel, bumper,
+        goldBumper;
+};
+
+// Car model 1..CarShapes::kModelCount.
+const ModelAssets& Of(int carNumber);
+const SharedMaterials& Materials();
+// Puts the model's skins into the library unless they are there already.
+void ProvideSkins(engine::SpriteLibrary& library, int carNumber);
+
+}  // namespace CarAssets
