@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/foundation/DataFile.h"
 #include "game/foundation/GameConstants.h"
 
 namespace {
@@ -178,19 +179,9 @@ ShopFigures CarModels::ShopFiguresOf(int carNumber) const {
 CarModels CarModels::LoadFromFile(const std::filesystem::path& path) {
     const std::string origin = path.string();
     const CarModelReader reader(origin);
-    std::error_code status;
-    if (std::filesystem::is_directory(path, status)) {
-        reader.Fail("this is a directory, not a file of car values");
-    }
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        const int cause = errno;
-        reader.Fail("the file cannot be opened (" +
-                    (cause != 0 ? std::generic_category().message(cause) : "reason unknown") + ")");
-    }
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) reader.Fail("the file cannot be read to its end");
+    const std::string text = ReadDataFile(path, "file of car values", [&reader](const std::string& problem) {
+        reader.Fail(problem);
+    });
     return FromJsonText(text, origin);
 }
 

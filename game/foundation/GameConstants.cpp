@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/foundation/DataFile.h"
+
 namespace {
 
 using json = nlohmann::json;
@@ -395,19 +397,9 @@ const std::string& GameConstants::GetTrackImage(int id) const {
 GameConstants GameConstants::LoadFromFile(const std::filesystem::path& path) {
     const std::string origin = path.string();
     const CatalogueReader reader(origin);
-    std::error_code status;
-    if (std::filesystem::is_directory(path, status)) {
-        reader.Fail("this is a directory, not a catalogue file");
-    }
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        const int cause = errno;
-        reader.Fail("the file cannot be opened (" +
-                    (cause != 0 ? std::generic_category().message(cause) : "reason unknown") + ")");
-    }
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) reader.Fail("the file cannot be read to its end");
+    const std::string text = ReadDataFile(path, "catalogue file", [&reader](const std::string& problem) {
+        reader.Fail(problem);
+    });
     return FromJsonText(text, origin);
 }
 

@@ -11,7 +11,7 @@ class GameConstants;
 // cannot name their controllers; each of them derives from one of these, and the car finds it
 // on the scene object of that name when it assembles itself.
 
-// The car specification panel on the garage's "CarSpecs" object (carSpecsScript).
+// The car specs panel on the garage's "CarSpecs" object (carSpecsScript).
 class CarSpecsLink : public engine::Component {
   public:
     // Shows the figures of a car standing in the garage, once it has applied its tuning.
