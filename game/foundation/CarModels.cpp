@@ -1,12 +1,8 @@
 #include "game/foundation/CarModels.h"
 
-#include <cerrno>
 #include <cmath>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <set>
-#include <system_error>
 
 #include <nlohmann/json.hpp>
 

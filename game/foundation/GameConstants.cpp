@@ -1,13 +1,9 @@
 #include "game/foundation/GameConstants.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <set>
-#include <system_error>
 #include <utility>
 
 #include <nlohmann/json.hpp>
