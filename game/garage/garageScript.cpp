@@ -94,16 +94,19 @@ void garageScript::MoveMenu(engine::GameObject* menu, bool visible) {
 void garageScript::FixedUpdate() {
     if (playerMoneyText) playerMoneyText->text = std::to_string(playerMoney);
     if (playerGoldText) playerGoldText->text = std::to_string(playerGold);
-    if (async && progressBar) {
-        // The bar's filled picture, below its background.
-        for (engine::Image* image : progressBar->GetComponentsInChildren<engine::Image>()) {
-            if (image->type == engine::Image::Type::Filled) image->SetFillAmount(percent);
-        }
-    }
+    if (async && progressFill) progressFill->SetFillAmount(percent);
 }
 
 void garageScript::LoadScene(const std::string& sceneName) {
-    if (progressBar) progressBar->SetActive(true);
+    if (progressBar) {
+        progressBar->SetActive(true);
+        // The bar's filled picture, below its background; found once, filled every step.
+        if (!progressFill) {
+            for (engine::Image* image : progressBar->GetComponentsInChildren<engine::Image>()) {
+                if (image->type == engine::Image::Type::Filled) progressFill = image;
+            }
+        }
+    }
     // A second tap while a scene loads would load it twice.
     if (IsRoutineRunning(loading_)) return;
     loading_ = StartRoutine(LoadSceneRoutine(sceneName));

@@ -13,6 +13,7 @@
 
 namespace engine {
 class GameObject;
+class Image;
 class InputField;
 class Slider;
 class Text;
@@ -78,6 +79,7 @@ class garageScript : public engine::Component {
     engine::GameObject* garagePrev = nullptr;
     engine::GameObject* garageNext = nullptr;
     engine::GameObject* progressBar = nullptr;
+    engine::Image* progressFill = nullptr;  // the filled picture inside progressBar
     float percent = 0.0f;
     std::shared_ptr<engine::AsyncOperation> async;
     GameConstants* constants = nullptr;
