@@ -20,6 +20,7 @@
 #include "game/foundation/SceneFlow.h"
 #ifdef RUSTWING_HAS_RENDER
 #include "app/WindowLoop.h"
+#include "engine/ads/AdPresenter.h"
 #endif
 
 namespace {
@@ -125,6 +126,10 @@ int main(int argc, char** argv) {
         }
         // Offscreen and headless runs only log the links they would open.
         if (!line.headless && !line.offscreen) services.openUrl.handler = OpenUrlWithSdl;
+        // A player in a window sees the test advertisements; script runs end them at once.
+        if (!line.headless && !line.offscreen && line.script.empty()) {
+            if (auto* ads = engine.Get<engine::AdPresenter>()) ads->SetWindowed(true);
+        }
         if (!line.script.empty()) return RunScript(engine, *store, line, window->AutomationHooks());
         return window->RunUntilQuit();
     }

@@ -283,6 +283,25 @@ bool ParseSetPref(std::span<const Token> tokens, Command& out, std::string& erro
     return true;
 }
 
+// ad finished|skipped|failed [SECONDS]
+bool ParseAd(std::span<const Token> tokens, Command& out, std::string& error) {
+    if (tokens.empty() || tokens.size() > 2) {
+        error = "wrong number of arguments; usage: ad finished|skipped|failed [SECONDS]";
+        return false;
+    }
+    std::optional<engine::ShowResult> result = engine::ShowResultFromName(tokens[0].text);
+    if (!result) {
+        error = "expected finished, skipped or failed, got " + Quote(tokens[0].text);
+        return false;
+    }
+    out.adResult = *result;
+    if (tokens.size() == 1) {
+        out.numbers = {0};
+        return true;
+    }
+    return ReadArg(Arg::Seconds, tokens[1], out, nullptr, error);
+}
+
 bool ParseCommand(std::span<const Token> tokens, Command& out, std::string& error) {
     const std::string& name = tokens.front().text;
     std::span<const Token> rest = tokens.subspan(1);
@@ -298,6 +317,10 @@ bool ParseCommand(std::span<const Token> tokens, Command& out, std::string& erro
         }
         return ReadArg(Arg::Seconds, rest.front(), out, nullptr, error) &&
                ParseExpectation(rest.subspan(1), out.expectation, error);
+    }
+    if (name == "ad") {
+        out.kind = CommandKind::Ad;
+        return ParseAd(rest, out, error);
     }
     if (name == "set") {
         out.kind = CommandKind::SetPref;

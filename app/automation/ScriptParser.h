@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/ads/AdTypes.h"
+
 // Reading automation scripts: one command a line, `#` starts a comment, names and texts with
 // spaces in double quotes (\" and \\ are the escapes). The whole script is parsed before any of
 // it runs, so a malformed script runs nothing.
@@ -19,6 +21,7 @@
 //   expect EXPECTATION | until SECONDS EXPECTATION
 //   print scene | print text PATH | print pref KEY | print log | print tree [PATH]
 //   screenshot FILE
+//   ad finished|skipped|failed [SECONDS]   (how the next advertisement ends, and after how long)
 // where EXPECTATION is one of
 //   scene NAME | text PATH TEXT | text~ PATH REGEX | active PATH yes|no
 //   interactable PATH yes|no | alpha PATH VALUE | pos PATH X Y Z
@@ -92,6 +95,7 @@ enum class CommandKind {
     PrintLog,
     PrintTree,
     Screenshot,
+    Ad,
 };
 
 struct Command : Arguments {
@@ -99,6 +103,7 @@ struct Command : Arguments {
     int line = 0;
     std::string source;                 // the line as written, trimmed, without its comment
     PrefKind prefKind = PrefKind::Int;  // set pref
+    engine::ShowResult adResult = engine::ShowResult::Finished;  // ad
     Expectation expectation;            // expect, until
 };
 

@@ -12,6 +12,7 @@
 #include "app/automation/PathResolver.h"
 #include "app/automation/ScriptFormat.h"
 #include "app/automation/UiProbe.h"
+#include "engine/ads/AdPresenter.h"
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
 #include "engine/prefs/PreferenceStore.h"
@@ -124,6 +125,8 @@ bool ScriptRunner::Execute(const Command& command, std::string& failure) {
             return true;
         case CommandKind::Screenshot:
             return Screenshot(command, failure);
+        case CommandKind::Ad:
+            return ScriptAd(command, failure);
     }
     failure = "unknown command";
     return false;
@@ -288,6 +291,16 @@ bool ScriptRunner::Until(const Command& command, std::string& failure) {
         return false;
     }
     if (command.expectation.kind == ExpectKind::Log) checker_.MarkLogRead();
+    return true;
+}
+
+bool ScriptRunner::ScriptAd(const Command& command, std::string& failure) {
+    auto* ads = engine_.Get<engine::AdPresenter>();
+    if (!ads) {
+        failure = "no advertising in this game";
+        return false;
+    }
+    ads->SetNextOutcome(command.adResult, static_cast<float>(command.numbers[0]));
     return true;
 }
 

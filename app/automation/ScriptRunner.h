@@ -59,6 +59,8 @@ private:
     bool Expect(const Command& command, std::string& failure);
     bool Until(const Command& command, std::string& failure);
     bool Screenshot(const Command& command, std::string& failure);
+    // ad: how the next advertisement ends; runs no frame.
+    bool ScriptAd(const Command& command, std::string& failure);
     void PrintText(const Command& command);
     void PrintPref(const Command& command);
     void PrintLog();

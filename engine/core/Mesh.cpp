@@ -177,7 +177,9 @@ std::vector<Color>& Mesh::MutableColors() {
 }
 
 void Mesh::RecalculateNormals() {
-    std::vector<Vector3> sums(vertices_.size(), Vector3(0.0f));
+    // Summed in place: a mesh dented again and again keeps its normals' storage.
+    std::vector<Vector3>& sums = normals_;
+    sums.assign(vertices_.size(), Vector3(0.0f));
     for (size_t t = 0; t + 2 < triangles_.size(); t += 3) {
         const uint32_t a = triangles_[t], b = triangles_[t + 1], c = triangles_[t + 2];
         // The cross product's length is twice the area: larger faces weigh more.
@@ -191,7 +193,6 @@ void Mesh::RecalculateNormals() {
         const float length = glm::length(n);
         n = length > 1e-12f ? n / length : Vector3(0.0f, 1.0f, 0.0f);
     }
-    normals_ = std::move(sums);
     Touch();
 }
 

@@ -34,6 +34,11 @@ public:
     T& operator*() const { return *get(); }
     explicit operator bool() const { return get() != nullptr; }
     bool operator==(const T* other) const { return get() == other; }
+    // Both refer to the same object, even after it has been destroyed.
+    bool SameObject(const Ref& other) const {
+        return object_ == other.object_ && !token_.owner_before(other.token_) &&
+               !other.token_.owner_before(token_);
+    }
     void reset() { *this = Ref(); }
 
 private:

@@ -1,5 +1,8 @@
 #include "engine/core/Random.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace engine {
 
 int Random::Range(int min, int maxExclusive) {
@@ -20,5 +23,14 @@ float Random::Value() {
 }
 
 float Random::Range(float min, float max) { return min + (max - min) * Value(); }
+
+Vector3 Random::OnUnitSphere() {
+    // The height is uniform on a sphere (Archimedes' hat-box), and so is the turn about it.
+    constexpr float kTwoPi = 6.28318530717958647692f;
+    const float z = Range(-1.0f, 1.0f);
+    const float turn = Value() * kTwoPi;
+    const float across = std::sqrt(std::max(0.0f, 1.0f - z * z));
+    return {across * std::cos(turn), across * std::sin(turn), z};
+}
 
 }  // namespace engine

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <random>
 
+#include "engine/core/Math.h"
+
 namespace engine {
 
 // The one seeded random generator of a run (--seed makes a run repeatable).
@@ -19,6 +21,8 @@ public:
     float Range(float min, float max);
     // Uniform float in [0, 1).
     float Value();
+    // A unit vector in a uniformly random direction: every patch of the sphere equally likely.
+    Vector3 OnUnitSphere();
 
 private:
     std::mt19937_64 generator_;

@@ -86,6 +86,14 @@ Transform* Transform::Find(std::string_view path) const {
     return const_cast<Transform*>(current);
 }
 
+Transform* Transform::FindInChildren(std::string_view name) const {
+    for (Transform* child : children_) {
+        if (child->owner_.name() == name) return child;
+        if (Transform* found = child->FindInChildren(name)) return found;
+    }
+    return nullptr;
+}
+
 bool Transform::IsChildOf(const Transform& other) const {
     for (const Transform* t = this; t; t = t->parent_) {
         if (t == &other) return true;

@@ -32,6 +32,9 @@ public:
     void SetAsLastSibling();
     // A direct child by name, or a path of names "Panel/Price"; inactive children count.
     Transform* Find(std::string_view path) const;
+    // The first object of that name below this one at any depth (depth first, in child
+    // order); inactive objects count.
+    Transform* FindInChildren(std::string_view name) const;
     bool IsChildOf(const Transform& other) const;
 
     const Vector3& localPosition() const { return localPosition_; }

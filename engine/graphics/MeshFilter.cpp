@@ -4,9 +4,9 @@ namespace engine {
 
 Mesh* MeshFilter::OwnMesh() {
     if (!mesh) return nullptr;
-    if (mesh.get() != ownCopy_) {
+    if (mesh->id() != ownCopyId_) {
         mesh = mesh->Clone();
-        ownCopy_ = mesh.get();
+        ownCopyId_ = mesh->id();
     }
     return mesh.get();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "engine/core/Component.h"
@@ -17,7 +18,8 @@ class MeshFilter : public Component {
     Mesh* OwnMesh();
 
   private:
-    const Mesh* ownCopy_ = nullptr;
+    // Mesh::id() of the copy: ids are never reused, addresses are.
+    uint64_t ownCopyId_ = 0;
 };
 
 }  // namespace engine

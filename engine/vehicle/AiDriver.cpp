@@ -18,6 +18,9 @@ constexpr float kSensorHeight = 0.6f;   // metres above the car's origin
 constexpr float kSideRayAngle = 25.0f;  // degrees off the nose
 constexpr float kGroundNormal = 0.7f;   // hits facing up more than this are ground or a ramp
 
+// Degrees off the nose: an aim further round than this lies behind the car.
+constexpr float kTurnRoundAngle = 100.0f;
+
 Vector3 Flat(const Vector3& v) {
     return Vector3(v.x, 0.0f, v.z);
 }
@@ -117,7 +120,11 @@ void AiDriver::FixedUpdate() {
     // The closer something is ahead, the more going round it counts over the aim.
     const Avoid avoid =
         Avoidance(position, rotation, kmh, mode == Mode::FollowWaypoints, drive.steer);
-    drive.steer = std::clamp(drive.steer * (1.0f - avoid.blocked) + avoid.steer, -1.0f, 1.0f);
+    // Turning round, the walls beside a narrow road must not hold the car on its wrong-way
+    // course: it swings round on the aim alone and backs out where it meets a wall.
+    if (!drive.turningRound) {
+        drive.steer = std::clamp(drive.steer * (1.0f - avoid.blocked) + avoid.steer, -1.0f, 1.0f);
+    }
     if (avoid.brake > 0.0f) {
         drive.gas = std::min(drive.gas, 1.0f - avoid.brake);
         drive.brake = std::max(drive.brake, avoid.brake);
@@ -186,6 +193,7 @@ AiDriver::Drive AiDriver::FollowPath(const Vector3& position, const Vector3& for
         if (glm::length(approach) - reach <= brakingDistance + v * 0.3f) wanted = corner;
     }
     drive.steer = SteerTowards(position, forward, next);
+    drive.turningRound = std::abs(SignedYaw(forward, next - position)) > kTurnRoundAngle;
     // Sharp steering wants less speed too.
     wanted *= 1.0f - 0.5f * Clamp01((std::abs(drive.steer) - 0.5f) * 2.0f);
     const float error = wanted - kmh;

@@ -19,7 +19,8 @@ class VehicleController;
 // waypoint and takes the next once within passRadius; it slows for the corner at the coming
 // waypoint (the turn towards the one after it) in time to make it, and steers round obstacles
 // on obstacleLayers seen by five forward rays (the nose, both flanks, two angled), passing a
-// slower car on the freer side.
+// slower car on the freer side. A car whose waypoint lies behind it (after a spin) turns round on
+// the aim alone, the forward rays left out of the steering, backing out where it meets a wall.
 // ChaseTarget steers at where the target will be when it gets there and rams it at full
 // throttle, going round walls but not round cars.
 //
@@ -75,6 +76,7 @@ class AiDriver : public Component {
     struct Drive {
         float gas = 0.0f, brake = 0.0f, steer = 0.0f, handbrake = 0.0f;
         bool boost = false;
+        bool turningRound = false;  // the way on lies behind the car
     };
 
     VehicleController* Car();

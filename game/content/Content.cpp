@@ -2,8 +2,10 @@
 
 #include "engine/core/Engine.h"
 #include "engine/graphics/Bitmap.h"
+#include "engine/graphics/ParticleTemplates.h"
 #include "game/content/Icons.h"
 #include "game/content/Scenes.h"
+#include "game/content/cars/CarPictures.h"
 #include "game/content/cars/CarTemplates.h"
 #include "game/content/garage/TrackPictures.h"
 #include "game/foundation/GameConstants.h"
@@ -13,10 +15,15 @@ void RegisterGameContent(engine::Engine& engine) {
     engine.scenes().Register(SceneNames::boot, BuildBootScene);
     engine.scenes().Register(SceneNames::garage, BuildGarageScene);
     RegisterCarTemplates(engine);
+    engine::RegisterParticleTemplates(engine);
+    if (auto* catalogue = engine.Get<GameConstants>()) {
+        RegisterTrackScenes(engine, static_cast<int>(catalogue->tracks.size()));
+    }
     if (auto* sprites = engine.Get<engine::SpriteLibrary>()) {
         DrawGameIcons(*sprites);
         if (auto* catalogue = engine.Get<GameConstants>()) {
             TrackPictures::DrawAll(*sprites, *catalogue);
+            CarPictures::DrawAll(*sprites, *catalogue);
         }
     }
 }

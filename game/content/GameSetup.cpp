@@ -1,5 +1,6 @@
 #include "game/content/GameSetup.h"
 
+#include "engine/ads/Ads.h"
 #include "engine/core/Engine.h"
 #include "engine/graphics/Bitmap.h"
 #include "engine/input/DrivingControls.h"
@@ -16,6 +17,8 @@ void InstallGame(engine::Engine& engine, engine::PreferenceStore& store, GameSer
     engine.AddSystem<engine::UiEventSystem>(engine);
     engine.AddSystem<engine::DrivingControls>(engine);
     engine.AddSystem<engine::AudioSystem>(engine, services.audioOutput);
+    // The advertising service and the mediation package, with the test advertisements they show.
+    engine::InstallAds(engine);
     engine.Provide<engine::PreferenceStore>(&store);
     engine.Provide<GameConstants>(&services.catalogue);
     engine.Provide<CarModels>(&services.carModels);

@@ -95,7 +95,10 @@ GameObject* BuildGarageRoom(Engine& e, GameObject& room) {
     GameObject* floor = e.CreateObject("FloorCollider", root);
     floor->transform().SetLocalPosition({0, -0.5f, 0});
     floor->AddComponent<BoxCollider>()->SetSize({kWidth, 1.0f, kDepth});
+    // The car on show turns its nose to the open side of the room, where the resting view
+    // stands: the player sees it from the front, with the tool wall behind it.
     GameObject* spawn = e.CreateObject("spawnPoint", root);
     spawn->transform().SetLocalPosition({0, 0.12f, 0});
+    spawn->transform().SetLocalRotation(Props::Yaw(180));
     return spawn;
 }

@@ -27,7 +27,12 @@ void Shortcuts(GameObject* panel, const char* confirm, const char* cancel) {
     if (cancel) keys->cancelButton = ButtonBelow(*panel, cancel);
 }
 
-void AddKeyboardShortcuts(garageScript& g) {
+GameObject* PanelNamed(Transform* canvas, const char* name) {
+    Transform* panel = canvas->Find(name);
+    return panel ? &panel->gameObject() : nullptr;
+}
+
+void AddKeyboardShortcuts(Transform* canvas, garageScript& g) {
     Shortcuts(g.playerNameMenu, "OnPlayerNameOkClick", nullptr);
     Shortcuts(g.optionsMenu, nullptr, "OnOptionsBackClick");
     Shortcuts(g.raceTypeMenu, nullptr, "OnRaceTypeBackClick");
@@ -35,6 +40,22 @@ void AddKeyboardShortcuts(garageScript& g) {
     Shortcuts(g.selectTrack, "OnSelectTrackNextClick", "OnSelectTrackBackClick");
     Shortcuts(g.carrierMenu, nullptr, "OnCarrierBackClick");
     Shortcuts(g.sureNewGame, "NewGame", "OnNewGameNoClick");
+    Shortcuts(g.carShopMenu, "BuyCar", "OnCarShopBackClick");
+    Shortcuts(g.generalTuning, nullptr, "OnGeneralTuningBackClick");
+    Shortcuts(g.bodyTuning, nullptr, "OnBodyTuningBackClick");
+    Shortcuts(g.PartsTuning, nullptr, "OnBodyPartsBackClick");
+    // The purchase dialogs press the buttons the garage bound for the purchase on hand.
+    Shortcuts(PanelNamed(canvas, "SureBuyMenu"), "OK", "NO");
+    Shortcuts(PanelNamed(canvas, "NotEnoughMoney"), "OK", "OK");
+}
+
+// What an editor would have typed into the garage's fields: the shop's car prices, in
+// catalogue order, and the price of each tuning level (levels 1 to 3 in money, 4 in gold).
+void SetPrices(garageScript& g) {
+    g.carPrices = {5000, 12000, 20000, 30000, 42000, 60000};
+    g.engineTuninigPrices = {2000, 5000, 9000, 5};
+    g.brakesTuninigPrices = {1500, 3500, 7000, 4};
+    g.controlTuninigPrices = {1200, 3000, 6000, 3};
 }
 
 }  // namespace
@@ -44,14 +65,17 @@ void BuildGarageScene(SceneBuild& build) {
     GameObject* mainObject = e.CreateObject("MainObject");
     auto* g = mainObject->AddComponent<garageScript>();
     g->constants = e.Get<GameConstants>();
+    SetPrices(*g);
+    GarageParts::ProvideGarageIcons(e);
     GarageParts::BuildRooms(e, *g);
 
     // The panels are built a few per frame while the garage loads in the background. Later
-    // panels draw over earlier ones: the dialogs and the progress bar come last.
+    // panels draw over earlier ones: the dialogs, the progress bar and the overlay come last.
     Transform* root = &CreateCanvas(e, "Canvas")->transform();
     build.Then([&e, g, root] {
         GarageParts::BuildTopBar(e, root, *g);
         GarageParts::BuildGarageMenu(e, root, *g);
+        GarageParts::BuildCarSpecs(e, *g);
     });
     build.Then([&e, g, root] {
         GarageParts::BuildMainMenu(e, root, *g);
@@ -64,12 +88,28 @@ void BuildGarageScene(SceneBuild& build) {
         GarageParts::BuildCarrierMenu(e, root, *g);
     });
     build.Then([&e, g, root] {
+        GarageParts::BuildCarShopMenu(e, root, *g);
+        GarageParts::BuildTuningMenu(e, root, *g);
+        GarageParts::BuildPerformancePanels(e, root, *g);
+    });
+    build.Then([&e, g, root] {
+        GarageParts::BuildBodyTuning(e, root, *g);
+        GarageParts::BuildPartsTuning(e, root, *g);
+    });
+    // The showroom's cars, one a frame: building a car the first time takes a while.
+    const int shopCars = g->constants ? static_cast<int>(g->constants->vehicles.size()) : 0;
+    for (int i = 0; i < shopCars; ++i) {
+        build.Then([&e, g, i] { GarageParts::BuildShopCar(e, *g, i); });
+    }
+    build.Then([&e, g, root] {
         GarageParts::BuildNewGameDialog(e, root, *g);
+        GarageParts::BuildPurchaseDialogs(e, root, *g);
         // Along the foot of the screen, under the panel that started the load.
         g->progressBar =
             Widgets::ProgressBar(e, root, "progressBar", Style::At(0.5f, 0, 0, 4, 1400, 22));
         g->progressBar->SetActive(false);
+        GarageParts::BuildFadeEffect(e, root, *g);
         GarageParts::BuildMusicPlayer(e);
-        AddKeyboardShortcuts(*g);
+        AddKeyboardShortcuts(root, *g);
     });
 }

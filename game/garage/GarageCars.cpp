@@ -4,17 +4,9 @@
 #include "game/foundation/GameConstants.h"
 #include "game/foundation/PrefKeys.h"
 #include "game/foundation/SavedProgress.h"
+#include "game/garage/GarageUi.h"
 #include "game/garage/garageScript.h"
-
-namespace {
-
-void SetButtonInteractable(engine::Engine& engine, const char* name, bool interactable) {
-    engine::GameObject* object = engine.Find(name);
-    if (!object) return;
-    if (auto* button = object->GetComponent<engine::Button>()) button->interactable = interactable;
-}
-
-}  // namespace
+#include "game/vehicle/CarControl.h"
 
 void garageScript::CheckOpenedCars() {
     const SavedProgress saved = SavedProgress::Of(engine());
@@ -42,8 +34,10 @@ void garageScript::CheckOpenedCars() {
     } else {
         SpawnCar(currentVehicleIndex);
     }
-    SetButtonInteractable(engine(), "Tuning", ownsACar);
-    SetButtonInteractable(engine(), "Race", ownsACar);
+    GarageUi::SetInteractable(GarageUi::ButtonNamed(engine(), "Tuning"), ownsACar);
+    GarageUi::SetInteractable(GarageUi::ButtonNamed(engine(), "Race"), ownsACar);
+    // The body parts belong to the car on show as well.
+    GarageUi::SetInteractable(GarageUi::ButtonNamed(engine(), "OnBodyPartsClick"), ownsACar);
     if (garagePrev) garagePrev->SetActive(openedCarsCount > 1);
     if (garageNext) garageNext->SetActive(openedCarsCount > 1);
 }
@@ -54,4 +48,18 @@ void garageScript::SpawnCar(int carIndex) {
     currentVehicle = engine().Instantiate(PrefKeys::CarTemplate(carIndex + 1),
                                           at ? at->position() : engine::Vector3(0.0f),
                                           at ? at->rotation() : engine::IdentityRotation());
+    CarControl* car = ShownCar();
+    if (!car) return;
+    wheelIndex = car->wheelIndex;
+    CheckTuning();
+    car->SetBumpers();
+}
+
+void garageScript::OnGarageChangeCarClick(int index) {
+    if (!constants) return;
+    // With no other owned car the arrows change nothing, however often they are pressed.
+    const int next = NextOpenEntry(constants->vehicles, currentVehicleIndex, index);
+    if (next == currentVehicleIndex) return;
+    currentVehicleIndex = next;
+    SpawnCar(currentVehicleIndex);
 }

@@ -32,16 +32,7 @@ engine::Color TrackModeColor(const track& t) {
 }
 
 int NextOpenTrack(const std::vector<track>& tracks, int from, int step) {
-    const int count = static_cast<int>(tracks.size());
-    if (count == 0 || step == 0) return from;
-    int index = from;
-    for (int tried = 0; tried < count; ++tried) {
-        index += step;
-        if (index < 0) index = count - 1;
-        if (index > count - 1) index = 0;
-        if (tracks[static_cast<size_t>(index)].isOpen) return index;
-    }
-    return from;
+    return NextOpenEntry(tracks, from, step);
 }
 
 void garageScript::OnRaceClick() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -19,7 +20,9 @@ class Slider;
 class Text;
 class Toggle;
 }  // namespace engine
+class CarControl;
 class GameConstants;
+struct Price;
 struct track;
 
 // The garage scene's controller, on the object "MainObject": rebuilds the player's state from
@@ -31,6 +34,10 @@ struct track;
 //   GarageTracks.cpp   race type, the race button, track selection
 //   GarageCareer.cpp   career progress loaded from and reset in the store
 //   GarageOptions.cpp  the options panel
+//   GarageShop.cpp     the car shop room and buying cars
+//   GaragePurchases.cpp  the purchase confirmation, the tuning commit and the level buttons
+//   GarageTuning.cpp   the tuning menu and the engine, brakes and handling panels
+//   GarageBody.cpp     bumpers, wheels, paint and the body parts
 class garageScript : public engine::Component {
   public:
     // In-memory copies of stored values; every change is written through at once.
@@ -60,6 +67,7 @@ class garageScript : public engine::Component {
     engine::GameObject* controlTuning = nullptr;
     engine::GameObject* bodyTuning = nullptr;
     engine::GameObject* PartsTuning = nullptr;
+    engine::GameObject* generalTuning = nullptr;  // the tuning menu
 
     // Objects, set by the scene.
     engine::Text* playerNameText = nullptr;
@@ -78,6 +86,23 @@ class garageScript : public engine::Component {
     engine::GameObject* spawnPoint = nullptr;
     engine::GameObject* garagePrev = nullptr;
     engine::GameObject* garageNext = nullptr;
+    // The car shop: one camera pivot and one price per catalogue car, in catalogue order.
+    std::vector<engine::GameObject*> carCameraPivots;
+    std::vector<int> carPrices;
+    int carShopCarIndex = 0;  // the car viewed in the shop; kept between visits
+    // A full-screen overlay shown around the switch between the rooms.
+    engine::GameObject* fadeEffect = nullptr;
+
+    // Tuning prices: entry s - 1 is level s; levels 1..3 in money, level 4 (entry 3) in gold.
+    std::vector<int> engineTuninigPrices;
+    std::vector<int> brakesTuninigPrices;
+    std::vector<int> controlTuninigPrices;
+    // The body option on preview (not the fitted one).
+    int frontBumperIndex = 0;
+    int rearBumperIndex = 0;
+    int wheelIndex = 0;
+    int bodyTextureIndex = 0;
+
     engine::GameObject* progressBar = nullptr;
     engine::Image* progressFill = nullptr;  // the filled picture inside progressBar
     float percent = 0.0f;
@@ -120,6 +145,51 @@ class garageScript : public engine::Component {
     // The owned cars.
     void CheckOpenedCars();
     void SpawnCar(int carIndex);
+    void OnGarageChangeCarClick(int index);
+
+    // The car shop.
+    void OnCarShopClick();
+    void OnCarShopBackClick();
+    // The room switches; each does its work in the frame it starts.
+    engine::Routine OpenShop();
+    engine::Routine ShopBack();
+    void OnCarShopChangeCarClick(int index);
+    void OnCarBuyClick();
+    void BuyCar();
+
+    // Purchases: each opens the confirmation for one item; its OK commits through BuyTuning.
+    void TryBuyEngineTuning(int index);
+    void TryBuyBrakesTuning(int index);
+    void TryBuyControlTuning(int index);
+    void TryBuyBumper(int index);  // 0 front, 1 rear
+    void TryBuyWheels();
+    void TryBuyPaint();
+    void TryBuyParts(int index);  // tuning type 7..10
+    void BuyTuning(int tuningType, int tuningIndex);
+    // The level buttons and prices of the engine, brakes and handling panels.
+    void CheckTuning();
+
+    // The tuning menu and the performance panels.
+    void OnGeneralTuningClick();
+    void OnGeneralTuningBackClick();
+    void OnEngineTuningClick();
+    void OnBrakeTuningClick();
+    void OnControlTuningClick();
+
+    // The body panel and the body parts panel.
+    void OnBodyTuningClick();
+    void OnBodyTuningBackClick();
+    void OnPaintTuningClick();
+    void OnWheelsTuningClick();
+    void OnFrontBumperTuningClick();
+    void OnRearBumperTuningClick();
+    void OnBodyPartsClick();
+    void OnBodyPartsBackClick();
+    // Browse steps: -1 previous, +1 next, 0 show the current choice again.
+    void ChangePaint(int index);
+    void ChangeWheel(int index);
+    void ChangeFrontBumper(int index);
+    void ChangeRearBumper(int index);
 
     // Race type and tracks.
     void OnRaceClick();
@@ -145,6 +215,33 @@ class garageScript : public engine::Component {
     void OnMusicChange(const engine::Slider& slider);
 
   private:
+    int CatalogueCarCount() const;
+    // The shop's price of the car it shows; -1 when the price list has no entry for it.
+    int ShopPrice() const;
+    CarControl* ShownCar() const;
+    // The purchase confirmation: the notice when the item is not affordable, otherwise the
+    // yes/no question whose yes runs commit.
+    void OpenPurchase(bool affordable, std::function<void()> commit);
+    const std::vector<int>& LevelPrices(int tuningType) const;
+    void TryBuyLevel(int tuningType, int level);
+    void Charge(const Price& price);
+    // The child "Panel" of the body panel and of the body parts panel.
+    engine::GameObject* BodyPanel() const;
+    engine::GameObject* PartsPanel() const;
+    void ShowBodyOptionOwned();
+    // Shows the body panel's price, description and currency icon in one style.
+    void ShowBodyLabels(const std::string& price, const std::string& description, bool gold);
+    // The body panel's modes: paint and wheels browse with change, bumpers as well.
+    void EnterBodyMode(const char* pivot, void (garageScript::*change)(int));
+    // Binds the body panel's buy button to tryBuy; shows "OWNED" instead when the option on
+    // preview is the one fitted.
+    void OfferBodyOption(void (garageScript::*tryBuy)(), bool fitted);
+    void ChangeBumper(int& variant, int step, bool front);
+    void TryBuyFrontBumper();
+    void TryBuyRearBumper();
+    // Rebuilds the car on show from the store, dropping every preview.
+    void ReassembleShownCar();
+    void SetViewpoint(const char* pivotName);
     void RestoreStoredState();
     void SetText(const char* objectName, const std::string& text);
     engine::Routine LoadSceneRoutine(std::string sceneName);
@@ -159,6 +256,26 @@ class garageScript : public engine::Component {
     // The last fade started on each panel.
     std::unordered_map<const engine::GameObject*, engine::RoutineId> fades_;
 };
+
+// The next open entry (a track or a car) from `from` in the direction of step (-1 or +1),
+// wrapping round the list: the search ends after one round. `from` stays the choice when no
+// other entry is open, when the list is empty or when step is 0.
+template <class Entry>
+int NextOpenEntry(const std::vector<Entry>& entries, int from, int step) {
+    const int count = static_cast<int>(entries.size());
+    if (count == 0 || step == 0) return from;
+    int index = from;
+    for (int tried = 0; tried < count; ++tried) {
+        index += step;
+        if (index < 0) index = count - 1;
+        if (index > count - 1) index = 0;
+        if (entries[static_cast<size_t>(index)].isOpen) return index;
+    }
+    return from;
+}
+
+// The name of the body parts panel's button for tuning type 7..10; "" for any other type.
+const char* BodyPartButton(int tuningType);
 
 // The next open track from `from` in the direction of step (-1 or +1), wrapping round the list:
 // the search ends after one round. `from` stays the choice when no track is open, when the list

@@ -9,7 +9,6 @@
 #include "engine/graphics/MeshRenderer.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/prefs/PreferenceStore.h"
-#include "engine/ui/Text.h"
 #include "engine/vehicle/AiDriver.h"
 #include "engine/vehicle/VehicleController.h"
 #include "game/foundation/PrefKeys.h"
@@ -66,14 +65,23 @@ void CarControl::Awake() {
 void CarControl::Start() {
     fire = transform().Find("fire");
     smoke = transform().Find("Smoke");
-    if (human) {
-        if (engine::GameObject* label = engine().Find("LapText")) {
-            lapText = label->GetComponent<engine::Text>();
-        }
-        if (engine::GameObject* label = engine().Find("PosText")) {
-            posText = label->GetComponent<engine::Text>();
-        }
+    SetupRace();
+    SetupLapLabels();
+}
+
+void CarControl::FixedUpdate() {
+    if (engine::VehicleController* controller = carController()) {
+        speedAtStepStart_ = controller->speed();
+        speedNoted_ = true;
     }
+    CalculatePosition();
+}
+
+float CarControl::ImpactSpeed() const {
+    if (speedNoted_) return speedAtStepStart_;
+    // Hit before its first step: nothing has slowed it yet.
+    engine::VehicleController* controller = carController();
+    return controller ? controller->speed() : 0.0f;
 }
 
 engine::PreferenceStore* CarControl::Store() const {
@@ -235,6 +243,7 @@ void CarControl::SetTexture(int index) {
 void CarControl::DetachFromCar(engine::GameObject& part) {
     if (!part.transform().parent()) return;
     part.transform().SetParent(nullptr, true);
+    looseParts_.emplace_back(&part);
     // A part taken out while the car is still being woken up is no longer below the car when
     // the wake-up reaches the children; switching it off and on wakes it (and its rigid body)
     // on its own.

@@ -7,23 +7,29 @@
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
+#include "engine/core/Routine.h"
 #include "engine/vehicle/TransformRef.h"
 
 namespace engine {
 class AiDriver;
+class Collider;
+struct Collision;
 class MeshRenderer;
 class PreferenceStore;
+class Rigidbody;
 class Text;
 class VehicleController;
 }  // namespace engine
 class CarSpecsLink;
+class GameConstants;
 class RaceControllerLink;
 class RaceSceneLink;
 
 // The component every drivable car carries, on the car's root beside its vehicle controller.
 // It builds the car from the player's stored choices for this model (wheels, bumpers, skin,
 // body parts) and turns the bought tuning levels into engine, speed, brake and hit-point values.
-// The race behaviour (damage, laps, position) uses the same fields.
+// The race behaviour uses the same fields: impacts, death triggers and the death itself in
+// CarDamage.cpp, checkpoints, laps and the race score in CarLaps.cpp.
 //
 // A car assembles itself when it is created, before its creator sees it. Its creator then sets
 // what it needs: the garage, the online room and the race call SetBumpers; the race sets human
@@ -87,11 +93,21 @@ class CarControl : public engine::Component {
     bool isSmoke = false;
     int raceType = 0;  // copy of "isCarrier"
 
+    // A lap race is this many laps; the lap counter reaching one more means it is complete.
+    static constexpr int kRaceLaps = 6;
+
     // The same controller as carControler, held for the tuning, damage and death code.
     engine::VehicleController* carController() const;
 
     void Awake() override;
     void Start() override;
+    // Each physics step: notes the speed the step starts with, then CalculatePosition.
+    void FixedUpdate() override;
+    // Impacts: hit points, glass, smoke, fire and death; a computer car hit by another car
+    // picks a new one to chase.
+    void OnCollisionEnter(const engine::Collision& collision) override;
+    // "deathTrigger" volumes kill the car at once; "checkpoint" volumes count laps.
+    void OnTriggerEnter(engine::Collider& other) override;
 
     // Builds the car from the store (see the order in the source).
     void AssembleFromStore();
@@ -120,6 +136,18 @@ class CarControl : public engine::Component {
     // A computer car picks a new car of the race to chase.
     void SetTarget();
 
+    // The dying car's effects: an explosion at the smoke node, the wheels thrown off as loose
+    // bodies (gone 3 s later) and, on a battle royal track, the whole car removed 3 s later.
+    void DeathExplosion();
+    // Copies the race controller's checkpoints, on a lap race only.
+    void SetupRace();
+    // The race score from laps, checkpoints and the distance to the next one; on the player's
+    // car also the lap and position labels.
+    void CalculatePosition();
+    // The speed (km/h) this car's vehicle controller reported when the current physics step
+    // began: what another car is struck with, before the impact slowed it.
+    float ImpactSpeed() const;
+
   private:
     engine::PreferenceStore* Store() const;
     const std::string& SceneName() const;
@@ -135,6 +163,30 @@ class CarControl : public engine::Component {
     int CheckStored(std::string_view suffix, int value, bool valid);
     bool HasVariant(const engine::GameObject* holder, const char* prefix, int index) const;
 
+    // Damage and death (CarDamage.cpp).
+    void ApplyImpactDamage(const engine::Collision& collision);
+    void ShatterGlass();
+    // The engine stops, control goes and the car counts as dead.
+    void StopAsWreck();
+    void ReportDeath();
+    // Creates an effect of the catalogue at a node of the car, attached to the car.
+    void StartEffect(const std::string& effect, engine::Transform* at);
+    void ThrowOffWheels();
+    // One wheel model becomes a loose body of its own, removed a while later.
+    void ThrowOff(engine::Transform& model, const engine::Rigidbody* carBody);
+    bool OnBattleRoyalTrack() const;
+    const GameConstants* Catalogue() const;
+    engine::Routine RemoveCarAfter(double seconds);
+
+    // Laps (CarLaps.cpp).
+    void SetupLapLabels();
+    void HandleCheckpoint(engine::Collider& trigger);
+    void ShowLapAndPosition();
+
     engine::Ref<engine::VehicleController> carController_;
     engine::Ref<engine::AiDriver> aiDriver_;  // found on first use: the race adds it later
+    // Parts and bumpers taken out of the car's hierarchy: they go when the car is removed.
+    std::vector<engine::Ref<engine::GameObject>> looseParts_;
+    float speedAtStepStart_ = 0.0f;
+    bool speedNoted_ = false;  // a physics step has begun since the car woke
 };

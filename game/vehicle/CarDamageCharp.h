@@ -4,12 +4,22 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/graphics/MeshFilter.h"
 #include "engine/physics/MeshCollider.h"
+#include "engine/physics/PhysicsTypes.h"
+#include "engine/physics/Rigidbody.h"
 
-// Dents a car's body where it is struck. For now it holds what each car template sets: the
-// settings and the three lists of what may be dented; the denting itself builds on these.
+// The rest positions of one mesh's vertices, in that mesh's frame and vertex order.
+struct VertexData {
+    std::vector<engine::Vector3> permaVerts;
+};
+
+// Dents a car's body where it is struck. On a hard enough collision it pushes the vertices of
+// the listed body meshes and collision meshes along the impact, with a little random jitter,
+// never farther than maxDeform from where they started, and shifts and twists the listed loose
+// parts near the contacts. Dents add up over the car's life; a new car starts undamaged.
 class CarDamageCharp : public engine::Component {
   public:
     float minForce = 1.0f;              // least relative speed that deforms anything
@@ -24,4 +34,32 @@ class CarDamageCharp : public engine::Component {
     std::vector<engine::Ref<engine::MeshFilter>> DeformMeshes;       // visible body meshes
     std::vector<engine::Ref<engine::GameObject>> DeformNodes;        // loose body parts
     std::vector<engine::Ref<engine::MeshCollider>> DeformColliders;  // collision meshes
+
+    // Angles in [0, 360) read as (-180, 180]: above 180 counts backwards.
+    static engine::Vector3 AnglesToVector(const engine::Vector3& angles);
+
+    void Awake() override;
+    void OnCollisionEnter(const engine::Collision& collision) override;
+
+  private:
+    void DeformMesh(engine::Mesh& mesh, const std::vector<engine::Vector3>& permaVerts,
+                    const engine::Transform& meshFrame,
+                    const std::vector<engine::ContactPoint>& contacts,
+                    const engine::Vector3& force);
+    // Whether node i counts as handled for the rest of this hit.
+    bool DeformNode(size_t i, const engine::Matrix4& worldToCar,
+                    const engine::Vector3& contactPoint, const engine::Vector3& force);
+    void DeformColliderMeshes(const engine::Collision& collision, const engine::Vector3& force);
+
+    engine::Ref<engine::Rigidbody> body_;
+    std::vector<VertexData> m_meshData;
+    std::vector<VertexData> m_colliderData;
+    std::vector<engine::Vector3> m_permaNodes;
+    std::vector<engine::Vector3> m_permaNodeAngles;
+    std::vector<bool> m_nodeModified;
 };
+
+// A Transform's local rotation as angles in degrees, each in [0, 360): turned about Z first,
+// then X, then Y (roll, pitch, yaw), so pitch stays within a quarter turn of level.
+engine::Vector3 LocalEulerAngles(const engine::Transform& transform);
+void SetLocalEulerAngles(engine::Transform& transform, const engine::Vector3& degrees);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <vector>
+
 #include "engine/core/Component.h"
+#include "engine/vehicle/TransformRef.h"
 
 namespace engine {
 class GameObject;
@@ -28,10 +31,26 @@ class RaceSceneLink : public engine::Component {
 };
 
 // The race controller on the track's "RaceController" object (raceControllerScript).
+//
+// A car calls it from its first frame, its physics steps, its contacts and its trigger entries.
+// The last three have defaults only so that a controller for a scene without laps or deaths
+// stays small; raceControllerScript overrides all of them.
 class RaceControllerLink : public engine::Component {
   public:
     // The cars in the race (its sceneCars), in the controller's current order.
     virtual int RaceCarCount() const = 0;
     // Entry index of that list; null for a car that is gone.
     virtual engine::GameObject* RaceCar(int index) const = 0;
+
+    // The track's checkpoints in driving order (its checkpoints); entry 0 is the start and
+    // finish line. Each car of a lap race copies them on its first frame. Default: none.
+    virtual const std::vector<engine::TransformRef>& Checkpoints() const;
+    // A car died: by running out of hit points or in a death trigger. Called once per car,
+    // from inside the physics step; the car is still in the scene (on a battle royal track it
+    // removes itself 3 s later). Default: nothing.
+    virtual void OnCarDeath(engine::GameObject& car);
+    // The player's car completed its last lap; place is its racePosition (1-based) at that
+    // moment. A finished car that rolls over the line again calls it again: the first call
+    // counts. Default: nothing.
+    virtual void RaceOver(int place);
 };

@@ -198,7 +198,14 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedLine{"print money", "print what?"},
         MalformedLine{"print scene now", "usage: print scene"},
         MalformedLine{"print tree A B", "usage: print tree [PATH]"},
-        MalformedLine{"screenshot", "usage: screenshot FILE"}));
+        MalformedLine{"screenshot", "usage: screenshot FILE"},
+        MalformedLine{"ad", "usage: ad finished|skipped|failed [SECONDS]"},
+        MalformedLine{"ad finished 1 2", "usage: ad finished|skipped|failed [SECONDS]"},
+        MalformedLine{"ad watched", "expected finished, skipped or failed, got \"watched\""},
+        MalformedLine{"ad Finished", "expected finished, skipped or failed"},
+        MalformedLine{"ad 2 finished", "expected finished, skipped or failed"},
+        MalformedLine{"ad skipped soon", "\"soon\" is not a number of seconds"},
+        MalformedLine{"ad failed -1", "not a number of seconds"}));
 
 TEST_F(ScriptTest, OnlyTheFirstMalformedLineIsReported) {
     RunResult result = Run("frames 1\nbogus\nalso bogus\n");

@@ -173,6 +173,30 @@ TEST_F(AiDriverTest, StuckAgainstAWallBacksOutAndDrivesOn) {
     EXPECT_GT(car.position().z, 10.0f);
 }
 
+TEST_F(AiDriverTest, FacingTheWrongWayBetweenWallsItTurnsRoundInsteadOfDrivingOn) {
+    // A walled road, 19.4 m between its walls, running along +X; the car stands in it the wrong
+    // way round (as after a spin), with the steering lock of a small hatchback.
+    for (const float z : {-10.0f, 10.0f}) {
+        GameObject* wall = engine.CreateObject("Wall");
+        wall->transform().SetPosition(Vector3(100.0f, 1.5f, z));
+        wall->AddComponent<BoxCollider>()->SetSize(Vector3(400.0f, 3.0f, 0.6f));
+    }
+    TestCar car = MakeCar("Car", Vector3(20, 0, 3.0f), -90.0f);
+    car.controller->steerAngle = 20.0f;
+    AiDriver* driver = AddDriver(car);
+    std::vector<Vector3> path;
+    for (int i = 0; i < 12; ++i) path.push_back({40.0f + 18.0f * static_cast<float>(i), 0, 0});
+    driver->SetWaypoints(path);
+    float leastX = car.position().x;
+    const float seconds = Simulate(30.0f, [&] {
+        leastX = std::min(leastX, car.position().x);
+        return car.position().x > 80.0f;
+    });
+    EXPECT_GT(car.position().x, 80.0f) << "after " << seconds << " s";
+    // The walls once held it on its course the wrong way for more than 100 m.
+    EXPECT_GT(leastX, 5.0f);
+}
+
 TEST_F(AiDriverTest, GoesRoundAStandingCarInItsWay) {
     TestCar blocker = MakeCar("Blocker", Vector3(0, 0, -20), 90.0f);
     blocker.controller->handbrakeInput = 1.0f;

@@ -116,6 +116,25 @@ TEST_F(GraphicsTest, OwnMeshClonesOnceSoDentsStayOnOneObject) {
     EXPECT_EQ(none->OwnMesh(), nullptr);
 }
 
+// The copy is told by its identity, not its address: a shared mesh that happens to be made
+// where a freed copy was is still copied before it is dented.
+TEST_F(GraphicsTest, OwnMeshCopiesAMeshMadeWhereItsOldCopyWas) {
+    auto* filter = engine.CreateObject("a")->AddComponent<MeshFilter>();
+    const std::shared_ptr<Mesh> original = MeshBuilders::Box({1, 1, 1});
+    int reused = 0;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        filter->mesh = original;
+        const Mesh* own = filter->OwnMesh();
+        filter->mesh.reset();  // the copy is freed
+        auto shared = std::make_shared<Mesh>("Shared");
+        if (shared.get() == own) ++reused;
+        filter->mesh = shared;
+        EXPECT_NE(filter->OwnMesh(), shared.get());
+    }
+    // Allocators that keep freed memory aside (sanitizers) never bring the case about.
+    if (reused == 0) GTEST_SKIP() << "no address was reused";
+}
+
 TEST_F(GraphicsTest, WorldBoundsFollowTheTransform) {
     MeshRenderer* renderer = Renderer("crate", nullptr);
     renderer->transform().SetPosition({5, 0, 0});

@@ -11,7 +11,8 @@
 #include "game/content/cars/CarBody.h"
 
 // What the car templates draw with, built once per run on the first car of each model and
-// shared by every car made after: spawning a car copies no mesh and draws no picture.
+// shared by every car made after: spawning a car draws no picture, and copies only the meshes
+// it dents (each car dents its own body).
 namespace CarAssets {
 
 // A mesh centred on its own middle, and where that middle sits in its parent.

@@ -22,6 +22,7 @@
 #include "game/foundation/PrefKeys.h"
 #include "game/vehicle/CarControl.h"
 #include "game/vehicle/CarDamageCharp.h"
+#include "game/vehicle/GlassShatter.h"
 
 using namespace engine;
 
@@ -199,8 +200,8 @@ GameObject* BuildCar(Engine& e, int carNumber, const std::string& templateName) 
     auto* hull = shell->AddComponent<MeshCollider>();
     hull->SetSharedMesh(assets.body.hull);
     hull->SetConvex(true);
-    Drawn(e, car, "Details", assets.body.details, {shared.trim, shared.headLight, shared.tailLight},
-          Vector3(0));
+    GameObject* details = Drawn(e, car, "Details", assets.body.details,
+                                {shared.trim, shared.headLight, shared.tailLight}, Vector3(0));
 
     GameObject* glassHolder = e.CreateObject("Glass", car);
     const std::pair<const char*, std::shared_ptr<Mesh>> panes[] = {
@@ -212,6 +213,7 @@ GameObject* BuildCar(Engine& e, int carNumber, const std::string& templateName) 
         GameObject* pane =
             Drawn(e, &glassHolder->transform(), name, mesh, {shared.glass}, Vector3(0));
         pane->GetComponent<MeshRenderer>()->castShadows = false;
+        pane->AddComponent<GlassShatter>();
         control->shatteredParts.emplace_back(pane);
     }
 
@@ -272,7 +274,11 @@ GameObject* BuildCar(Engine& e, int carNumber, const std::string& templateName) 
     control->LDoor = leftDoor;
     control->RDoor = rightDoor;
 
-    damage->DeformMeshes = {shell->GetComponent<MeshFilter>()};
+    // The shell dents with its lights and trim, and the panels with it: each panel in its own
+    // frame, so it dents alike whether it hangs on the car or rides beside it on its joint.
+    for (GameObject* part : {shell, details, hood, trunk, leftDoor, rightDoor}) {
+        damage->DeformMeshes.emplace_back(part->GetComponent<MeshFilter>());
+    }
     damage->DeformColliders = {hull};
     damage->DeformNodes = {hood, trunk, leftDoor, rightDoor, frontBumpers, rearBumpers};
     return root;

@@ -13,7 +13,7 @@ class Engine;
 // A car's tree, as its CarControl and the race code rely on it:
 //   car root (tag "Player"): Rigidbody, VehicleController, CarControl, CarDamageCharp
 //     Body (tag "Player"): the painted shell and its convex collision hull
-//     Details, Glass/{WindshieldGlass, RearGlass, LeftGlass, RightGlass}
+//     Details, Glass/{WindshieldGlass, RearGlass, LeftGlass, RightGlass}: each a GlassShatter
 //     hood, trunk, LDoor, RDoor (tag "Player"): panels with rigid bodies, held by fixed joints
 //     frontBumpers/bf1..bf18, rearBumpers/br1..br18 (tag "tuning"): rigid bodies held by fixed
 //       joints, each with a "Collider" child tagged "Player"

@@ -7,6 +7,7 @@
 #include "engine/core/Math.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiFactory.h"
+#include "game/content/Style.h"
 
 namespace engine {
 class Engine;
@@ -24,13 +25,36 @@ class CentredRow : public engine::Component {
     void LateUpdate() override;
 };
 
+// Dims a button while it cannot be pressed, so the level on offer stands out from the bought
+// and the locked ones. Needs a FadeGroup on the button (DimWhenLocked adds both).
+class LockedDimmer : public engine::Component {
+  public:
+    float lockedAlpha = 0.35f;
+    void LateUpdate() override;
+};
+
+// A tab that lights up in the accent colour while `isOn` holds (its panel or mode is the one
+// shown) and is plain otherwise.
+class TabHighlight : public engine::Component {
+  public:
+    std::function<bool()> isOn;
+    void LateUpdate() override;
+};
+
 // The garage scene, built in code one panel at a time. Each builder creates its panel under the
 // canvas and fills the garageScript fields that reach it; objects are named after those fields,
 // buttons after the handler they call.
 namespace GarageParts {
 
+// The garage's own icons ("pointerDown", "bodyPart"), drawn into the SpriteLibrary once.
+void ProvideGarageIcons(engine::Engine& e);
 // The workshop and shop rooms, the camera pivots and the main camera with its orbit.
 void BuildRooms(engine::Engine& e, garageScript& g);
+// The showroom: a plinth, a spot light and a camera pivot (garageScript::carCameraPivots) for
+// every catalogue car, under garageScript::carShop.
+void BuildShopRoom(engine::Engine& e, garageScript& g);
+// Puts catalogue car `index` on its plinth, standing still; nullptr when it has no template.
+engine::GameObject* BuildShopCar(engine::Engine& e, garageScript& g, int index);
 // Name, money and gold along the top of the screen.
 void BuildTopBar(engine::Engine& e, engine::Transform* canvas, garageScript& g);
 void BuildPlayerNameMenu(engine::Engine& e, engine::Transform* canvas, garageScript& g);
@@ -41,6 +65,21 @@ void BuildOptionsMenu(engine::Engine& e, engine::Transform* canvas, garageScript
 void BuildRaceTypeMenu(engine::Engine& e, engine::Transform* canvas, garageScript& g);
 // The garage panel round the car on show, the first-car prompt and the place of the specs.
 void BuildGarageMenu(engine::Engine& e, engine::Transform* canvas, garageScript& g);
+// The car's figures inside carSpecsMenu: the "CarSpecs" object with its carSpecsScript.
+void BuildCarSpecs(engine::Engine& e, garageScript& g);
+// The shop's panel over the showroom: the car's name, price and buy button, the arrows.
+void BuildCarShopMenu(engine::Engine& e, engine::Transform* canvas, garageScript& g);
+// The tuning menu along the top and the engine, brakes and handling panels at the left.
+void BuildTuningMenu(engine::Engine& e, engine::Transform* canvas, garageScript& g);
+void BuildPerformancePanels(engine::Engine& e, engine::Transform* canvas, garageScript& g);
+// Bumpers, wheels and paint in one browsing panel, and the body parts panel.
+void BuildBodyTuning(engine::Engine& e, engine::Transform* canvas, garageScript& g);
+void BuildPartsTuning(engine::Engine& e, engine::Transform* canvas, garageScript& g);
+// The purchase confirmation "SureBuyMenu" and the notice "NotEnoughMoney", over every panel;
+// the garage binds their buttons for each purchase.
+void BuildPurchaseDialogs(engine::Engine& e, engine::Transform* canvas, garageScript& g);
+// The full-screen overlay of the room switch, over everything and switched off.
+void BuildFadeEffect(engine::Engine& e, engine::Transform* canvas, garageScript& g);
 void BuildSelectTrack(engine::Engine& e, engine::Transform* canvas, garageScript& g);
 void BuildCarrierMenu(engine::Engine& e, engine::Transform* canvas, garageScript& g);
 // The music player, kept for the whole run by the first garage that builds it.
@@ -59,6 +98,12 @@ engine::GameObject* Icon(engine::Engine& e, engine::Transform* parent, std::stri
 // A full-screen hidden panel that dims the screen behind a box, its child "Box".
 engine::GameObject* ModalPanel(engine::Engine& e, engine::Transform* canvas, std::string name,
                                engine::Vector2 boxSize);
+// A price with its currency icon at its left: the label "Price" in bold, grey for money and
+// gold for gold, and the icon "MoneyIcon". Returns the label.
+engine::Text* PriceTag(engine::Engine& e, engine::Transform* parent, const engine::UiRect& rect,
+                       std::string price, bool gold, int size = Style::labelSize);
+// Dims the button while it is not interactable (LockedDimmer).
+void DimWhenLocked(engine::GameObject* button);
 // A slider in the game's colours with a caption above it and its value shown at its right.
 engine::Slider* CaptionedSlider(engine::Engine& e, engine::Transform* parent, std::string name,
                                 const engine::UiRect& rect, std::string caption, float min,

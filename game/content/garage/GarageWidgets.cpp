@@ -1,4 +1,8 @@
+#include <algorithm>
+
 #include "engine/core/Engine.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/FadeGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Toggle.h"
@@ -22,6 +26,16 @@ class SliderReadout : public Component {
     }
 };
 
+// A piece of rect: `left` in from its left edge, `width` wide, `height` high and centred
+// across it, placed on the same anchor as rect.
+UiRect SubRect(const UiRect& rect, float left, float width, float height) {
+    UiRect piece = rect;
+    piece.position.x = rect.position.x - rect.anchor.x * rect.size.x + left + rect.anchor.x * width;
+    piece.position.y = rect.position.y + (rect.size.y - height) * (0.5f - rect.anchor.y);
+    piece.size = {width, height};
+    return piece;
+}
+
 }  // namespace
 
 void CentredRow::LateUpdate() {
@@ -34,6 +48,17 @@ void CentredRow::LateUpdate() {
     for (size_t i = 0; i < shown.size(); ++i) {
         shown[i]->SetAnchoredPosition({(static_cast<float>(i) - middle) * spacing, 0.0f});
     }
+}
+
+void LockedDimmer::LateUpdate() {
+    auto* button = GetComponent<engine::Button>();
+    auto* group = GetComponent<FadeGroup>();
+    if (button && group) group->alpha = button->interactable ? 1.0f : lockedAlpha;
+}
+
+void TabHighlight::LateUpdate() {
+    auto* image = GetComponent<Image>();
+    if (image && isOn) image->color = isOn() ? Style::accent : Style::panelLight;
 }
 
 namespace GarageParts {
@@ -70,6 +95,24 @@ GameObject* ModalPanel(Engine& e, Transform* canvas, std::string name, Vector2 b
     CreateImage(e, &panel->transform(), "Box", Style::Centered(0, 0, boxSize.x, boxSize.y), "",
                 Color::FromHex(0x12161C, 0.97f));
     return panel;
+}
+
+Text* PriceTag(Engine& e, Transform* parent, const UiRect& rect, std::string price, bool gold,
+               int size) {
+    const float iconSize = std::min(rect.size.y, static_cast<float>(size) * 1.3f);
+    Icon(e, parent, "MoneyIcon", SubRect(rect, 0, iconSize, iconSize), gold ? "gold" : "money");
+    const float textLeft = iconSize + 12.0f;
+    Text* label =
+        Label(e, parent, "Price", SubRect(rect, textLeft, rect.size.x - textLeft, rect.size.y),
+              std::move(price), size, gold ? Style::gold : Style::money, Text::Align::Left);
+    label->bold = true;
+    return label;
+}
+
+void DimWhenLocked(GameObject* button) {
+    if (!button) return;
+    if (!button->GetComponent<FadeGroup>()) button->AddComponent<FadeGroup>();
+    button->AddComponent<LockedDimmer>();
 }
 
 Slider* CaptionedSlider(Engine& e, Transform* parent, std::string name, const UiRect& rect,

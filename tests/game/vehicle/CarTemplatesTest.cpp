@@ -155,16 +155,29 @@ TEST_P(CarTemplateTest, BuildsTheTreeTheCarAssemblyReliesOn) {
     ASSERT_NE(hull, nullptr);
     EXPECT_TRUE(hull->convex());
 
-    // What the denting works on: the body with enough vertices to dent, its hull, the panels.
+    // What the denting works on: the body with enough vertices to dent, with its lights and
+    // trim and the four panels; its hull; the panels and bumper holders as loose parts.
     auto* damage = car->GetComponent<CarDamageCharp>();
     ASSERT_NE(damage, nullptr);
-    ASSERT_EQ(damage->DeformMeshes.size(), 1u);
+    std::vector<std::string> dented;
+    for (const auto& filter : damage->DeformMeshes) {
+        ASSERT_TRUE(filter);
+        ASSERT_TRUE(filter->mesh);
+        dented.push_back(filter->gameObject().name());
+    }
+    EXPECT_EQ(dented,
+              (std::vector<std::string>{"Body", "Details", "hood", "trunk", "LDoor", "RDoor"}));
     EXPECT_GE(damage->DeformMeshes[0]->mesh->vertexCount(), 2000u);
     EXPECT_LE(damage->DeformMeshes[0]->mesh->vertexCount(), 8000u);
     ASSERT_EQ(damage->DeformColliders.size(), 1u);
     EXPECT_EQ(damage->DeformColliders[0].get(), hull);
-    EXPECT_EQ(damage->DeformNodes.size(), 6u);
-    for (const auto& node : damage->DeformNodes) EXPECT_TRUE(node);
+    std::vector<std::string> nodes;
+    for (const auto& node : damage->DeformNodes) {
+        ASSERT_TRUE(node);
+        nodes.push_back(node->name());
+    }
+    EXPECT_EQ(nodes, (std::vector<std::string>{"hood", "trunk", "LDoor", "RDoor", "frontBumpers",
+                                               "rearBumpers"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCar, CarTemplateTest, ::testing::ValuesIn(TemplateNames()),
@@ -179,10 +192,18 @@ TEST(CarTemplatesTest, AnotherCarOfAModelSharesItsMeshesAndPictures) {
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(world.sprites.version(), pictures);
-    auto bodyMesh = [](GameObject* car) {
-        return car->transform().Find("Body")->gameObject().GetComponent<MeshFilter>()->mesh.get();
+    auto meshOf = [](GameObject* car, const char* path) {
+        return car->transform().Find(path)->gameObject().GetComponent<MeshFilter>()->mesh.get();
     };
-    EXPECT_EQ(bodyMesh(first), bodyMesh(second));
+    EXPECT_EQ(meshOf(first, "FrontLeftWheel/fl0"), meshOf(second, "FrontLeftWheel/fl0"));
+    EXPECT_EQ(meshOf(first, "Glass/WindshieldGlass"), meshOf(second, "Glass/WindshieldGlass"));
+    // The body is the exception: each car draws its own copy of the model's body, to dent.
+    EXPECT_NE(meshOf(first, "Body"), meshOf(second, "Body"));
+    EXPECT_EQ(meshOf(first, "Body")->vertices(), meshOf(second, "Body")->vertices());
+    auto hullOf = [](GameObject* car) {
+        return car->transform().Find("Body")->gameObject().GetComponent<MeshCollider>();
+    };
+    EXPECT_EQ(hullOf(first)->sharedMesh(), hullOf(second)->sharedMesh());
     // The skin material is each car's own, so one car's paint never changes another's.
     auto skinOf = [](GameObject* car) {
         return car->GetComponent<CarControl>()->bodyMeshes[0]->sharedMaterials[0].get();

@@ -1,0 +1,88 @@
+// The race scenes "track1".."track4": the track's world, the race controllers, the chase camera
+// and the race screen.
+#include "engine/ads/AdMediation.h"
+#include "engine/audio/AudioListener.h"
+#include "engine/core/Engine.h"
+#include "engine/graphics/Camera.h"
+#include "engine/graphics/PostProcess.h"
+#include "engine/ui/UiFactory.h"
+#include "engine/vehicle/ChaseCamera.h"
+#include "game/content/Scenes.h"
+#include "game/content/race/RaceHud.h"
+#include "game/content/tracks/TrackWorld.h"
+#include "game/foundation/GameConstants.h"
+#include "game/foundation/PostProcessSwitch.h"
+#include "game/foundation/SceneFlow.h"
+#include "game/foundation/ViewDistance.h"
+#include "game/race/mainSceneScript.h"
+#include "game/race/raceControllerScript.h"
+
+using namespace engine;
+
+namespace {
+
+// Money by place outside the career; half of it is paid (the doubled exit pays it again).
+const std::vector<int> kPlaceBonus = {6000, 4000, 2500, 1500, 800};
+
+template <class List>
+std::vector<TransformRef> Refs(const List& transforms) {
+    return std::vector<TransformRef>(transforms.begin(), transforms.end());
+}
+
+GameObject* BuildChaseCamera(Engine& e) {
+    GameObject* object = e.CreateObject("MotraCamera");
+    object->SetTag("MainCamera");
+    auto* camera = object->AddComponent<Camera>();
+    camera->fieldOfView = 62.0f;
+    camera->nearClipPlane = 0.2f;
+    object->AddComponent<ViewDistance>();
+    object->AddComponent<ChaseCamera>();
+    object->AddComponent<PostProcess>();
+    object->AddComponent<PostProcessSwitch>();
+    object->AddComponent<AudioListener>();
+    return object;
+}
+
+void BuildTrackScene(SceneBuild& build, int trackIndex) {
+    Engine& e = build.engine();
+    const TrackWorld built = BuildTrackWorld(e, trackIndex);
+    const TrackWorld* world = &built;
+    GameConstants* catalogue = e.Get<GameConstants>();
+
+    GameObject* camera = BuildChaseCamera(e);
+    if (!world->cameraTargets.empty()) {
+        const Transform* first = world->cameraTargets.front();
+        camera->transform().SetPositionAndRotation(first->position(), first->rotation());
+    }
+
+    auto* race = e.CreateObject("RaceController")->AddComponent<raceControllerScript>();
+    race->constants = catalogue;
+    race->placeBonus = kPlaceBonus;
+    race->checkpoints = Refs(world->checkpoints);
+
+    auto* scene = e.CreateObject("mainSceneScript")->AddComponent<mainSceneScript>();
+    scene->constants = catalogue;
+    scene->respawns = Refs(world->respawns);
+    scene->cameraTargets = Refs(world->cameraTargets);
+    scene->waypoints = Refs(world->waypoints);
+    scene->camera = &camera->transform();
+    if (auto* ads = e.Get<AdMediation>()) {
+        scene->advertising.showInterstitial = [ads] { ads->ShowInterstitial(); };
+        scene->advertising.showRewardedVideo = [ads](std::function<void(bool)> done) {
+            ads->ShowRewardedVideo(std::move(done));
+        };
+    }
+    if (catalogue) scene->totalCarsCount = static_cast<int>(catalogue->vehicles.size());
+
+    Transform* canvas = &CreateCanvas(e, "Canvas")->transform();
+    build.Then([&e, canvas, scene] { RaceHud::Build(e, canvas, *scene); });
+}
+
+}  // namespace
+
+void RegisterTrackScenes(Engine& engine, int trackCount) {
+    for (int i = 0; i < trackCount; ++i) {
+        engine.scenes().Register(SceneNames::Track(i),
+                                 [i](SceneBuild& build) { BuildTrackScene(build, i); });
+    }
+}

@@ -1,0 +1,35 @@
+#include "game/garage/TuningPrices.h"
+
+#include "game/foundation/PrefKeys.h"
+
+std::optional<Price> LevelPrice(const std::vector<int>& prices, int level) {
+    if (level < 1 || level > kTopLevel) return std::nullopt;
+    if (static_cast<int>(prices.size()) < level) return std::nullopt;
+    return Price{prices[static_cast<size_t>(level - 1)], level == kTopLevel};
+}
+
+Price BumperPrice(int variant) {
+    return variant > kLastMoneyBumper ? kGoldBumperPrice : kMoneyBumperPrice;
+}
+
+bool CanAfford(const Price& price, int money, int gold) {
+    return (price.inGold ? gold : money) >= price.amount;
+}
+
+const char* TuningKeySuffix(int tuningType) {
+    namespace car = PrefKeys::car;
+    switch (tuningType) {
+        case TuningType::Engine: return car::engineTuningIndex;
+        case TuningType::Brakes: return car::brakesTuningIndex;
+        case TuningType::Control: return car::controlTuningIndex;
+        case TuningType::FrontBumper: return car::frontBumperIndex;
+        case TuningType::RearBumper: return car::rearBumperIndex;
+        case TuningType::Wheels: return car::wheelIndex;
+        case TuningType::Paint: return car::bodyTextureIndex;
+        case TuningType::Hood: return car::hoodIndex;
+        case TuningType::Trunk: return car::trunkIndex;
+        case TuningType::LDoor: return car::LDoorIndex;
+        case TuningType::RDoor: return car::RDoorIndex;
+        default: return nullptr;
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+// What the tuning shop sells and what each item costs.
+
+// The kinds of purchase, as the commit numbers them.
+namespace TuningType {
+enum : int {
+    Engine = 0,
+    Brakes = 1,
+    Control = 2,
+    FrontBumper = 3,
+    RearBumper = 4,
+    Wheels = 5,
+    Paint = 6,
+    Hood = 7,
+    Trunk = 8,
+    LDoor = 9,
+    RDoor = 10,
+};
+}
+
+// An amount of money or of gold.
+struct Price {
+    int amount = 0;
+    bool inGold = false;
+    bool operator==(const Price&) const = default;
+};
+
+inline constexpr Price kWheelsPrice{1000, false};
+inline constexpr Price kPaintPrice{1000, false};
+inline constexpr Price kBodyPartPrice{1500, false};
+// Bumper variants 0..9 (0 is none) cost money; 10..18 are armoured and cost gold.
+inline constexpr int kLastMoneyBumper = 9;
+inline constexpr Price kMoneyBumperPrice{2500, false};
+inline constexpr Price kGoldBumperPrice{4, true};
+inline constexpr int kTopLevel = 4;
+
+// Level 1..4 from a price list whose entry level - 1 is that level's price: levels 1..3 in money,
+// level 4 in gold. Nothing for a level outside 1..4 or a list too short to price it.
+std::optional<Price> LevelPrice(const std::vector<int>& prices, int level);
+Price BumperPrice(int variant);
+bool CanAfford(const Price& price, int money, int gold);
+
+// The per-car store key suffix a purchase of that type writes; nullptr for an unknown type.
+const char* TuningKeySuffix(int tuningType);

@@ -1,0 +1,77 @@
+#include "game/garage/carSpecsScript.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "engine/vehicle/VehicleController.h"
+#include "game/foundation/CarModels.h"
+#include "game/vehicle/CarControl.h"
+
+namespace {
+constexpr int kSegments = 4;
+constexpr std::array<const char*, 3> kRows = {"SpecsEngine", "SpecsBrake", "SpecsSteer"};
+}  // namespace
+
+std::string SpecFigure(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.7g", value);
+    // A locale with a decimal comma would print one; the panel always reads a point.
+    for (char& c : text) {
+        if (c == ',') c = '.';
+    }
+    return text;
+}
+
+double RoundHalfEven(double value) {
+    // nearbyint follows the current rounding mode, which is to-nearest-even unless changed.
+    const double down = std::floor(value);
+    const double fraction = value - down;
+    if (fraction < 0.5) return down;
+    if (fraction > 0.5) return down + 1.0;
+    return std::fmod(down, 2.0) == 0.0 ? down : down + 1.0;
+}
+
+void carSpecsScript::UpdateSpecs(engine::GameObject& car) {
+    const auto* control = car.GetComponent<CarControl>();
+    const engine::VehicleController* vehicle = control ? control->carController() : nullptr;
+    if (!control || !vehicle) return;
+    SetFigure("SpecsEngineText", SpecFigure(vehicle->engineTorque));
+    SetBar("SpecsEngine", control->engineTuningIndex);
+    SetFigure("SpecsBrakeText", SpecFigure(RoundHalfEven(vehicle->brakeTorque)));
+    SetBar("SpecsBrake", control->brakesTuningIndex);
+    SetFigure("SpecsSteerText", SpecFigure(RoundHalfEven(vehicle->steerAngle)));
+    SetBar("SpecsSteer", control->controlTuningIndex);
+    SetFigure("SpecsHitpointsText", SpecFigure(control->hitPoints));
+}
+
+void carSpecsScript::CarShopSpecs(int index) {
+    for (const char* row : kRows) SetBar(row, 0);
+    const CarModels* models = engine().Get<CarModels>();
+    const ShopFigures figures = models ? models->ShopFiguresOf(index) : ShopFigures{};
+    SetFigure("SpecsEngineText", std::to_string(figures.engine));
+    SetFigure("SpecsBrakeText", std::to_string(figures.brake));
+    SetFigure("SpecsSteerText", std::to_string(figures.steer));
+    SetFigure("SpecsHitpointsText", std::to_string(figures.hitPoints));
+}
+
+void carSpecsScript::SetFigure(const char* name, const std::string& text) {
+    if (engine::Transform* found = transform().FindInChildren(name)) {
+        if (auto* label = found->gameObject().GetComponent<engine::Text>()) label->text = text;
+    }
+}
+
+void carSpecsScript::SetBar(const char* row, int level) {
+    for (int k = 1; k <= kSegments; ++k) {
+        const std::string name = row + std::to_string(k);
+        if (engine::Transform* found = transform().FindInChildren(name)) {
+            if (auto* segment = found->gameObject().GetComponent<engine::Image>()) {
+                segment->fillCenter = k <= level;
+            }
+        }
+    }
+}

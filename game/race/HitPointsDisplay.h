@@ -1,0 +1,27 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+
+namespace engine {
+class GameObject;
+class Image;
+class Text;
+}  // namespace engine
+class mainSceneScript;
+
+// The player's hit points on the race screen: a bar that empties as the car takes damage and
+// the figure beside it. It follows whichever car is the player's now (a battle-royal respawn
+// brings a new one, full again).
+class HitPointsDisplay : public engine::Component {
+  public:
+    engine::Ref<mainSceneScript> scene;
+    engine::Image* fill = nullptr;  // a filled image
+    engine::Text* label = nullptr;
+
+    void LateUpdate() override;
+
+  private:
+    engine::Ref<engine::GameObject> shown_;
+    float full_ = 1.0f;  // the hit points the shown car started with
+};

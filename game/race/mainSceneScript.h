@@ -1,0 +1,87 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+#include "engine/core/Routine.h"
+#include "engine/vehicle/TransformRef.h"
+#include "game/vehicle/CarLinks.h"
+
+namespace engine {
+class GameObject;
+class Transform;
+}  // namespace engine
+class GameConstants;
+class raceControllerScript;
+
+// What leaving a race asks of the advertising: an interstitial, or a rewarded video whose end
+// reports whether it was watched through. The track scene gives the controller one.
+struct RaceAdvertising {
+    std::function<void()> showInterstitial;
+    std::function<void(std::function<void(bool watched)>)> showRewardedVideo;
+};
+
+// The race scene's controller, on the track's "mainSceneScript" object: at scene start it
+// reads the player's choices, creates the player's car and the computer cars at the spawn
+// points, hands the player's car to the chase camera and runs the start: a five-second
+// countdown beside the intro camera flight. It also pauses, resumes and leaves the race.
+class mainSceneScript : public RaceSceneLink {
+  public:
+    // Spawn points: 0 the player's, 1..botsCount the computer cars'.
+    std::vector<engine::TransformRef> respawns;
+    int carIndex = 0;
+    engine::Ref<engine::GameObject> currentVehicle;
+    // The cars created here in creation order: the player's first.
+    std::vector<engine::Ref<engine::GameObject>> sceneCars;
+    int botsCount = 4;
+    // The number of car models a single race draws its computer cars from.
+    int totalCarsCount = 1;
+    std::string textGameTemplate;   // floating text template; empty for none
+    engine::TransformRef camera;    // floating texts face the way it looks
+    engine::Ref<raceControllerScript> raceController;
+    bool isMultiplayer = false;
+    int trackIndex = 0;
+    GameConstants* constants = nullptr;
+    bool isDerby = true;
+    engine::Ref<engine::GameObject> pauseMenu;
+    int raceType = 0;  // 0 single race, 1 career
+    int currentCarrierDivision = 0;
+    // The intro camera's path, first point first.
+    std::vector<engine::TransformRef> cameraTargets;
+    // The path the computer drivers follow on a lap track, in driving order.
+    std::vector<engine::TransformRef> waypoints;
+    RaceAdvertising advertising;
+
+    void Start() override;
+
+    bool IsDerbyTrack() const override { return isDerby; }
+    const GameConstants* Catalogue() const override { return constants; }
+
+    void SetupSceneCars();
+    engine::GameObject* SpawnCar(const std::string& templateName, engine::Transform* point,
+                                 bool isHuman, bool isMulti);
+
+    engine::Routine StartCountdownSingle();
+    engine::Routine FlightCam();
+    void OnPauseClick();
+    void OnPauseResumeClick();
+    void OnPauseExitClick(bool isDouble);
+    void CreateTextFade(const std::string& text, const engine::Vector3& position,
+                        engine::Color color, int fontSize);
+
+  private:
+    // The computer car model for a race: by division in the career, else any of the first
+    // totalCarsCount models.
+    int DrawComputerCarNumber();
+    void ReleaseCars();
+};
+
+// The countdown figure shown at a time since the scene was loaded: 5 at the start, 0 ("GO!!!")
+// at about 5 s; the time is rounded to the nearest whole second, halves to the even one.
+int CountdownValue(double secondsSinceLoad);
+// Seconds per leg of the intro flight over that many camera points: 4 s shared by the legs in
+// whole seconds; 0 with six points or more (the flight is skipped), 0 for fewer than two.
+int FlightLegSeconds(int targetCount);

@@ -1,0 +1,230 @@
+#include "game/race/raceControllerScript.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Random.h"
+#include "engine/prefs/PreferenceStore.h"
+#include "engine/ui/Text.h"
+#include "engine/vehicle/AiDriver.h"
+#include "engine/vehicle/ChaseCamera.h"
+#include "game/foundation/GameConstants.h"
+#include "game/foundation/MoveMenu.h"
+#include "game/foundation/PrefKeys.h"
+#include "game/foundation/SavedProgress.h"
+#include "game/race/mainSceneScript.h"
+#include "game/vehicle/CarControl.h"
+
+namespace {
+
+constexpr float kRespawnDelay = 3.0f;
+// Battle-royal replacements: any model, at any spawn point but the player's.
+constexpr int kRespawnCarModels = 6;
+constexpr int kRespawnPoints = 5;
+
+CarControl* ControlOf(const engine::Ref<engine::GameObject>& car) {
+    return car ? car->GetComponent<CarControl>() : nullptr;
+}
+
+void SetLabel(engine::Engine& engine, const char* name, const std::string& text) {
+    engine::GameObject* object = engine.Find(name);
+    if (!object) return;
+    if (auto* label = object->GetComponentInChildren<engine::Text>()) label->text = text;
+}
+
+}  // namespace
+
+int RewardForPlace(const std::vector<int>& rewards, int place) {
+    if (place < 1 || place > static_cast<int>(rewards.size())) return 0;
+    return rewards[static_cast<size_t>(place - 1)];
+}
+
+void raceControllerScript::Start() {
+    const SavedProgress saved = SavedProgress::Of(engine());
+    engine::PreferenceStore& store = saved.store();
+    playerMoney = store.GetInt(PrefKeys::playerMoney);
+    isMultiplayer = store.GetInt(PrefKeys::isMultiplayer) != 0;
+    if (store.GetInt(PrefKeys::isCarrier) == 1) {
+        currentCarrierDivision = store.GetInt(PrefKeys::currentCarrierDivision);
+        currentCarrierRace = store.GetInt(PrefKeys::currentCarrierRace);
+        lastPlace = 0;
+        if (constants && currentCarrierDivision >= 0 &&
+            currentCarrierDivision < static_cast<int>(constants->divisions.size())) {
+            const division& d = constants->divisions[static_cast<size_t>(currentCarrierDivision)];
+            if (currentCarrierRace >= 0 && currentCarrierRace < static_cast<int>(d.races.size())) {
+                lastPlace = d.races[static_cast<size_t>(currentCarrierRace)].lastPlace;
+            }
+        }
+    }
+    if (engine::GameObject* scene = engine().Find("mainSceneScript")) {
+        mainSceneObject = scene->GetComponent<mainSceneScript>();
+    }
+}
+
+bool raceControllerScript::IsBattleRoyalTrack() const {
+    if (!constants) return false;
+    const int track = SavedProgress::Of(engine()).store().GetInt(PrefKeys::trackIndex);
+    if (track < 0 || track >= static_cast<int>(constants->tracks.size())) return false;
+    return constants->tracks[static_cast<size_t>(track)].isBattleRoyal;
+}
+
+bool raceControllerScript::IsCareer() const {
+    return SavedProgress::Of(engine()).store().GetInt(PrefKeys::isCarrier) != 0;
+}
+
+void raceControllerScript::FixedUpdate() {
+    if (!isRace || IsBattleRoyalTrack()) return;
+    RankCars();
+}
+
+void raceControllerScript::RankCars() {
+    // An exchange sort: equal scores never swap, so the order among them is the list's own.
+    const size_t count = sceneCars.size();
+    auto score = [this](size_t i) {
+        const CarControl* car = ControlOf(sceneCars[i]);
+        return car ? car->resultPosition : -1.0e30f;
+    };
+    for (size_t i = 0; i + 1 < count; ++i) {
+        for (size_t j = i + 1; j < count; ++j) {
+            if (score(i) < score(j)) std::swap(sceneCars[i], sceneCars[j]);
+        }
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (CarControl* car = ControlOf(sceneCars[i])) car->racePosition = static_cast<int>(i) + 1;
+    }
+}
+
+int raceControllerScript::RaceCarCount() const { return static_cast<int>(sceneCars.size()); }
+
+engine::GameObject* raceControllerScript::RaceCar(int index) const {
+    if (index < 0 || index >= RaceCarCount()) return nullptr;
+    return sceneCars[static_cast<size_t>(index)].get();
+}
+
+const std::vector<engine::TransformRef>& raceControllerScript::Checkpoints() const {
+    return checkpoints;
+}
+
+void raceControllerScript::OnCarDeath(engine::GameObject& car) {
+    if (!isRace) return;
+    const bool battleRoyal = IsBattleRoyalTrack();
+    const CarControl* control = car.GetComponent<CarControl>();
+    if (control && control->human) {
+        if (battleRoyal) {
+            StartRoutine(RespawnPlayer());
+        } else {
+            RaceOver(playerPlace);
+        }
+        return;
+    }
+    if (battleRoyal) {
+        StartRoutine(RespawnBot(engine::Ref<engine::GameObject>(&car)));
+        return;
+    }
+    const int before = playerPlace;
+    --playerPlace;
+    if (before == 2) RaceOver(1);
+    std::erase_if(sceneCars, [&car](const engine::Ref<engine::GameObject>& entry) {
+        return entry.get() == &car;
+    });
+}
+
+int raceControllerScript::RecordCareerResult(int place) {
+    if (!constants || currentCarrierDivision < 0 ||
+        currentCarrierDivision >= static_cast<int>(constants->divisions.size())) {
+        return 0;
+    }
+    const division& d = constants->divisions[static_cast<size_t>(currentCarrierDivision)];
+    if (currentCarrierRace < 0 || currentCarrierRace >= static_cast<int>(d.races.size())) return 0;
+    engine::PreferenceStore& store = SavedProgress::Of(engine()).store();
+    const int reward = RewardForPlace(d.races[static_cast<size_t>(currentCarrierRace)].reward, place);
+    const std::string statusKey = PrefKeys::DivisionStatus(currentCarrierDivision);
+    const bool completeBefore = store.GetInt(statusKey) == 2;
+    if (lastPlace == 0 || place < lastPlace) {
+        store.SetInt(PrefKeys::DivisionRaceLastPlace(currentCarrierDivision, currentCarrierRace),
+                     place);
+        store.SetInt(statusKey, 1);
+    }
+    const bool lastRace = currentCarrierRace == static_cast<int>(d.races.size()) - 1;
+    if (place <= 3 && lastRace) {
+        store.SetInt(statusKey, 2);
+        // A division pays its gold the first time it is completed.
+        if (!completeBefore) goldReward += kGoldForDivision;
+    }
+    store.SetInt(PrefKeys::menuIndex, 2);
+    return reward;
+}
+
+void raceControllerScript::RaceOver(int place) {
+    if (!isRace) return;
+    goldReward = place == 1 ? kGoldForFirstPlace : 0;
+    if (IsCareer()) {
+        raceReward = RecordCareerResult(place);
+    } else {
+        raceReward = RewardForPlace(placeBonus, place) / 2;
+    }
+    engine::PreferenceStore& store = SavedProgress::Of(engine()).store();
+    playerMoney += raceReward;
+    store.SetInt(PrefKeys::playerMoney, playerMoney);
+    if (goldReward > 0) {
+        store.SetInt(PrefKeys::playerGold, store.GetInt(PrefKeys::playerGold) + goldReward);
+    }
+    SetLabel(engine(), "RewardText", std::to_string(raceReward));
+    SetLabel(engine(), "PlaceText", std::to_string(place));
+    SetLabel(engine(), "GoldRewardText", goldReward > 0 ? "+" + std::to_string(goldReward) : "");
+    MoveMenu(engine().Find("PlayerPlaceInfo"), true);
+    isRace = false;
+}
+
+engine::Routine raceControllerScript::RespawnBot(engine::Ref<engine::GameObject> car) {
+    co_await engine::Seconds{kRespawnDelay};
+    mainSceneScript* scene = mainSceneObject.get();
+    if (!scene) co_return;
+    engine::Random& random = engine().random();
+    for (size_t k = 0; k < sceneCars.size(); ++k) {
+        // The dead car may be gone already (it removes itself); its entry still reads as it.
+        if (!sceneCars[k].SameObject(car)) continue;
+        const int model = random.Range(1, kRespawnCarModels + 1);
+        const int point = random.Range(1, kRespawnPoints + 1);
+        engine::Transform* at = point < static_cast<int>(scene->respawns.size())
+                                    ? scene->respawns[static_cast<size_t>(point)].get()
+                                    : nullptr;
+        engine::GameObject* fresh =
+            scene->SpawnCar("car" + std::to_string(model) + "prefab", at, false, false);
+        sceneCars[k] = fresh;
+        const int a = random.Range(0, static_cast<int>(sceneCars.size()));
+        const size_t chased = a == static_cast<int>(k) ? 0 : static_cast<size_t>(a);
+        if (fresh) {
+            if (auto* driver = fresh->GetComponent<engine::AiDriver>()) {
+                engine::GameObject* target = sceneCars[chased].get();
+                driver->target = target ? &target->transform() : nullptr;
+            }
+        }
+    }
+}
+
+engine::Routine raceControllerScript::RespawnPlayer() {
+    co_await engine::Seconds{kRespawnDelay};
+    mainSceneScript* scene = mainSceneObject.get();
+    if (!scene) co_return;
+    engine::Transform* at = scene->respawns.empty() ? nullptr : scene->respawns.front().get();
+    engine::GameObject* car = scene->SpawnCar(
+        "car" + std::to_string(scene->carIndex + 1) + "prefab", at, true, isMultiplayer);
+    scene->currentVehicle = car;
+    // The chase camera follows the new car rather than the wreck it replaces.
+    if (engine::GameObject* camera = engine().Find("MotraCamera")) {
+        if (auto* chase = camera->GetComponent<engine::ChaseCamera>()) {
+            chase->playerCar = car ? &car->transform() : nullptr;
+        }
+    }
+    if (sceneCars.empty()) {
+        sceneCars.emplace_back(car);
+    } else {
+        sceneCars.front() = car;
+    }
+}
+
+void raceControllerScript::MoveMenu(engine::GameObject* menu, bool visible) {
+    StartRoutine(SlideMenu(menu, visible));
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/core/Routine.h"
+#include "engine/vehicle/TransformRef.h"
+#include "game/vehicle/CarLinks.h"
+
+namespace engine {
+class GameObject;
+}
+class GameConstants;
+class mainSceneScript;
+
+// The referee of a race, on the track's "RaceController" object: keeps the cars in the race,
+// ranks them every physics step, decides what a car's death means (a respawn on a battle-royal
+// track, a better place for the player, or the end of the player's race) and, at the end, pays
+// the reward, records career progress and shows the result panel.
+class raceControllerScript : public RaceControllerLink {
+  public:
+    // The cars in the race, the player's first; re-ordered by the ranking.
+    std::vector<engine::Ref<engine::GameObject>> sceneCars;
+    // The player's place counted by deaths: one better for every other car that dies.
+    int playerPlace = 5;
+    // Money by place outside the career: entry place - 1 (half of it is paid).
+    std::vector<int> placeBonus;
+    std::vector<engine::TransformRef> checkpoints;  // driving order; entry 0 the finish line
+    int playerMoney = 0;
+    bool isMultiplayer = false;
+    bool isRace = true;  // the race still runs for the player
+    GameConstants* constants = nullptr;
+    int lastPlace = 0;  // career: the best place recorded before this race, 0 = none
+    int currentCarrierDivision = 0;
+    int currentCarrierRace = 0;
+    engine::Ref<mainSceneScript> mainSceneObject;
+    int raceReward = 0;
+    // Gold paid with this race's result: first places and completed divisions earn it.
+    int goldReward = 0;
+
+    void Start() override;
+    void FixedUpdate() override;
+
+    int RaceCarCount() const override;
+    engine::GameObject* RaceCar(int index) const override;
+    const std::vector<engine::TransformRef>& Checkpoints() const override;
+    void OnCarDeath(engine::GameObject& car) override;
+    void RaceOver(int place) override;
+
+    engine::Routine RespawnBot(engine::Ref<engine::GameObject> car);
+    engine::Routine RespawnPlayer();
+    // The vertical slide of the result panel.
+    void MoveMenu(engine::GameObject* menu, bool visible);
+
+    // Orders the cars by progress, highest first, and writes each car's racePosition.
+    void RankCars();
+
+  private:
+    bool IsBattleRoyalTrack() const;
+    bool IsCareer() const;
+    // Career bookkeeping of a finished race; returns the reward.
+    int RecordCareerResult(int place);
+};
+
+// The money for a place from a list by place (entry place - 1); 0 for a place the list does not
+// cover, so a short list never pays from past its end.
+int RewardForPlace(const std::vector<int>& rewards, int place);
+
+// Gold for a race result: 1 for a first place, 5 more for completing a career division.
+inline constexpr int kGoldForFirstPlace = 1;
+inline constexpr int kGoldForDivision = 5;

@@ -1,0 +1,10 @@
+#include "game/vehicle/CarLinks.h"
+
+const std::vector<engine::TransformRef>& RaceControllerLink::Checkpoints() const {
+    static const std::vector<engine::TransformRef> none;
+    return none;
+}
+
+void RaceControllerLink::OnCarDeath(engine::GameObject&) {}
+
+void RaceControllerLink::RaceOver(int) {}
