@@ -47,6 +47,7 @@ void AddKeyboardShortcuts(Transform* canvas, garageScript& g) {
     // The purchase dialogs press the buttons the garage bound for the purchase on hand.
     Shortcuts(PanelNamed(canvas, "SureBuyMenu"), "OK", "NO");
     Shortcuts(PanelNamed(canvas, "NotEnoughMoney"), "OK", "OK");
+    Shortcuts(PanelNamed(canvas, "MoneyShop"), "OnWatchAdsClick", "OnMoneyShopBackClick");
 }
 
 // What an editor would have typed into the garage's fields: the shop's car prices, in
@@ -103,6 +104,7 @@ void BuildGarageScene(SceneBuild& build) {
     }
     build.Then([&e, g, root] {
         GarageParts::BuildNewGameDialog(e, root, *g);
+        GarageParts::BuildMoneyShop(e, root, *g);
         GarageParts::BuildPurchaseDialogs(e, root, *g);
         // Along the foot of the screen, under the panel that started the load.
         g->progressBar =

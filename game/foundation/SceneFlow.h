@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/core/Routine.h"
 #include "engine/core/Scene.h"
@@ -17,6 +18,9 @@ inline constexpr const char* garage = "garage";
 inline constexpr const char* multiplayer = "multiplayer";
 // The scene of the track at catalogue position trackIndex: "track" + (trackIndex + 1).
 std::string Track(int trackIndex);
+// A scene's place in the game's scene list, which settings name scenes by: boot 0, garage 1,
+// multiplayer 2, then the tracks from 3 ("track1" is 3). -1 for any other name.
+int ListIndex(std::string_view sceneName);
 }  // namespace SceneNames
 
 // The loader with a progress bar, shared by the boot scene and the garage: wait 0.1 s, start the

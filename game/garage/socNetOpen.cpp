@@ -1,38 +1,14 @@
 #include "game/garage/socNetOpen.h"
 
-#include <cstdlib>
-#include <fstream>
-
-#include <nlohmann/json.hpp>
-
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/OpenUrl.h"
+#include "game/foundation/GameSettings.h"
 
 namespace {
 
 constexpr const char* kLinkVariable = "RUSTWING_SOCIAL_URL";
-constexpr const char* kSettingsFile = "settings.json";
 constexpr const char* kLinkSetting = "socialUrl";
-
-std::string LinkFromSettingsFile(const std::filesystem::path& file) {
-    std::error_code missing;
-    if (!std::filesystem::exists(file, missing)) return "";
-    std::ifstream in(file);
-    const nlohmann::json settings = nlohmann::json::parse(in, nullptr, false);
-    if (settings.is_discarded() || !settings.is_object()) {
-        engine::Log::Warning(file.string() + " is not a JSON object; no community link");
-        return "";
-    }
-    const auto link = settings.find(kLinkSetting);
-    if (link == settings.end()) return "";
-    if (!link->is_string()) {
-        engine::Log::Warning(file.string() + ": " + kLinkSetting +
-                             " is not a text; no community link");
-        return "";
-    }
-    return link->get<std::string>();
-}
 
 }  // namespace
 
@@ -51,10 +27,8 @@ bool socNetOpen::IsWebLink(const std::string& url) {
 }
 
 std::string socNetOpen::ConfiguredLink(const std::filesystem::path& dataDirectory) {
-    const char* variable = std::getenv(kLinkVariable);
-    const std::string link = variable && *variable
-                                 ? std::string(variable)
-                                 : LinkFromSettingsFile(dataDirectory / kSettingsFile);
+    const std::string link =
+        GameSettings::Load(dataDirectory).Text(kLinkSetting, kLinkVariable).value_or("");
     if (link.empty()) return "";
     if (!IsWebLink(link)) {
         engine::Log::Warning("The community link is not an http or https link; none is shown");

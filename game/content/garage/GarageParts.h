@@ -78,6 +78,9 @@ void BuildPartsTuning(engine::Engine& e, engine::Transform* canvas, garageScript
 // The purchase confirmation "SureBuyMenu" and the notice "NotEnoughMoney", over every panel;
 // the garage binds their buttons for each purchase.
 void BuildPurchaseDialogs(engine::Engine& e, engine::Transform* canvas, garageScript& g);
+// The money shop "MoneyShop" with its open button at the top, and the run's advertising
+// controller.
+void BuildMoneyShop(engine::Engine& e, engine::Transform* canvas, garageScript& g);
 // The full-screen overlay of the room switch, over everything and switched off.
 void BuildFadeEffect(engine::Engine& e, engine::Transform* canvas, garageScript& g);
 void BuildSelectTrack(engine::Engine& e, engine::Transform* canvas, garageScript& g);
