@@ -1,0 +1,62 @@
+#pragma once
+
+// The whole game with its renderer in an offscreen window, as the drawing benches run it.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/prefs/PreferenceStore.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Window.h"
+#include "game/content/GameSetup.h"
+#include "tests/support/TempDir.h"
+
+namespace benchsupport {
+
+// A 1280×720 offscreen window, the catalogue and car values from the source tree, a fresh
+// store and a silent engine with the game installed and drawing. Open() fails the benchmark
+// (and returns false) when no window can be made.
+struct OffscreenGame {
+    std::unique_ptr<engine::Window> window;
+    testsupport::TempDir dir{"rustwing-bench-game"};
+    GameServices services;
+    std::optional<engine::PreferenceStore> store;
+    std::optional<engine::Engine> engine;
+
+    bool Open(benchmark::State& state) {
+        engine::Log::SetStderrEnabled(false);
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        engine::WindowOptions options;
+        options.offscreen = true;
+        std::string error;
+        window = engine::Window::Open(options, error);
+        if (!window) {
+            state.SkipWithError(error.c_str());
+            return false;
+        }
+        const std::string assets = RUSTWING_ASSET_DIR;
+        services.catalogue = GameConstants::LoadFromFile(assets + "/catalogue.json");
+        services.carModels = CarModels::LoadFromFile(assets + "/" + CarModels::kFileName);
+        services.audioOutput = engine::AudioOutput::Silent;
+        store.emplace(dir.path() / "prefs.sqlite3");
+        return true;
+    }
+    // Installs the game once the store holds what the run needs.
+    engine::Engine& Start() {
+        engine.emplace(1);
+        InstallGame(*engine, *store, services);
+        engine->AddSystem<engine::RenderSystem>(*engine, *window);
+        return *engine;
+    }
+    ~OffscreenGame() {
+        engine.reset();
+        window.reset();
+    }
+};
+
+}  // namespace benchsupport
