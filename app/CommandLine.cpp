@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "engine/net/ServerChoice.h"
+
 const char* const kUsage =
     "usage: rustwing [options]\n"
     "  --headless            run without a window (for scripts and tests)\n"
@@ -13,6 +15,8 @@ const char* const kUsage =
     "  --scene NAME          start in that scene instead of the boot scene\n"
     "  --seed N              seed the random generator, for a repeatable run\n"
     "  --size WIDTHxHEIGHT   window size (default 1280x720)\n"
+    "  --server HOST:PORT    the room server for online play (default: the \"server\" setting,\n"
+    "                        else one started in the game on 127.0.0.1:27960)\n"
     "  --help                show this help\n";
 
 namespace {
@@ -68,6 +72,13 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
                 return std::nullopt;
             }
             line.seed = seed;
+        } else if (arg == "--server") {
+            if (!value(line.server)) return std::nullopt;
+            std::string problem;
+            if (!engine::net::ParseServerChoice(line.server, problem)) {
+                error = "--server: " + problem;
+                return std::nullopt;
+            }
         } else if (arg == "--size") {
             if (!value(text)) return std::nullopt;
             if (!ParseSize(text, line.width, line.height)) {

@@ -14,6 +14,7 @@ struct CommandLine {
     std::string assetDir;     // empty: the assets the build knows
     std::string startScene;   // empty: the boot scene
     std::optional<uint64_t> seed;
+    std::string server;       // HOST:PORT of the room server; empty: the "server" setting
     int width = 1280;
     int height = 720;
 };

@@ -14,8 +14,10 @@
 #include "app/automation/ScriptRunner.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/net/ServerChoice.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "game/content/GameSetup.h"
+#include "game/foundation/GameSettings.h"
 #include "game/foundation/GameConstants.h"
 #include "game/foundation/SceneFlow.h"
 #ifdef RUSTWING_HAS_RENDER
@@ -37,6 +39,27 @@ std::filesystem::path AssetDirectory(const CommandLine& line) {
 std::filesystem::path DataDirectory(const CommandLine& line) {
     if (!line.dataDir.empty()) return line.dataDir;
     return engine::DefaultDataDirectory();
+}
+
+// The room server for online play: --server, else the "server" setting (RUSTWING_SERVER or
+// settings.json), else the game's own on loopback. The lobby reads it from the engine.
+engine::net::ServerChoice ChooseServer(const CommandLine& line) {
+    std::string text = line.server;
+    std::string origin = "--server";
+    if (text.empty()) {
+        const GameSettings settings = GameSettings::Load(DataDirectory(line));
+        text = settings.Text("server", "RUSTWING_SERVER").value_or("");
+        origin = "the server setting";
+    }
+    if (text.empty()) return {};
+    std::string error;
+    std::optional<engine::net::ServerChoice> choice = engine::net::ParseServerChoice(text, error);
+    if (!choice) {
+        engine::Log::Warning("server setting '" + text + "': " + error + "; using the default");
+        return {};
+    }
+    choice->origin = origin;
+    return *choice;
 }
 
 // Real-time loop without a window: the game runs until it quits or is interrupted.
@@ -107,6 +130,8 @@ int main(int argc, char** argv) {
     engine::Engine engine(seed);
     if (line.headless) services.audioOutput = engine::AudioOutput::Silent;
     InstallGame(engine, *store, services);
+    engine::net::ServerChoice server = ChooseServer(line);
+    engine.Provide<engine::net::ServerChoice>(&server);
 
     const std::string startScene = line.startScene.empty() ? SceneNames::boot : line.startScene;
     if (!engine.scenes().Has(startScene)) {

@@ -54,6 +54,20 @@ float Quad(Vector2 p, const Vector2 (&v)[4]) {
     return inside ? -d : d;
 }
 
+// Inside the triangle a, b, c (either winding): the largest distance past its edges.
+float Triangle(Vector2 p, Vector2 a, Vector2 b, Vector2 c) {
+    const Vector2 corners[3] = {a, b, c};
+    const float winding = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) > 0 ? 1.0f : -1.0f;
+    float outside = -1e9f;
+    for (int i = 0; i < 3; ++i) {
+        const Vector2 from = corners[i], to = corners[(i + 1) % 3];
+        const Vector2 edge = glm::normalize(to - from);
+        const Vector2 normal = Vector2(edge.y, -edge.x) * winding;
+        outside = std::max(outside, glm::dot(p - from, normal));
+    }
+    return outside;
+}
+
 // Paints a shape given by its distance function, antialiased over one pixel.
 void Paint(Bitmap& b, Color color, const std::function<float(Vector2)>& distance) {
     for (int y = 0; y < b.height; ++y) {
@@ -224,6 +238,45 @@ Bitmap OptionFace() {
     return b;
 }
 
+// Two upright bars, on the race's pause button.
+Bitmap Pause() {
+    Bitmap b(kSize, kSize);
+    Paint(b, Color::FromHex(0xF4F4F4), [&](Vector2 p) {
+        return std::min(Box(p, {44, 64}, {10, 36}), Box(p, {84, 64}, {10, 36})) - 5;
+    });
+    return b;
+}
+
+// A film camera with a play mark, on the buttons that show a video advertisement.
+Bitmap Video() {
+    Bitmap b(kSize, kSize);
+    const Color c = Color::FromHex(0xF4F4F4);
+    const Vector2 lens[4] = {{88, 56}, {120, 36}, {120, 92}, {88, 72}};
+    Paint(b, c, [&](Vector2 p) { return Box(p, {52, 64}, {36, 28}) - 8; });
+    Paint(b, c, [&](Vector2 p) { return Quad(p, lens) - 2; });
+    Paint(b, Color::FromHex(0x3A3F46),
+          [&](Vector2 p) { return Triangle(p, {42, 46}, {42, 82}, {70, 64}) - 2; });
+    return b;
+}
+
+// The base of an on-screen stick: a faint disc inside a bright rim. White, for tinting.
+Bitmap ControlRing() {
+    Bitmap b(kSize, kSize);
+    const Vector2 c{64, 64};
+    Paint(b, Color{1, 1, 1, 0.22f}, [&](Vector2 p) { return Circle(p, c, 58); });
+    Paint(b, Color{1, 1, 1, 0.85f}, [&](Vector2 p) { return std::abs(Circle(p, c, 57)) - 4; });
+    return b;
+}
+
+// The knob of an on-screen stick or the marker on a wheel's rim: a disc with a darker edge.
+Bitmap ControlKnob() {
+    Bitmap b(kSize, kSize);
+    const Vector2 c{64, 64};
+    Paint(b, Color::FromHex(0xC8CCD2), [&](Vector2 p) { return Circle(p, c, 60); });
+    Paint(b, Color::FromHex(0xF4F4F4), [&](Vector2 p) { return Circle(p, c, 50); });
+    return b;
+}
+
 }  // namespace
 
 void DrawGameIcons(engine::SpriteLibrary& library) {
@@ -240,4 +293,8 @@ void DrawGameIcons(engine::SpriteLibrary& library) {
     library.Add("steeringWheel", SteeringWheel());
     library.Add("joystick", Joystick());
     library.Add("optionFace", OptionFace());
+    library.Add("pause", Pause());
+    library.Add("video", Video());
+    library.Add("controlRing", ControlRing());
+    library.Add("controlKnob", ControlKnob());
 }

@@ -20,6 +20,10 @@ void HitPointsDisplay::LateUpdate() {
         full_ = std::max(1.0f, control->hitPoints);
     }
     const float hitPoints = std::max(0.0f, control->hitPoints);
-    if (fill) fill->SetFillAmount(hitPoints / full_);
+    if (fill) {
+        fill->SetFillAmount(hitPoints / full_);
+        // Red from where the car starts to smoke.
+        fill->color = control->hitPoints < kSmokingHitPoints ? kLowColour : kHealthyColour;
+    }
     if (label) label->text = "HP " + std::to_string(static_cast<int>(std::ceil(hitPoints)));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Math.h"
 #include "engine/core/Object.h"
 
 namespace engine {
@@ -15,6 +16,10 @@ class mainSceneScript;
 // brings a new one, full again).
 class HitPointsDisplay : public engine::Component {
   public:
+    static constexpr float kSmokingHitPoints = 30.0f;
+    static constexpr engine::Color kHealthyColour{0.25f, 0.83f, 0.42f, 1.0f};
+    static constexpr engine::Color kLowColour{0.92f, 0.22f, 0.18f, 1.0f};
+
     engine::Ref<mainSceneScript> scene;
     engine::Image* fill = nullptr;  // a filled image
     engine::Text* label = nullptr;

@@ -1,26 +1,124 @@
 #include "game/content/race/RaceHud.h"
 
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "engine/core/Engine.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/DialogKeys.h"
 #include "engine/ui/FadeGroup.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiFactory.h"
+#include "engine/ui/controls/DriveButton.h"
 #include "engine/ui/controls/DrivingControlsLayout.h"
+#include "engine/ui/controls/Joystick.h"
+#include "engine/ui/controls/SteeringWheel.h"
 #include "game/content/Style.h"
 #include "game/content/Widgets.h"
+#include "game/foundation/GameConstants.h"
 #include "game/foundation/MoveMenu.h"
 #include "game/foundation/PrefKeys.h"
 #include "game/race/HitPointsDisplay.h"
 #include "game/race/mainSceneScript.h"
+#include "game/vehicle/CarControl.h"
 
 using namespace engine;
 
 namespace {
 
 constexpr int kControlSchemeCount = 4;
+// The boxes of the pause menu and the result panel, as the garage draws its dialogs.
+const Color kDialogBox = Color::FromHex(0x12161C, 0.97f);
+const Color kDialogDim{0.0f, 0.0f, 0.0f, 0.55f};
+
+const Color kShadow{0.0f, 0.0f, 0.0f, 0.55f};
+// On-screen controls: light and see-through at rest with dark labels, which read over the
+// sky and the asphalt alike; lit in the accent while held.
+const Color kControlRest{1.0f, 1.0f, 1.0f, 0.35f};
+const Color kControlHeld = Color::FromHex(0xFF8A00, 0.8f);
+const Color kControlLabel = Color::FromHex(0x12161C, 0.9f);
+// The track's banner is gone within the second that "GO!!!" is shown.
+constexpr float kBannerFadeSeconds = 0.8f;
+
+// Shows its object (through its FadeGroup) only while one of the texts says something: the lap
+// panel on a derby track, where the cars empty both its labels, and the gold line of a result
+// that pays no gold. Hidden by opacity, so the labels stay findable by name.
+class ShownWhileTextsSet : public Component {
+  public:
+    std::vector<Ref<Text>> texts;
+
+    void LateUpdate() override {
+        auto* group = GetComponent<FadeGroup>();
+        if (!group) return;
+        const bool any = std::any_of(texts.begin(), texts.end(),
+                                     [](const Ref<Text>& t) { return t && !t->text.empty(); });
+        group->alpha = any ? 1.0f : 0.0f;
+    }
+};
+
+// A dark copy of a text, drawn under it a little offset, so a big figure reads over a bright
+// sky.
+class TextShadow : public Component {
+  public:
+    Ref<Text> source;
+
+    void LateUpdate() override {
+        auto* own = GetComponent<Text>();
+        if (own && source) own->text = source->text;
+    }
+};
+
+// The countdown's figures in white, which reads over the canyon's red rock as over the sky,
+// and its "GO!!!" in the accent.
+class CountdownColours : public Component {
+  public:
+    void LateUpdate() override {
+        if (auto* text = GetComponent<Text>()) {
+            text->color = text->text == "GO!!!" ? Style::accent : Style::text;
+        }
+    }
+};
+
+// Fades its object out once the countdown says "GO!!!", on game time, so a pause holds it.
+class FadeAtStart : public Component {
+  public:
+    Ref<Text> countdown;
+
+    void Update() override {
+        auto* group = GetComponent<FadeGroup>();
+        if (!group || !countdown || countdown->text != "GO!!!") return;
+        const float step = engine().time().deltaTime / kBannerFadeSeconds;
+        group->alpha = std::max(0.0f, group->alpha - step);
+    }
+};
+
+// The keys of a slid panel answer only while it stands on screen: off screen it is still active
+// and drawn last, and Enter during the race must not press its buttons.
+class KeysWhileSlidIn : public Component {
+  public:
+    void LateUpdate() override {
+        if (auto* keys = GetComponent<DialogKeys>()) {
+            keys->SetEnabled(transform().localPosition().y == 0.0f);
+        }
+    }
+};
+
+// A picture of the place: the trophy for a win, the chequered flag otherwise.
+class PlacePicture : public Component {
+  public:
+    Ref<Text> place;
+
+    void LateUpdate() override {
+        auto* image = GetComponent<Image>();
+        if (image && place) image->sprite = place->text == "1" ? "trophy" : "flag";
+    }
+};
 
 Text* Label(Engine& e, Transform* parent, std::string name, const UiRect& rect, std::string text,
             int size, Color color, Text::Align align = Text::Align::Center) {
@@ -33,98 +131,226 @@ Text* Label(Engine& e, Transform* parent, std::string name, const UiRect& rect, 
     return label;
 }
 
-void Picture(Engine& e, Transform* parent, std::string name, const UiRect& rect,
-             std::string sprite) {
-    CreateImage(e, parent, std::move(name), rect, std::move(sprite), Color{})
-        ->GetComponent<Image>()
-        ->raycastTarget = false;
+Image* Picture(Engine& e, Transform* parent, std::string name, const UiRect& rect,
+               std::string sprite) {
+    auto* image = CreateImage(e, parent, std::move(name), rect, std::move(sprite), Color{})
+                      ->GetComponent<Image>();
+    image->raycastTarget = false;
+    image->preserveAspect = true;
+    return image;
 }
 
-void BuildTopBar(Engine& e, Transform* canvas, mainSceneScript& scene) {
-    // Lap and position at the top left, big enough to read at a glance while driving.
-    GameObject* info =
-        CreatePanel(e, canvas, "RaceInfo", Style::At(0, 1, 30, -30, 420, 190), Style::panel);
-    info->GetComponent<Image>()->raycastTarget = false;
-    Label(e, &info->transform(), "LapText", Style::At(0, 1, 30, -20, 380, 70), "", 56,
-          Style::text, Text::Align::Left);
-    Label(e, &info->transform(), "PosText", Style::At(0, 1, 30, -100, 380, 70), "", 56,
-          Style::accent, Text::Align::Left);
+// A panel the pointer passes through.
+GameObject* Backdrop(Engine& e, Transform* parent, std::string name, const UiRect& rect,
+                     Color color) {
+    GameObject* panel = CreatePanel(e, parent, std::move(name), rect, color);
+    panel->GetComponent<Image>()->raycastTarget = false;
+    return panel;
+}
 
-    // The player's hit points, top middle.
-    GameObject* bar = Widgets::ProgressBar(e, canvas, "HitPoints", Style::At(0.5f, 1, 0, -50, 600, 44));
+Button* ButtonOf(GameObject* object) { return object->GetComponent<Button>(); }
+
+// A button with its icon at the left and the label in the room that is left, as in the garage.
+GameObject* IconButton(Engine& e, Transform* parent, std::string name, const UiRect& rect,
+                       std::string label, std::string icon, std::function<void()> action,
+                       Color color) {
+    GameObject* button = Widgets::Button(e, parent, std::move(name), rect, std::move(label),
+                                         std::move(action), color);
+    Picture(e, &button->transform(), "Icon", Style::At(0, 0.5f, 24, 0, 76, 76), std::move(icon));
+    if (Transform* text = button->transform().Find("Text")) {
+        if (auto* textRect = text->gameObject().GetComponent<RectTransform>()) {
+            ApplyUiRect(*textRect, Style::At(1, 0.5f, -10, 0, rect.size.x - 120, rect.size.y));
+        }
+    }
+    return button;
+}
+
+void SetSprite(Image* image, std::string sprite, Color tint) {
+    if (!image) return;
+    image->sprite = std::move(sprite);
+    image->color = tint;
+    image->preserveAspect = true;
+}
+
+// The driving controls in the race screen's colours: bold dark labels, the wheel and the stick
+// drawn round.
+void DressDrivingControls(GameObject& controls) {
+    for (Transform* child : controls.transform().children()) {
+        GameObject& control = child->gameObject();
+        if (auto* button = control.GetComponent<DriveButton>()) {
+            button->restColor = kControlRest;
+            button->heldColor = kControlHeld;
+            control.GetComponent<Image>()->color = kControlRest;
+            if (auto* label = control.GetComponentInChildren<Text>(true)) {
+                const bool arrow = control.name() == "SteerLeft" || control.name() == "SteerRight";
+                label->fontSize = arrow ? 110 : 40;
+                label->bold = true;
+                label->color = kControlLabel;
+            }
+        } else if (auto* wheel = control.GetComponent<SteeringWheel>()) {
+            SetSprite(control.GetComponent<Image>(), "steeringWheel", Color{1, 1, 1, 0.6f});
+            if (RectTransform* marker = wheel->marker.get()) {
+                SetSprite(marker->GetComponent<Image>(), "controlKnob", Style::accent);
+            }
+        } else if (auto* stick = control.GetComponent<Joystick>()) {
+            SetSprite(control.GetComponent<Image>(), "controlRing", Color{1, 1, 1, 1});
+            if (RectTransform* thumb = stick->thumb.get()) {
+                SetSprite(thumb->GetComponent<Image>(), "controlKnob", Color{1, 1, 1, 0.9f});
+            }
+        }
+    }
+}
+
+void BuildRaceInfo(Engine& e, Transform* canvas) {
+    // Position and lap at the top left, big enough to read at a glance while driving.
+    GameObject* info = Backdrop(e, canvas, "RaceInfo", Style::At(0, 1, 30, -30, 360, 166),
+                                Style::panel);
+    Transform* box = &info->transform();
+    Text* pos = Label(e, box, "PosText", Style::At(0, 1, 28, -14, 320, 84), "", 64, Style::accent,
+                      Text::Align::Left);
+    Text* lap = Label(e, box, "LapText", Style::At(0, 1, 28, -98, 320, 56), "", 44, Style::text,
+                      Text::Align::Left);
+    auto* shown = info->AddComponent<ShownWhileTextsSet>();
+    shown->texts = {Ref<Text>(pos), Ref<Text>(lap)};
+    info->GetComponent<FadeGroup>()->alpha = 0.0f;  // until the car writes its lap
+}
+
+void BuildHitPoints(Engine& e, Transform* canvas, mainSceneScript& scene) {
+    // The player's hit points, top middle: the figure and the bar on one dark strip.
+    GameObject* strip = Backdrop(e, canvas, "HitPointsBox", Style::At(0.5f, 1, 0, -30, 760, 96),
+                                 Style::panel);
+    Transform* box = &strip->transform();
+    GameObject* bar =
+        Widgets::ProgressBar(e, box, "HitPoints", Style::At(1, 0.5f, -28, 0, 490, 40));
     auto* display = bar->AddComponent<HitPointsDisplay>();
     display->scene = &scene;
     Transform* fillObject = bar->transform().Find("Fill");
     display->fill = fillObject ? fillObject->gameObject().GetComponent<Image>() : nullptr;
     if (display->fill) {
-        display->fill->color = Color::FromHex(0x3FD46B);
+        display->fill->color = HitPointsDisplay::kHealthyColour;
         display->fill->SetFillAmount(1.0f);
     }
-    display->label = Label(e, canvas, "HitPointsText", Style::At(0.5f, 1, 0, -100, 400, 50), "",
-                           36, Style::text);
-
-    Widgets::Button(
-        e, canvas, "OnPauseClick", Style::At(1, 1, -30, -30, 140, 140), "II",
-        [&scene] { scene.OnPauseClick(); }, Style::panelLight);
+    display->label = Label(e, box, "HitPointsText", Style::At(0, 0.5f, 28, 0, 200, 64), "", 40,
+                           Style::text, Text::Align::Left);
 }
 
-void BuildCountdown(Engine& e, Transform* canvas) {
-    GameObject* countdown = CreatePanel(e, canvas, "Countdown", Style::Centered(0, 120, 700, 320),
-                                        Style::clear);
-    countdown->GetComponent<Image>()->raycastTarget = false;
+void BuildPauseButton(Engine& e, Transform* canvas, mainSceneScript& scene) {
+    GameObject* pause = Widgets::Button(
+        e, canvas, "OnPauseClick", Style::At(1, 1, -30, -30, 140, 140), "",
+        [&scene] { scene.OnPauseClick(); }, Style::panelLight);
+    Picture(e, &pause->transform(), "Icon", Style::Centered(0, 0, 84, 84), "pause");
+    // Escape during the race pauses it; the pause menu, drawn over this, takes the key then.
+    pause->AddComponent<DialogKeys>()->cancelButton = ButtonOf(pause);
+}
+
+void BuildCountdown(Engine& e, Transform* canvas, const GameConstants* catalogue,
+                    int trackIndex) {
+    // Switched off by the race scene a second after "GO!!!", banner and all.
+    GameObject* countdown = Backdrop(e, canvas, "Countdown", Style::Centered(0, 70, 900, 500),
+                                     Style::clear);
     countdown->GetComponent<FadeGroup>()->blocksRaycasts = false;
-    Label(e, &countdown->transform(), "CountDownText", Style::Fill(), "5", 220, Style::accent);
+    Transform* panel = &countdown->transform();
+    const UiRect figure = Style::At(0.5f, 1, 0, 0, 860, 300);
+    UiRect shadowRect = figure;
+    shadowRect.position += Vector2(8, -8);
+    Text* shadow = Label(e, panel, "CountDownShadow", shadowRect, "5", 220, kShadow);
+    Text* count = Label(e, panel, "CountDownText", figure, "5", 220, Style::text);
+    count->gameObject().AddComponent<CountdownColours>();
+    shadow->gameObject().AddComponent<TextShadow>()->source = count;
+
+    const track* shown = nullptr;
+    if (catalogue && trackIndex >= 0 && trackIndex < static_cast<int>(catalogue->tracks.size())) {
+        shown = &catalogue->tracks[static_cast<size_t>(trackIndex)];
+    }
+    if (!shown) return;
+    GameObject* banner = Backdrop(e, panel, "TrackBanner", Style::At(0.5f, 0, 0, 0, 760, 160),
+                                  Style::panel);
+    banner->AddComponent<FadeAtStart>()->countdown = count;
+    Transform* b = &banner->transform();
+    Label(e, b, "TrackName", Style::At(0.5f, 1, 0, -14, 720, 76), shown->name, 60, Style::text);
+    std::string mode = TrackModeText(*shown);
+    if (!shown->isDerby) mode += "  \xC2\xB7  " + std::to_string(CarControl::kRaceLaps) + " LAPS";
+    Label(e, b, "TrackMode", Style::At(0.5f, 0, 0, 16, 720, 56), mode, 40, Style::accent);
 }
 
 GameObject* BuildPauseMenu(Engine& e, Transform* canvas, mainSceneScript& scene) {
-    // Shown and hidden as a whole: the race controller switches it on and off.
-    GameObject* menu = CreatePanel(e, canvas, "PauseMenu", Style::Fill(), Color{0, 0, 0, 0.55f});
-    GameObject* box =
-        CreatePanel(e, &menu->transform(), "Box", Style::Centered(0, 0, 1000, 760), Style::panel);
+    // Shown and hidden as a whole: the race scene switches it on and off.
+    GameObject* menu = CreatePanel(e, canvas, "PauseMenu", Style::Fill(), kDialogDim);
+    GameObject* box = CreateImage(e, &menu->transform(), "Box", Style::Centered(0, 0, 1000, 700),
+                                  "", kDialogBox);
     Transform* b = &box->transform();
-    Label(e, b, "PauseText", Style::At(0.5f, 1, 0, -40, 900, 110), "PAUSE", Style::titleSize,
+    Label(e, b, "PauseText", Style::At(0.5f, 1, 0, -30, 900, 100), "PAUSE", Style::titleSize,
           Style::text);
-    Widgets::Button(
-        e, b, "OnPauseResumeClick", Style::At(0.5f, 1, 0, -190, 760, 140), "RESUME",
+    GameObject* resume = Widgets::Button(
+        e, b, "OnPauseResumeClick", Style::At(0.5f, 1, 0, -170, 760, 140), "RESUME",
         [&scene] { scene.OnPauseResumeClick(); }, Style::accent);
+    IconButton(
+        e, b, "OnPauseExitClick(1)", Style::At(0.5f, 1, 0, -340, 760, 140), "x2 REWARD & EXIT",
+        "video", [&scene] { scene.OnPauseExitClick(true); }, Style::panelLight);
     Widgets::Button(
-        e, b, "OnPauseExitClick(1)", Style::At(0.5f, 1, 0, -360, 760, 140), "EXIT: WATCH AD, x2",
-        [&scene] { scene.OnPauseExitClick(true); }, Style::panelLight);
-    Widgets::Button(
-        e, b, "OnPauseExitClick(0)", Style::At(0.5f, 1, 0, -530, 760, 140), "EXIT RACE",
+        e, b, "OnPauseExitClick(0)", Style::At(0.5f, 1, 0, -510, 760, 140), "EXIT RACE",
         [&scene] { scene.OnPauseExitClick(false); }, Style::panelLight);
     auto* keys = menu->AddComponent<DialogKeys>();
-    keys->cancelButton = b->Find("OnPauseResumeClick")->gameObject().GetComponent<Button>();
+    keys->confirmButton = ButtonOf(resume);
+    keys->cancelButton = ButtonOf(resume);
     return menu;
 }
 
+// A lighter card on the result box with its caption along the top.
+Transform* ResultCard(Engine& e, Transform* box, std::string name, float x, std::string caption) {
+    GameObject* card = Backdrop(e, box, std::move(name), Style::At(0.5f, 1, x, -150, 460, 300),
+                                Style::panelLight);
+    Label(e, &card->transform(), "Caption", Style::At(0.5f, 1, 0, -18, 420, 54),
+          std::move(caption), Style::labelSize, Style::money);
+    return &card->transform();
+}
+
 void BuildResultPanel(Engine& e, Transform* canvas, mainSceneScript& scene) {
-    // Slid in from above when the race ends for the player.
-    GameObject* result = CreatePanel(e, canvas, "PlayerPlaceInfo", Style::Fill(), Style::clear);
-    result->GetComponent<Image>()->raycastTarget = false;
+    // Slid in from above when the race ends for the player; once in, it dims the race and
+    // takes every touch but its own buttons'.
+    GameObject* result = CreatePanel(e, canvas, "PlayerPlaceInfo", Style::Fill(), kDialogDim);
     result->transform().SetLocalPosition({0.0f, kSlideHiddenHeight, 0.0f});
-    GameObject* box =
-        CreatePanel(e, &result->transform(), "Box", Style::Centered(0, 0, 1000, 700), Style::panel);
+    GameObject* box = CreateImage(e, &result->transform(), "Box",
+                                  Style::Centered(0, 0, 1100, 700), "", kDialogBox);
     Transform* b = &box->transform();
-    Label(e, b, "Title", Style::At(0.5f, 1, 0, -30, 900, 90), "RACE OVER", Style::titleSize,
+    Label(e, b, "Title", Style::At(0.5f, 1, 0, -30, 1000, 100), "RACE OVER", Style::titleSize,
           Style::text);
-    Label(e, b, "PlaceCaption", Style::At(0.5f, 1, -200, -150, 360, 60), "PLACE", 40,
-          Style::money);
-    Label(e, b, "PlaceText", Style::At(0.5f, 1, -200, -210, 360, 150), "", 140, Style::accent);
-    Label(e, b, "RewardCaption", Style::At(0.5f, 1, 220, -150, 420, 60), "REWARD", 40,
-          Style::money);
-    Picture(e, b, "MoneyIcon", Style::At(0.5f, 1, 70, -235, 80, 80), "money");
-    Label(e, b, "RewardText", Style::At(0.5f, 1, 250, -220, 320, 100), "", 80, Style::text,
+
+    Transform* placeCard = ResultCard(e, b, "PlaceCard", -250, "PLACE");
+    Image* picture =
+        Picture(e, placeCard, "PlaceIcon", Style::At(0, 0.5f, 40, -24, 120, 120), "flag");
+    Text* place = Label(e, placeCard, "PlaceText", Style::At(0.5f, 0.5f, 60, -24, 260, 200), "",
+                        150, Style::accent);
+    picture->gameObject().AddComponent<PlacePicture>()->place = place;
+
+    Transform* rewardCard = ResultCard(e, b, "RewardCard", 250, "REWARD");
+    Picture(e, rewardCard, "MoneyIcon", Style::At(0, 1, 36, -105, 90, 90), "money");
+    Label(e, rewardCard, "RewardText", Style::At(0, 1, 140, -100, 300, 100), "", 80, Style::text,
           Text::Align::Left);
-    Picture(e, b, "GoldIcon", Style::At(0.5f, 1, 70, -335, 64, 64), "gold");
-    Label(e, b, "GoldRewardText", Style::At(0.5f, 1, 250, -325, 320, 80), "", 56, Style::gold,
-          Text::Align::Left);
-    Widgets::Button(
-        e, b, "OnPauseExitClick(1)", Style::At(0.5f, 0, -235, 50, 440, 150), "x2: WATCH AD",
+    GameObject* goldRow = Backdrop(e, rewardCard, "GoldReward",
+                                   Style::At(0, 1, 0, -205, 460, 80), Style::clear);
+    Picture(e, &goldRow->transform(), "GoldIcon", Style::At(0, 0.5f, 46, 0, 70, 70), "gold");
+    Text* gold = Label(e, &goldRow->transform(), "GoldRewardText",
+                       Style::At(0, 0.5f, 140, 0, 300, 80), "", 60, Style::gold,
+                       Text::Align::Left);
+    goldRow->AddComponent<ShownWhileTextsSet>()->texts = {Ref<Text>(gold)};
+    goldRow->GetComponent<FadeGroup>()->alpha = 0.0f;
+
+    IconButton(
+        e, b, "OnPauseExitClick(1)", Style::At(0.5f, 0, -250, 50, 460, 150), "x2 REWARD", "video",
         [&scene] { scene.OnPauseExitClick(true); }, Style::accent);
-    Widgets::Button(
-        e, b, "OnPauseExitClick(0)", Style::At(0.5f, 0, 235, 50, 440, 150), "CONTINUE",
+    GameObject* next = Widgets::Button(
+        e, b, "OnPauseExitClick(0)", Style::At(0.5f, 0, 250, 50, 460, 150), "CONTINUE",
         [&scene] { scene.OnPauseExitClick(false); }, Style::panelLight);
+    auto* keys = result->AddComponent<DialogKeys>();
+    keys->confirmButton = ButtonOf(next);
+    keys->SetEnabled(false);  // off screen from the first frame on
+    result->AddComponent<KeysWhileSlidIn>();
+}
+
+int StoredInt(const PreferenceStore* store, const char* key, int count) {
+    const int value = store ? store->GetInt(key) : 0;
+    return value >= 0 && value < count ? value : 0;
 }
 
 }  // namespace
@@ -133,11 +359,14 @@ namespace RaceHud {
 
 void Build(Engine& e, Transform* canvas, mainSceneScript& scene) {
     const PreferenceStore* store = e.Get<PreferenceStore>();
-    int scheme = store ? store->GetInt(PrefKeys::controller) : 0;
-    if (scheme < 0 || scheme >= kControlSchemeCount) scheme = 0;
-    CreateDrivingControls(e, canvas, scheme);
-    BuildTopBar(e, canvas, scene);
-    BuildCountdown(e, canvas);
+    const GameConstants* catalogue = e.Get<GameConstants>();
+    const int trackCount = catalogue ? static_cast<int>(catalogue->tracks.size()) : 0;
+    DressDrivingControls(*CreateDrivingControls(
+        e, canvas, StoredInt(store, PrefKeys::controller, kControlSchemeCount)));
+    BuildRaceInfo(e, canvas);
+    BuildHitPoints(e, canvas, scene);
+    BuildPauseButton(e, canvas, scene);
+    BuildCountdown(e, canvas, catalogue, StoredInt(store, PrefKeys::trackIndex, trackCount));
     scene.pauseMenu = BuildPauseMenu(e, canvas, scene);
     BuildResultPanel(e, canvas, scene);
 }

@@ -1,0 +1,128 @@
+// rustwing-server: the room server on its own. One log line per event, a status line every few
+// seconds, and a clean stop on SIGINT or SIGTERM.
+#include <charconv>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "engine/net/RoomServer.h"
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+const char* const kServerUsage =
+    "usage: rustwing-server [options]\n"
+    "  --port N              UDP port to listen on (default 27960)\n"
+    "  --bind ADDRESS        address to listen on (default 127.0.0.1; 0.0.0.0 for every\n"
+    "                        interface, or this machine's LAN address)\n"
+    "  --max-clients N       connections served at once (default 1024)\n"
+    "  --game-version TEXT   serve only this game version (repeatable; default: any, each in\n"
+    "                        a lobby of its own)\n"
+    "  --status-seconds N    seconds between status lines (default 5; 0: none)\n"
+    "  --help                show this help\n";
+
+template <class T>
+bool ParseNumber(std::string_view text, T& value) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && ptr == end;
+}
+
+std::string Timestamp() {
+    const std::time_t now = std::time(nullptr);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
+    return text;
+}
+
+void Print(const std::string& line) {
+    std::printf("%s %s\n", Timestamp().c_str(), line.c_str());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    engine::net::ServerSettings settings;
+    int statusSeconds = 5;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const auto value = [&]() -> std::string_view {
+            if (i + 1 >= argc) {
+                std::cerr << "rustwing-server: " << arg << " needs a value (see --help)\n";
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        const auto bad = [&](std::string_view text) {
+            std::cerr << "rustwing-server: " << arg << " does not take '" << text
+                      << "' (see --help)\n";
+            std::exit(2);
+        };
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kServerUsage;
+            return 0;
+        } else if (arg == "--port") {
+            const std::string_view text = value();
+            if (!ParseNumber(text, settings.port)) bad(text);
+        } else if (arg == "--bind") {
+            settings.bindAddress = value();
+        } else if (arg == "--max-clients") {
+            const std::string_view text = value();
+            if (!ParseNumber(text, settings.maxClients) || settings.maxClients == 0 ||
+                settings.maxClients > 4000) {
+                bad(text);
+            }
+        } else if (arg == "--game-version") {
+            settings.gameVersions.emplace_back(value());
+        } else if (arg == "--status-seconds") {
+            const std::string_view text = value();
+            if (!ParseNumber(text, statusSeconds) || statusSeconds < 0) bad(text);
+        } else {
+            std::cerr << "rustwing-server: unknown option '" << arg << "' (see --help)\n";
+            return 2;
+        }
+    }
+    settings.log = Print;
+
+    engine::net::RoomServer server(settings);
+    std::string error;
+    if (!server.Start(error)) {
+        std::cerr << "rustwing-server: " << error << "\n";
+        return 1;
+    }
+    std::signal(SIGINT, [](int) { stopRequested = 1; });
+    std::signal(SIGTERM, [](int) { stopRequested = 1; });
+
+    using Clock = std::chrono::steady_clock;
+    auto lastStatus = Clock::now();
+    engine::net::ServerStats last = server.Stats();
+    while (!stopRequested) {
+        server.Service(10);
+        const auto now = Clock::now();
+        const double elapsed = std::chrono::duration<double>(now - lastStatus).count();
+        if (statusSeconds > 0 && elapsed >= statusSeconds) {
+            const engine::net::ServerStats stats = server.Stats();
+            const auto rate = [&](uint64_t now, uint64_t before) {
+                return std::to_string(static_cast<uint64_t>((now - before) / elapsed));
+            };
+            Print("status: " + std::to_string(stats.rooms) + " rooms, " +
+                  std::to_string(stats.playersInRooms) + " players in rooms, " +
+                  std::to_string(stats.clients) + " connected; in " +
+                  rate(stats.messagesIn, last.messagesIn) + " msg/s " +
+                  rate(stats.bytesIn, last.bytesIn) + " B/s, out " +
+                  rate(stats.messagesOut, last.messagesOut) + " msg/s " +
+                  rate(stats.bytesOut, last.bytesOut) + " B/s");
+            last = stats;
+            lastStatus = now;
+        }
+    }
+    Print("stopping (signal)");
+    server.Stop();
+    return 0;
+}

@@ -1,0 +1,739 @@
+#include "engine/net/Client.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "engine/core/Log.h"
+#include "engine/net/EnetSupport.h"
+
+namespace engine::net {
+namespace {
+
+// A disconnect the server does not acknowledge in this time is finished here.
+constexpr double kDisconnectWaitSeconds = 1.0;
+// Held messages beyond this many while a scene loads mean the loader never resumed: the
+// connection is closed rather than let memory grow.
+constexpr size_t kMaxHeldMessages = 100000;
+
+double Now() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void Merge(Table& properties, const Table& changes) {
+    for (const auto& [key, value] : changes) {
+        if (value.IsNil()) {
+            properties.erase(key);
+        } else {
+            properties[key] = value;
+        }
+    }
+}
+
+NetworkObject ObjectFrom(const List& f, int32_t localNumber) {
+    NetworkObject object;
+    object.id = f[0].As<int32_t>();
+    object.owner = f[1].As<int32_t>();
+    object.resource = f[2].As<std::string>();
+    object.position = f[3].As<engine::Vector3>();
+    object.rotation = f[4].As<engine::Quaternion>();
+    object.group = f[5].As<int32_t>();
+    object.isMine = object.owner != 0 && object.owner == localNumber;
+    return object;
+}
+
+}  // namespace
+
+Client::Client() {
+    EnsureEnetStarted();
+}
+
+Client::~Client() {
+    if (peer_ && transportUp_) {
+        enet_peer_disconnect_now(peer_, static_cast<uint32_t>(DisconnectCause::ClientDisconnect));
+    }
+    if (host_) enet_host_destroy(host_);
+}
+
+void Client::SetNickname(std::string nickname) {
+    nickname_ = std::move(nickname);
+    if (IsConnected()) Send(MessageType::SetNickname, {Value(nickname_)});
+}
+
+void Client::SetSendRate(int perSecond) {
+    sendRate_ = std::clamp(perSecond, 1, 100);
+}
+
+bool Client::IsConnected() const {
+    return state_ != ClientState::Disconnected && state_ != ClientState::Connecting &&
+           state_ != ClientState::Disconnecting;
+}
+
+bool Client::IsMasterClient() const {
+    return room_ && roomReady_ && localNumber_ != 0 && master_ == localNumber_;
+}
+
+// --- Connection -----------------------------------------------------------------------------
+
+bool Client::ConnectWithSettings(const ConnectSettings& settings) {
+    if (offlineMode_) {
+        Log::Warning("network: offline mode is on, not connecting");
+        return false;
+    }
+    if (state_ != ClientState::Disconnected || disconnectQueued_) return false;
+    ENetAddress address;
+    std::string error;
+    if (!ResolveAddress(settings.host, settings.port, address, error)) {
+        Log::Warning("network: " + error);
+        return false;
+    }
+    host_ = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
+    if (!host_) return false;
+    peer_ = enet_host_connect(host_, &address, kChannelCount, 0);
+    if (!peer_) {
+        enet_host_destroy(host_);
+        host_ = nullptr;
+        return false;
+    }
+    state_ = ClientState::Connecting;
+    transportUp_ = false;
+    disconnectRequested_ = false;
+    goodbyeCause_ = DisconnectCause::None;
+    goodbyeReason_.clear();
+    connectDeadline_ = Now() + settings.connectTimeoutSeconds;
+    return true;
+}
+
+void Client::Disconnect() {
+    if (state_ == ClientState::Disconnected || state_ == ClientState::Disconnecting ||
+        disconnectQueued_) {
+        return;
+    }
+    disconnectRequested_ = true;
+    if (!transportUp_) {
+        // Nothing to say goodbye to yet: the attempt just ends.
+        enet_peer_reset(peer_);
+        QueueDisconnected(DisconnectCause::ClientDisconnect, "disconnected by this client");
+        return;
+    }
+    state_ = ClientState::Disconnecting;
+    disconnectDeadline_ = Now() + kDisconnectWaitSeconds;
+    enet_peer_disconnect_later(peer_, static_cast<uint32_t>(DisconnectCause::ClientDisconnect));
+}
+
+void Client::QueueDisconnected(DisconnectCause cause, std::string reason) {
+    if (disconnectQueued_) return;
+    disconnectQueued_ = true;
+    if (host_) {
+        enet_host_destroy(host_);
+        host_ = nullptr;
+    }
+    peer_ = nullptr;
+    transportUp_ = false;
+    Incoming incoming;
+    incoming.disconnected = true;
+    incoming.cause = cause;
+    incoming.reason = std::move(reason);
+    queue_.push_back(std::move(incoming));
+}
+
+void Client::FinishDisconnect(DisconnectCause cause, const std::string& reason) {
+    ClearRoom();
+    state_ = ClientState::Disconnected;
+    disconnectQueued_ = false;
+    heldStreams_.clear();
+    Notify([&](ClientListener& l) { l.OnDisconnected(cause, reason); });
+}
+
+// --- Poll -----------------------------------------------------------------------------------
+
+void Client::Poll() {
+    if (host_) {
+        Receive();
+        const double now = Now();
+        if (host_ && state_ == ClientState::Connecting && now > connectDeadline_) {
+            QueueDisconnected(DisconnectCause::ConnectFailed, "no server answered in time");
+        } else if (host_ && state_ == ClientState::Disconnecting && now > disconnectDeadline_) {
+            QueueDisconnected(DisconnectCause::ClientDisconnect, "disconnected by this client");
+        }
+        if (host_ && state_ == ClientState::InRoom) SendStreams();
+        if (host_) enet_host_flush(host_);
+    }
+    DeliverQueued();
+}
+
+void Client::Receive() {
+    ENetEvent event;
+    while (host_ && enet_host_service(host_, &event, 0) > 0) {
+        switch (event.type) {
+            case ENET_EVENT_TYPE_CONNECT:
+                transportUp_ = true;
+                Send(MessageType::Hello, {Value(gameVersion_), Value(nickname_)});
+                break;
+            case ENET_EVENT_TYPE_RECEIVE:
+                OnPacket(event.packet->data, event.packet->dataLength);
+                enet_packet_destroy(event.packet);
+                break;
+            case ENET_EVENT_TYPE_DISCONNECT: {
+                DisconnectCause cause = goodbyeCause_;
+                std::string reason = goodbyeReason_;
+                if (cause == DisconnectCause::None) {
+                    if (disconnectRequested_) {
+                        cause = DisconnectCause::ClientDisconnect;
+                        reason = "disconnected by this client";
+                    } else if (!transportUp_) {
+                        cause = DisconnectCause::ConnectFailed;
+                        reason = "no server answered";
+                    } else if (event.data != 0) {
+                        cause = static_cast<DisconnectCause>(event.data);
+                        reason = std::string("the server closed the connection: ") +
+                                 DisconnectCauseName(cause);
+                    } else {
+                        cause = DisconnectCause::Timeout;
+                        reason = "the server stopped answering";
+                    }
+                }
+                QueueDisconnected(cause, reason);
+                break;
+            }
+            case ENET_EVENT_TYPE_NONE:
+                break;
+        }
+    }
+}
+
+void Client::OnPacket(const uint8_t* data, size_t size) {
+    if (disconnectQueued_) return;
+    Incoming incoming;
+    try {
+        DecodeMessage(std::span<const uint8_t>(data, size), incoming.message);
+    } catch (const DecodeError& e) {
+        Log::Warning(std::string("network: bad message from the server: ") + e.what());
+        QueueDisconnected(DisconnectCause::ProtocolError, e.what());
+        return;
+    }
+    const auto problem = IsClientMessage(incoming.message.type)
+                             ? std::optional<std::string>("a client's message came from the server")
+                             : CheckMessage(incoming.message);
+    if (problem) {
+        Log::Warning("network: bad message from the server: " + *problem);
+        QueueDisconnected(DisconnectCause::ProtocolError, *problem);
+        return;
+    }
+    const auto type = static_cast<MessageType>(incoming.message.type);
+    if (type == MessageType::Goodbye) {
+        // The reason comes before ENet's disconnect; keep it for that.
+        goodbyeCause_ = static_cast<DisconnectCause>(incoming.message.fields[0].As<int32_t>());
+        goodbyeReason_ = incoming.message.fields[1].As<std::string>();
+        return;
+    }
+    if (type == MessageType::StateUpdate && holding_) {
+        // Only the newest update of each object matters once the scene is there.
+        const int32_t id = incoming.message.fields[0].As<int32_t>();
+        auto it = heldStreams_.find(id);
+        const int32_t sequence = incoming.message.fields[1].As<int32_t>();
+        if (it == heldStreams_.end() || it->second.fields[1].As<int32_t>() < sequence) {
+            heldStreams_[id] = std::move(incoming.message);
+        }
+        return;
+    }
+    if (queue_.size() >= kMaxHeldMessages) {
+        QueueDisconnected(DisconnectCause::ProtocolError, "too many messages held");
+        return;
+    }
+    queue_.push_back(std::move(incoming));
+}
+
+void Client::DeliverQueued() {
+    // A handler may hold again (a remote call that loads a level): stop there.
+    while (!holding_ && !queue_.empty()) {
+        Incoming incoming = std::move(queue_.front());
+        queue_.pop_front();
+        Apply(incoming);
+    }
+    if (!holding_ && !heldStreams_.empty()) {
+        auto streams = std::move(heldStreams_);
+        heldStreams_.clear();
+        for (const auto& [id, message] : streams) ApplyStream(message);
+    }
+}
+
+void Client::Apply(const Incoming& incoming) {
+    if (incoming.disconnected) {
+        FinishDisconnect(incoming.cause, incoming.reason);
+        return;
+    }
+    ApplyMessage(incoming.message);
+}
+
+void Client::ApplyMessage(const Message& message) {
+    const List& f = message.fields;
+    switch (static_cast<MessageType>(message.type)) {
+        case MessageType::Welcome:
+            if (state_ == ClientState::Connecting) state_ = ClientState::ConnectedToMaster;
+            Notify([](ClientListener& l) { l.OnConnectedToMaster(); });
+            break;
+        case MessageType::Refusal: {
+            Refusal refusal;
+            refusal.request = static_cast<MessageType>(f[0].As<int32_t>());
+            refusal.code = static_cast<RefusalCode>(f[1].As<int32_t>());
+            refusal.reason = f[2].As<std::string>();
+            const bool joinRequest = refusal.request == MessageType::CreateRoom ||
+                                     refusal.request == MessageType::JoinRoom;
+            if (joinRequest && state_ == ClientState::JoiningRoom && !room_) {
+                state_ = ClientState::ConnectedToMaster;
+            }
+            Log::Info(std::string("network: ") + MessageTypeName(f[0].As<int32_t>()) +
+                      " refused: " + refusal.reason);
+            Notify([&](ClientListener& l) { l.OnRefused(refusal); });
+            break;
+        }
+        case MessageType::JoinedLobby:
+            if (state_ == ClientState::ConnectedToMaster) state_ = ClientState::InLobby;
+            Notify([](ClientListener& l) { l.OnJoinedLobby(); });
+            break;
+        case MessageType::RoomList: {
+            std::vector<RoomEntry> rooms;
+            for (const Value& value : f[0].As<List>()) {
+                const List& e = value.As<List>();
+                RoomEntry entry;
+                entry.name = e[0].As<std::string>();
+                entry.playerCount = e[1].As<int32_t>();
+                entry.maxPlayers = e[2].As<int32_t>();
+                entry.isOpen = e[3].As<bool>();
+                entry.isVisible = e[4].As<bool>();
+                entry.removedFromList = e[5].As<bool>();
+                entry.properties = e[6].As<Table>();
+                rooms.push_back(std::move(entry));
+            }
+            Notify([&](ClientListener& l) { l.OnRoomListUpdate(rooms); });
+            break;
+        }
+        case MessageType::JoinedRoom: {
+            ClearRoom();
+            room_ = std::make_unique<RoomInfo>();
+            room_->name = f[0].As<std::string>();
+            room_->maxPlayers = f[1].As<int32_t>();
+            room_->isOpen = f[2].As<bool>();
+            room_->isVisible = f[3].As<bool>();
+            room_->properties = f[4].As<Table>();
+            for (const Value& key : f[5].As<List>()) {
+                room_->lobbyProperties.push_back(key.As<std::string>());
+            }
+            localNumber_ = f[6].As<int32_t>();
+            master_ = f[7].As<int32_t>();
+            roomReady_ = false;
+            nextObjectIndex_ = 1;
+            state_ = ClientState::JoiningRoom;
+            break;
+        }
+        case MessageType::RoomReady: {
+            if (!room_) break;
+            roomReady_ = true;
+            state_ = ClientState::InRoom;
+            Notify([](ClientListener& l) { l.OnJoinedRoom(); });
+            // Objects already in the room appear after the join, as if created now.
+            const std::vector<NetworkObject> present = Objects();
+            for (const NetworkObject& object : present) {
+                if (!objects_.count(object.id)) continue;  // a listener destroyed it meanwhile
+                Notify([&](ClientListener& l) { l.OnObjectCreated(object); });
+            }
+            break;
+        }
+        case MessageType::LeftRoom: {
+            const auto cause = static_cast<LeaveCause>(f[0].As<int32_t>());
+            const std::string reason = f[1].As<std::string>();
+            ClearRoom();
+            if (state_ == ClientState::InRoom || state_ == ClientState::LeavingRoom ||
+                state_ == ClientState::JoiningRoom) {
+                state_ = ClientState::ConnectedToMaster;
+            }
+            Notify([&](ClientListener& l) { l.OnLeftRoom(cause, reason); });
+            break;
+        }
+        case MessageType::PlayerEntered: {
+            if (!room_) break;
+            NetPlayer player;
+            player.number = f[0].As<int32_t>();
+            player.nickname = f[1].As<std::string>();
+            player.properties = f[2].As<Table>();
+            player.isLocal = player.number == localNumber_;
+            player.isMaster = player.number == master_;
+            players_[player.number] = player;
+            if (roomReady_) Notify([&](ClientListener& l) { l.OnPlayerEntered(player); });
+            break;
+        }
+        case MessageType::PlayerLeft: {
+            auto it = players_.find(f[0].As<int32_t>());
+            if (it == players_.end()) break;
+            const NetPlayer player = it->second;
+            players_.erase(it);
+            Notify([&](ClientListener& l) { l.OnPlayerLeft(player); });
+            break;
+        }
+        case MessageType::MasterChanged: {
+            master_ = f[0].As<int32_t>();
+            for (auto& [number, player] : players_) player.isMaster = number == master_;
+            const NetPlayer player = PlayerCopy(master_);
+            Notify([&](ClientListener& l) { l.OnMasterClientSwitched(player); });
+            break;
+        }
+        case MessageType::RoomPropertiesChanged: {
+            if (!room_) break;
+            const Table& changed = f[0].As<Table>();
+            Merge(room_->properties, changed);
+            Notify([&](ClientListener& l) { l.OnRoomPropertiesChanged(changed); });
+            break;
+        }
+        case MessageType::RoomFlagsChanged:
+            if (!room_) break;
+            room_->isOpen = f[0].As<bool>();
+            room_->isVisible = f[1].As<bool>();
+            break;
+        case MessageType::PlayerPropertiesChanged: {
+            auto it = players_.find(f[0].As<int32_t>());
+            if (it == players_.end()) break;
+            const Table& changed = f[1].As<Table>();
+            Merge(it->second.properties, changed);
+            const NetPlayer player = it->second;
+            Notify([&](ClientListener& l) { l.OnPlayerPropertiesChanged(player, changed); });
+            break;
+        }
+        case MessageType::PlayerNicknameChanged: {
+            auto it = players_.find(f[0].As<int32_t>());
+            if (it != players_.end()) it->second.nickname = f[1].As<std::string>();
+            break;
+        }
+        case MessageType::RemoteCallArrived: {
+            if (!room_) break;
+            RemoteCallInfo info{f[0].As<int32_t>(), f[1].As<int32_t>()};
+            RunHandlers(f[2].As<std::string>(), f[3].As<List>(), info);
+            break;
+        }
+        case MessageType::ObjectCreated: {
+            if (!room_) break;
+            const NetworkObject object = ObjectFrom(f, localNumber_);
+            objects_[object.id] = object;
+            lastSequence_.erase(object.id);
+            if (roomReady_) Notify([&](ClientListener& l) { l.OnObjectCreated(object); });
+            break;
+        }
+        case MessageType::ObjectDestroyed: {
+            auto it = objects_.find(f[0].As<int32_t>());
+            if (it == objects_.end()) break;
+            const NetworkObject object = it->second;
+            objects_.erase(it);
+            lastSequence_.erase(object.id);
+            Notify([&](ClientListener& l) { l.OnObjectDestroyed(object); });
+            break;
+        }
+        case MessageType::StateUpdate:
+            ApplyStream(message);
+            break;
+        default:
+            break;
+    }
+}
+
+void Client::ApplyStream(const Message& message) {
+    const int32_t id = message.fields[0].As<int32_t>();
+    const int32_t sequence = message.fields[1].As<int32_t>();
+    auto object = objects_.find(id);
+    if (object == objects_.end() || object->second.isMine) return;
+    auto last = lastSequence_.find(id);
+    // An older update never replaces a newer one.
+    if (last != lastSequence_.end() && sequence <= last->second) return;
+    lastSequence_[id] = sequence;
+    auto observer = observers_.find(id);
+    if (observer != observers_.end() && observer->second) {
+        observer->second->ReadState(message.fields[2].As<List>());
+    }
+}
+
+void Client::ClearRoom() {
+    // The room's objects go with the room, here as on the server.
+    std::vector<NetworkObject> gone;
+    for (const auto& [id, object] : objects_) gone.push_back(object);
+    objects_.clear();
+    lastSequence_.clear();
+    sentSequence_.clear();
+    players_.clear();
+    const bool wasInRoom = room_ != nullptr;
+    room_.reset();
+    roomReady_ = false;
+    localNumber_ = 0;
+    master_ = 0;
+    if (!wasInRoom) return;
+    for (const NetworkObject& object : gone) {
+        Notify([&](ClientListener& l) { l.OnObjectDestroyed(object); });
+    }
+}
+
+// --- Requests -------------------------------------------------------------------------------
+
+bool Client::Sendable() const {
+    return host_ && peer_ && transportUp_ && IsConnected();
+}
+
+bool Client::Send(MessageType type, List fields, uint8_t channel) {
+    if (!peer_ || !transportUp_) return false;
+    const Message message{static_cast<uint16_t>(type), std::move(fields)};
+    if (SendMessage(peer_, channel, message) == 0) {
+        Log::Warning(std::string("network: could not send ") + MessageTypeName(message.type));
+        return false;
+    }
+    return true;
+}
+
+bool Client::JoinLobby() {
+    if (!Sendable() || state_ == ClientState::InRoom || state_ == ClientState::JoiningRoom) {
+        return false;
+    }
+    return Send(MessageType::JoinLobby, {});
+}
+
+bool Client::CreateRoom(const std::string& name, const RoomOptions& options) {
+    if (!Sendable() || room_ || state_ == ClientState::JoiningRoom) return false;
+    List keys;
+    for (const auto& key : options.lobbyProperties) keys.push_back(Value(key));
+    if (!Send(MessageType::CreateRoom,
+              {Value(name), Value(options.maxPlayers), Value(options.isVisible),
+               Value(options.isOpen), Value(options.cleanupOnLeave),
+               Value(options.initialProperties), Value(std::move(keys))})) {
+        return false;
+    }
+    state_ = ClientState::JoiningRoom;
+    return true;
+}
+
+bool Client::JoinRoom(const std::string& name) {
+    if (!Sendable() || room_ || state_ == ClientState::JoiningRoom) return false;
+    if (!Send(MessageType::JoinRoom, {Value(name)})) return false;
+    state_ = ClientState::JoiningRoom;
+    return true;
+}
+
+bool Client::LeaveRoom() {
+    if (!Sendable() || state_ != ClientState::InRoom) return false;
+    if (!Send(MessageType::LeaveRoom, {})) return false;
+    state_ = ClientState::LeavingRoom;
+    return true;
+}
+
+const RoomInfo* Client::CurrentRoom() const {
+    return roomReady_ ? room_.get() : nullptr;
+}
+
+bool Client::SetRoomProperties(const Table& properties) {
+    if (!Sendable() || !IsInRoom()) return false;
+    return Send(MessageType::SetRoomProperties, {Value(properties)});
+}
+
+bool Client::SetRoomOpen(bool open) {
+    if (!Sendable() || !IsInRoom()) return false;
+    return Send(MessageType::SetRoomFlags, {Value(open), Value(room_->isVisible)});
+}
+
+bool Client::SetRoomVisible(bool visible) {
+    if (!Sendable() || !IsInRoom()) return false;
+    return Send(MessageType::SetRoomFlags, {Value(room_->isOpen), Value(visible)});
+}
+
+const NetPlayer* Client::LocalPlayer() const {
+    return Player(localNumber_);
+}
+
+const NetPlayer* Client::Player(int32_t number) const {
+    if (!roomReady_) return nullptr;
+    auto it = players_.find(number);
+    return it == players_.end() ? nullptr : &it->second;
+}
+
+std::vector<NetPlayer> Client::PlayerList() const {
+    std::vector<NetPlayer> list;
+    if (!roomReady_) return list;
+    for (const auto& [number, player] : players_) list.push_back(player);
+    return list;
+}
+
+NetPlayer Client::PlayerCopy(int32_t number) const {
+    auto it = players_.find(number);
+    if (it != players_.end()) return it->second;
+    NetPlayer player;
+    player.number = number;
+    return player;
+}
+
+bool Client::SetLocalPlayerProperties(const Table& properties) {
+    if (!Sendable() || !IsInRoom()) return false;
+    return Send(MessageType::SetPlayerProperties, {Value(localNumber_), Value(properties)});
+}
+
+bool Client::RemoteCall(const std::string& name, CallTarget target, const List& args,
+                        int32_t objectId) {
+    if (!Sendable() || !IsInRoom()) return false;
+    const bool runsHere =
+        target == CallTarget::All || (target == CallTarget::MasterClient && IsMasterClient());
+    const bool goesOut = target != CallTarget::MasterClient || !IsMasterClient();
+    if (goesOut && !Send(MessageType::RemoteCall, {Value(static_cast<int32_t>(target)),
+                                                   Value(objectId), Value(name), Value(args)})) {
+        return false;
+    }
+    if (runsHere) RunHandlers(name, args, RemoteCallInfo{localNumber_, objectId});
+    return true;
+}
+
+int Client::AddRemoteCallHandler(const std::string& name, RemoteCallHandler handler) {
+    const int handle = nextHandle_++;
+    handlers_.push_back({handle, name, std::move(handler)});
+    return handle;
+}
+
+void Client::RemoveRemoteCallHandler(int handle) {
+    handlers_.erase(std::remove_if(handlers_.begin(), handlers_.end(),
+                                   [&](const HandlerEntry& e) { return e.handle == handle; }),
+                    handlers_.end());
+}
+
+void Client::RunHandlers(const std::string& name, const List& args, const RemoteCallInfo& info) {
+    // A handler may add or remove handlers: run those present now and still present.
+    std::vector<int> due;
+    for (const auto& entry : handlers_) {
+        if (entry.name == name) due.push_back(entry.handle);
+    }
+    if (due.empty()) {
+        Log::Warning("network: no handler for the remote call '" + name + "'");
+        return;
+    }
+    for (int handle : due) {
+        auto it = std::find_if(handlers_.begin(), handlers_.end(),
+                               [&](const HandlerEntry& e) { return e.handle == handle; });
+        if (it == handlers_.end()) continue;
+        RemoteCallHandler handler = it->handler;  // the entry may go while it runs
+        handler(args, info);
+    }
+}
+
+int32_t Client::NetworkedCreate(const std::string& resource, const engine::Vector3& position,
+                                const engine::Quaternion& rotation, int32_t group) {
+    if (!Sendable() || !IsInRoom()) return 0;
+    int32_t id = 0;
+    for (int tries = 1; tries < kObjectIdsPerPlayer && id == 0; ++tries) {
+        const int32_t candidate = localNumber_ * kObjectIdsPerPlayer + nextObjectIndex_;
+        nextObjectIndex_ = nextObjectIndex_ % (kObjectIdsPerPlayer - 1) + 1;
+        if (!objects_.count(candidate)) id = candidate;
+    }
+    if (id == 0) return 0;
+    if (!Send(MessageType::CreateObject,
+              {Value(id), Value(resource), Value(position), Value(rotation), Value(group)})) {
+        return 0;
+    }
+    NetworkObject object;
+    object.id = id;
+    object.owner = localNumber_;
+    object.resource = resource;
+    object.position = position;
+    object.rotation = rotation;
+    object.group = group;
+    object.isMine = true;
+    objects_[id] = object;
+    Notify([&](ClientListener& l) { l.OnObjectCreated(object); });
+    return id;
+}
+
+bool Client::NetworkedDestroy(int32_t objectId) {
+    if (!Sendable() || !IsInRoom()) return false;
+    auto it = objects_.find(objectId);
+    if (it == objects_.end()) return false;
+    const bool leftBehind = it->second.owner == 0 && IsMasterClient();
+    if (!it->second.isMine && !leftBehind) return false;
+    if (!Send(MessageType::DestroyObject, {Value(objectId)})) return false;
+    const NetworkObject object = it->second;
+    objects_.erase(it);
+    sentSequence_.erase(objectId);
+    Notify([&](ClientListener& l) { l.OnObjectDestroyed(object); });
+    return true;
+}
+
+const NetworkObject* Client::Object(int32_t objectId) const {
+    auto it = objects_.find(objectId);
+    return it == objects_.end() ? nullptr : &it->second;
+}
+
+std::vector<NetworkObject> Client::Objects() const {
+    std::vector<NetworkObject> list;
+    for (const auto& [id, object] : objects_) list.push_back(object);
+    return list;
+}
+
+bool Client::CloseConnection(int32_t playerNumber) {
+    if (!Sendable() || !IsInRoom()) return false;
+    return Send(MessageType::CloseConnection, {Value(playerNumber)});
+}
+
+void Client::SetLevelLoader(std::function<void(const std::string&)> loader) {
+    levelLoader_ = std::move(loader);
+}
+
+void Client::LoadLevel(const std::string& scene) {
+    HoldIncoming();
+    if (levelLoader_) {
+        levelLoader_(scene);
+    } else {
+        Log::Warning("network: no level loader for '" + scene + "'");
+        ResumeIncoming();
+    }
+}
+
+// --- State streams --------------------------------------------------------------------------
+
+void Client::Observe(int32_t objectId, StreamObserver* observer) {
+    observers_[objectId] = observer;
+}
+
+void Client::StopObserving(int32_t objectId) {
+    observers_.erase(objectId);
+}
+
+void Client::SendStreams() {
+    const double now = Now();
+    if (now < nextStreamSend_) return;
+    const double interval = 1.0 / sendRate_;
+    // Keep the rhythm, but never send a burst to catch up after a long frame.
+    nextStreamSend_ =
+        nextStreamSend_ + interval < now ? now + interval : nextStreamSend_ + interval;
+    for (const auto& [id, observer] : observers_) {
+        auto object = objects_.find(id);
+        if (!observer || object == objects_.end() || !object->second.isMine) continue;
+        streamValues_.clear();
+        observer->WriteState(streamValues_);
+        const int32_t sequence = ++sentSequence_[id];
+        Send(MessageType::StreamState, {Value(id), Value(sequence), Value(streamValues_)},
+             kStreamChannel);
+    }
+}
+
+// --- Listeners ------------------------------------------------------------------------------
+
+void Client::AddListener(ClientListener* listener) {
+    if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end()) {
+        listeners_.push_back(listener);
+    }
+}
+
+void Client::RemoveListener(ClientListener* listener) {
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
+}
+
+template <class F>
+void Client::Notify(F&& call) {
+    // A listener may add or remove listeners while it runs.
+    const std::vector<ClientListener*> now = listeners_;
+    for (ClientListener* listener : now) {
+        if (std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end()) {
+            call(*listener);
+        }
+    }
+}
+
+}  // namespace engine::net

@@ -1,0 +1,289 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/net/Messages.h"
+
+struct _ENetHost;
+struct _ENetPeer;
+
+namespace engine::net {
+
+// Where the room server is.
+struct ConnectSettings {
+    std::string host = "127.0.0.1";
+    uint16_t port = kDefaultServerPort;
+    double connectTimeoutSeconds = 5.0;  // no answer by then: disconnected, ConnectFailed
+};
+
+struct RoomOptions {
+    int32_t maxPlayers = 0;  // 0: no limit but the server's
+    bool isVisible = true;
+    bool isOpen = true;
+    bool cleanupOnLeave = true;  // a leaving player's networked objects go with it
+    Table initialProperties;
+    std::vector<std::string> lobbyProperties;  // keys shown in the lobby's room list
+};
+
+// One room as the lobby's room list reports it.
+struct RoomEntry {
+    std::string name;
+    int32_t playerCount = 0;
+    int32_t maxPlayers = 0;
+    bool isOpen = false;
+    bool isVisible = false;
+    bool removedFromList = false;
+    Table properties;  // the lobby-published ones only
+};
+
+struct RoomInfo {
+    std::string name;
+    int32_t maxPlayers = 0;
+    bool isOpen = true;
+    bool isVisible = true;
+    Table properties;
+    std::vector<std::string> lobbyProperties;
+};
+
+struct NetPlayer {
+    int32_t number = 0;  // given on joining; the player list is ordered by it
+    std::string nickname;
+    Table properties;
+    bool isMaster = false;
+    bool isLocal = false;
+};
+
+struct NetworkObject {
+    int32_t id = 0;
+    int32_t owner = 0;  // a player number; 0 for an object its leaving owner left behind
+    std::string resource;
+    engine::Vector3 position{0.0f};
+    engine::Quaternion rotation = engine::IdentityRotation();
+    int32_t group = 0;
+    bool isMine = false;
+};
+
+struct Refusal {
+    MessageType request = MessageType::Hello;
+    RefusalCode code = RefusalCode::BadValue;
+    std::string reason;
+};
+
+struct RemoteCallInfo {
+    int32_t sender = 0;    // player number
+    int32_t objectId = 0;  // the network identity the call is addressed to
+};
+using RemoteCallHandler = std::function<void(const List& args, const RemoteCallInfo& info)>;
+
+// The component a networked object's state stream observes: on the owner it writes the ordered
+// values at the send rate, on every copy it reads them in the same order.
+class StreamObserver {
+  public:
+    virtual ~StreamObserver() = default;
+    virtual void WriteState(List& values) = 0;
+    virtual void ReadState(const List& values) = 0;
+};
+
+// The service's callbacks. Every one is delivered on the thread that calls Client::Poll.
+class ClientListener {
+  public:
+    virtual ~ClientListener() = default;
+    virtual void OnConnectedToMaster() {}
+    virtual void OnJoinedLobby() {}
+    virtual void OnJoinedRoom() {}
+    virtual void OnLeftRoom(LeaveCause, const std::string& /*reason*/) {}
+    virtual void OnDisconnected(DisconnectCause, const std::string& /*reason*/) {}
+    virtual void OnRoomListUpdate(const std::vector<RoomEntry>&) {}
+    virtual void OnPlayerEntered(const NetPlayer&) {}
+    virtual void OnPlayerLeft(const NetPlayer&) {}
+    virtual void OnMasterClientSwitched(const NetPlayer&) {}
+    virtual void OnRoomPropertiesChanged(const Table& /*changed*/) {}
+    virtual void OnPlayerPropertiesChanged(const NetPlayer&, const Table& /*changed*/) {}
+    virtual void OnObjectCreated(const NetworkObject&) {}
+    virtual void OnObjectDestroyed(const NetworkObject&) {}
+    virtual void OnRefused(const Refusal&) {}
+};
+
+enum class ClientState {
+    Disconnected,
+    Connecting,         // waiting for the transport, then for the server's welcome
+    ConnectedToMaster,  // welcomed; in neither lobby nor room
+    InLobby,
+    JoiningRoom,
+    InRoom,
+    LeavingRoom,
+    Disconnecting,
+};
+
+// The client library of the multiplayer service. Requests are asynchronous and answered through
+// the listeners' callbacks, which run inside Poll (call it once a frame on the main thread).
+// Room and player properties change when the server passes the change back, so every player
+// sees the same order of writes.
+class Client {
+  public:
+    Client();
+    ~Client();
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    // Only online play exists: offline mode on makes connecting fail.
+    void SetOfflineMode(bool offline) { offlineMode_ = offline; }
+    bool OfflineMode() const { return offlineMode_; }
+    // Peers meet only with the same game version; it goes in the handshake.
+    void SetGameVersion(std::string version) { gameVersion_ = std::move(version); }
+    const std::string& GameVersion() const { return gameVersion_; }
+    // This client never loads a scene on another client's behalf; kept for the game's set-up.
+    void SetAutomaticSceneSync(bool sync) { automaticSceneSync_ = sync; }
+    bool AutomaticSceneSync() const { return automaticSceneSync_; }
+    void SetNickname(std::string nickname);
+    const std::string& Nickname() const { return nickname_; }
+    // Updates a second for the state streams of the objects this client owns (default 20).
+    void SetSendRate(int perSecond);
+    int SendRate() const { return sendRate_; }
+
+    // Starts connecting; ends in OnConnectedToMaster or OnDisconnected. False when it cannot
+    // start (already connected, offline mode, an address that does not resolve).
+    bool ConnectWithSettings(const ConnectSettings& settings);
+    // Ends in OnDisconnected(ClientDisconnect).
+    void Disconnect();
+
+    ClientState State() const { return state_; }
+    bool IsConnected() const;
+    bool IsInLobby() const { return state_ == ClientState::InLobby; }
+    bool IsInRoom() const { return state_ == ClientState::InRoom; }
+    bool IsMasterClient() const;
+
+    // Each returns whether the request could be sent.
+    bool JoinLobby();
+    bool CreateRoom(const std::string& name, const RoomOptions& options);
+    bool JoinRoom(const std::string& name);
+    bool LeaveRoom();
+
+    // The room this client is in, or null.
+    const RoomInfo* CurrentRoom() const;
+    bool SetRoomProperties(const Table& properties);  // merged; a nil value removes a key
+    bool SetRoomOpen(bool open);                      // master client only
+    bool SetRoomVisible(bool visible);                // master client only
+
+    const NetPlayer* LocalPlayer() const;
+    const NetPlayer* Player(int32_t number) const;
+    std::vector<NetPlayer> PlayerList() const;  // ordered by number
+    bool SetLocalPlayerProperties(const Table& properties);
+
+    // Calls name on every player the target names; for All (and for MasterClient on the
+    // master) this client's own handlers run before it returns.
+    bool RemoteCall(const std::string& name, CallTarget target, const List& args,
+                    int32_t objectId = 0);
+    // Handlers by call name; a handle for RemoveRemoteCallHandler.
+    int AddRemoteCallHandler(const std::string& name, RemoteCallHandler handler);
+    void RemoveRemoteCallHandler(int handle);
+
+    // Creates the object for everyone in the room, owned by this client; OnObjectCreated runs
+    // here before it returns. The new identity, or 0 when it could not be sent.
+    int32_t NetworkedCreate(const std::string& resource, const engine::Vector3& position,
+                            const engine::Quaternion& rotation, int32_t group);
+    // Destroys an object this client owns, for everyone; OnObjectDestroyed runs here at once.
+    bool NetworkedDestroy(int32_t objectId);
+    const NetworkObject* Object(int32_t objectId) const;
+    std::vector<NetworkObject> Objects() const;
+
+    // Removes that player from the room (the server allows it to the master client only).
+    bool CloseConnection(int32_t playerNumber);
+
+    // Loads a scene through the game's loader with incoming messages held; the loader calls
+    // ResumeIncoming once the scene is in place.
+    void SetLevelLoader(std::function<void(const std::string& scene)> loader);
+    void LoadLevel(const std::string& scene);
+    void HoldIncoming() { holding_ = true; }
+    void ResumeIncoming() { holding_ = false; }
+    bool IsHoldingIncoming() const { return holding_; }
+
+    // The observer of an object's state stream (writes on the owner, reads on copies).
+    void Observe(int32_t objectId, StreamObserver* observer);
+    void StopObserving(int32_t objectId);
+
+    void AddListener(ClientListener* listener);
+    void RemoveListener(ClientListener* listener);
+
+    // Sends and receives, sends due stream updates, and delivers the callbacks.
+    void Poll();
+
+  private:
+    struct Incoming {
+        Message message;
+        bool disconnected = false;
+        DisconnectCause cause = DisconnectCause::None;
+        std::string reason;
+    };
+
+    void Receive();
+    void OnPacket(const uint8_t* data, size_t size);
+    void QueueDisconnected(DisconnectCause cause, std::string reason);
+    void DeliverQueued();
+    void Apply(const Incoming& incoming);
+    void ApplyMessage(const Message& message);
+    void ApplyStream(const Message& message);
+    void FinishDisconnect(DisconnectCause cause, const std::string& reason);
+    void ClearRoom();
+    void SendStreams();
+    bool Send(MessageType type, List fields, uint8_t channel = kReliableChannel);
+    bool Sendable() const;
+    void RunHandlers(const std::string& name, const List& args, const RemoteCallInfo& info);
+    template <class F>
+    void Notify(F&& call);
+    NetPlayer PlayerCopy(int32_t number) const;
+
+    bool offlineMode_ = false;
+    bool automaticSceneSync_ = false;
+    std::string gameVersion_;
+    std::string nickname_;
+    int sendRate_ = 20;
+
+    _ENetHost* host_ = nullptr;
+    _ENetPeer* peer_ = nullptr;
+    ClientState state_ = ClientState::Disconnected;
+    bool transportUp_ = false;
+    double connectDeadline_ = 0;
+    double disconnectDeadline_ = 0;
+    DisconnectCause goodbyeCause_ = DisconnectCause::None;
+    std::string goodbyeReason_;
+    bool disconnectRequested_ = false;
+    bool disconnectQueued_ = false;
+
+    bool holding_ = false;
+    std::deque<Incoming> queue_;
+    std::map<int32_t, Message> heldStreams_;  // the newest update per object while holding
+
+    std::unique_ptr<RoomInfo> room_;
+    bool roomReady_ = false;
+    int32_t localNumber_ = 0;
+    int32_t master_ = 0;
+    std::map<int32_t, NetPlayer> players_;
+    std::map<int32_t, NetworkObject> objects_;
+    std::map<int32_t, int32_t> lastSequence_;  // newest stream update read, per object
+    std::map<int32_t, int32_t> sentSequence_;  // last stream update sent, per owned object
+    int32_t nextObjectIndex_ = 1;
+
+    std::map<int32_t, StreamObserver*> observers_;
+    double nextStreamSend_ = 0;
+    List streamValues_;
+
+    std::vector<ClientListener*> listeners_;
+    struct HandlerEntry {
+        int handle;
+        std::string name;
+        RemoteCallHandler handler;
+    };
+    std::vector<HandlerEntry> handlers_;
+    int nextHandle_ = 1;
+    std::function<void(const std::string&)> levelLoader_;
+};
+
+}  // namespace engine::net
