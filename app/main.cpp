@@ -15,6 +15,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/net/ServerChoice.h"
+#include "game/online/OnlineSession.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "game/content/GameSetup.h"
 #include "game/foundation/GameSettings.h"
@@ -132,6 +133,8 @@ int main(int argc, char** argv) {
     InstallGame(engine, *store, services);
     engine::net::ServerChoice server = ChooseServer(line);
     engine.Provide<engine::net::ServerChoice>(&server);
+    // Online play goes through one session for the whole run; it connects when asked to.
+    engine.Provide<OnlineSession>(&engine.AddSystem<OnlineSession>(engine, server));
 
     const std::string startScene = line.startScene.empty() ? SceneNames::boot : line.startScene;
     if (!engine.scenes().Has(startScene)) {
