@@ -45,14 +45,18 @@ std::filesystem::path DataDirectory(const CommandLine& line) {
 // The room server for online play: --server, else the "server" setting (RUSTWING_SERVER or
 // settings.json), else the game's own on loopback. The lobby reads it from the engine.
 engine::net::ServerChoice ChooseServer(const CommandLine& line) {
+    const GameSettings settings = GameSettings::Load(DataDirectory(line));
     std::string text = line.server;
     std::string origin = "--server";
     if (text.empty()) {
-        const GameSettings settings = GameSettings::Load(DataDirectory(line));
         text = settings.Text("server", "RUSTWING_SERVER").value_or("");
         origin = "the server setting";
     }
-    if (text.empty()) return {};
+    if (text.empty()) {
+        engine::net::ServerChoice own;
+        own.hostOnLan = settings.Flag("hostOnLan", "RUSTWING_HOST_ON_LAN").value_or(false);
+        return own;
+    }
     std::string error;
     std::optional<engine::net::ServerChoice> choice = engine::net::ParseServerChoice(text, error);
     if (!choice) {

@@ -52,11 +52,11 @@ bool ServerAnswers(const std::string& host, uint16_t port, uint32_t timeoutMs) {
     return answered;
 }
 
-std::unique_ptr<EmbeddedServer> StartEmbeddedServerIfNoneAnswers(uint16_t port,
-                                                                 const std::string& gameVersion,
-                                                                 std::string* note) {
+std::unique_ptr<EmbeddedServer> StartEmbeddedServerIfNoneAnswers(
+    uint16_t port, const std::string& gameVersion, std::string* note,
+    const std::string& bindAddress) {
     ServerSettings settings;
-    settings.bindAddress = "127.0.0.1";
+    settings.bindAddress = bindAddress;
     settings.port = port;
     settings.gameVersions = {gameVersion};
     settings.serverName = "embedded";
@@ -67,7 +67,7 @@ std::unique_ptr<EmbeddedServer> StartEmbeddedServerIfNoneAnswers(uint16_t port,
     std::string error;
     // A free port means nothing listens there: binding it is the quickest test.
     if (auto server = EmbeddedServer::Start(settings, error)) {
-        if (note) *note = "started the embedded server on 127.0.0.1:" + std::to_string(port);
+        if (note) *note = "started the embedded server on " + bindAddress + ":" + std::to_string(port);
         return server;
     }
     if (note) {

@@ -35,11 +35,12 @@ class EmbeddedServer {
 // Whether a room server answers a connection on host:port within timeoutMs.
 bool ServerAnswers(const std::string& host, uint16_t port, uint32_t timeoutMs);
 
-// Starts an embedded server on 127.0.0.1:port serving gameVersion, unless something already
-// holds that port (a server the game will then use). Null when none was started; note then says
-// why ("a server answers on ...", or what went wrong).
-std::unique_ptr<EmbeddedServer> StartEmbeddedServerIfNoneAnswers(uint16_t port,
-                                                                 const std::string& gameVersion,
-                                                                 std::string* note = nullptr);
+// Starts an embedded server on port serving gameVersion, unless something already holds that
+// port (a server the game will then use). It listens on loopback, or on bindAddress when given
+// (every interface, "0.0.0.0", to host players on the local network). Null when none was
+// started; note then says why ("a server answers on ...", or what went wrong).
+std::unique_ptr<EmbeddedServer> StartEmbeddedServerIfNoneAnswers(
+    uint16_t port, const std::string& gameVersion, std::string* note = nullptr,
+    const std::string& bindAddress = "127.0.0.1");
 
 }  // namespace engine::net

@@ -15,6 +15,7 @@ struct ServerChoice {
     std::string host = "127.0.0.1";
     uint16_t port = kDefaultServerPort;
     bool embeddedDefault = true;     // start the embedded server if none answers on loopback
+    bool hostOnLan = false;          // the embedded server listens on every interface
     std::string origin = "default";  // where the choice came from, for the log
 };
 

@@ -21,7 +21,8 @@ bool OnlineSession::GoOnline(const std::string& nickname) {
     if (client_.IsConnected()) return true;
     if (choice_.embeddedDefault && !embedded_) {
         std::string note;
-        embedded_ = engine::net::StartEmbeddedServerIfNoneAnswers(choice_.port, kGameVersion, &note);
+        embedded_ = engine::net::StartEmbeddedServerIfNoneAnswers(
+            choice_.port, kGameVersion, &note, choice_.hostOnLan ? "0.0.0.0" : "127.0.0.1");
         if (embedded_) {
             engine::Log::Info("Started the game's own room server on port " +
                               std::to_string(embedded_->Port()));
