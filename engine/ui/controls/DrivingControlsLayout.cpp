@@ -61,9 +61,10 @@ void AddPedals(Engine& engine, Transform& root) {
               Place(kBottomRight, {-300, 60}, {200, 220}), "BRAKE");
 }
 
-void AddHandbrake(Engine& engine, Transform& root) {
+// Above the brake pedal where there are pedals; in the corner where the stick does the rest.
+void AddHandbrake(Engine& engine, Transform& root, Vector2 position) {
     AddButton(engine, root, "Handbrake", DriveButton::Action::Handbrake,
-              Place(kBottomRight, {-300, 320}, {200, 140}), "HAND");
+              Place(kBottomRight, position, {200, 140}), "HAND");
 }
 
 void AddSteeringWheel(Engine& engine, Transform& root) {
@@ -99,7 +100,7 @@ GameObject* CreateDrivingControls(Engine& engine, Transform* canvas, int scheme)
             break;
         case ControlScheme::Joystick:
             AddJoystick(engine, parent);
-            AddHandbrake(engine, parent);
+            AddHandbrake(engine, parent, {-60, 60});
             break;
         case ControlScheme::TouchButtons:
             AddButton(engine, parent, "SteerLeft", DriveButton::Action::SteerLeft,
@@ -107,7 +108,7 @@ GameObject* CreateDrivingControls(Engine& engine, Transform* canvas, int scheme)
             AddButton(engine, parent, "SteerRight", DriveButton::Action::SteerRight,
                       Place(kBottomLeft, {320, 60}, {220, 220}), ">");
             AddPedals(engine, parent);
-            AddHandbrake(engine, parent);
+            AddHandbrake(engine, parent, {-300, 320});
             AddButton(engine, parent, "Boost", DriveButton::Action::Boost,
                       Place(kBottomRight, {-60, 400}, {200, 160}), "BOOST");
             break;
