@@ -20,16 +20,6 @@ double Now() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-void Merge(Table& properties, const Table& changes) {
-    for (const auto& [key, value] : changes) {
-        if (value.IsNil()) {
-            properties.erase(key);
-        } else {
-            properties[key] = value;
-        }
-    }
-}
-
 NetworkObject ObjectFrom(const List& f, int32_t localNumber) {
     NetworkObject object;
     object.id = f[0].As<int32_t>();
@@ -381,7 +371,7 @@ void Client::ApplyMessage(const Message& message) {
         case MessageType::RoomPropertiesChanged: {
             if (!room_) break;
             const Table& changed = f[0].As<Table>();
-            Merge(room_->properties, changed);
+            MergeProperties(room_->properties, changed);
             Notify([&](ClientListener& l) { l.OnRoomPropertiesChanged(changed); });
             break;
         }
@@ -394,7 +384,7 @@ void Client::ApplyMessage(const Message& message) {
             auto it = players_.find(f[0].As<int32_t>());
             if (it == players_.end()) break;
             const Table& changed = f[1].As<Table>();
-            Merge(it->second.properties, changed);
+            MergeProperties(it->second.properties, changed);
             const NetPlayer player = it->second;
             Notify([&](ClientListener& l) { l.OnPlayerPropertiesChanged(player, changed); });
             break;

@@ -280,4 +280,14 @@ std::optional<std::string> CheckMessage(const Message& message) {
     return CheckFields(message.fields, it->second.fields, it->second.name);
 }
 
+void MergeProperties(Table& properties, const Table& changes) {
+    for (const auto& [key, value] : changes) {
+        if (value.IsNil()) {
+            properties.erase(key);
+        } else {
+            properties[key] = value;
+        }
+    }
+}
+
 }  // namespace engine::net

@@ -164,4 +164,8 @@ bool IsClientMessage(uint16_t type);
 // have a layout). Nothing when it is well-formed, else one sentence saying what is wrong.
 std::optional<std::string> CheckMessage(const Message& message);
 
+// Merges changes into a property table, as the service does for every write: a nil value
+// removes its key.
+void MergeProperties(Table& properties, const Table& changes);
+
 }  // namespace engine::net

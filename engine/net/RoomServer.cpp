@@ -45,17 +45,6 @@ struct RateBucket {
     }
 };
 
-// Merges changes into properties: a nil value removes its key.
-void Merge(Table& properties, const Table& changes) {
-    for (const auto& [key, value] : changes) {
-        if (value.IsNil()) {
-            properties.erase(key);
-        } else {
-            properties[key] = value;
-        }
-    }
-}
-
 }  // namespace
 
 struct RoomServer::NetObject {
@@ -493,7 +482,7 @@ void RoomServer::OnCreateRoom(Client& client, const Message& message) {
         return;
     }
     Table merged;
-    Merge(merged, properties);
+    MergeProperties(merged, properties);
     if (EncodedSize(merged) > bounds.maxRoomPropertyBytes) {
         Refuse(client, MessageType::CreateRoom, RefusalCode::TooMany,
                "room properties may take at most " + std::to_string(bounds.maxRoomPropertyBytes) +
@@ -649,7 +638,7 @@ void RoomServer::OnSetRoomProperties(Client& client, const Message& message) {
     Room& room = *client.room;
     const Table& changes = message.fields[0].As<Table>();
     Table merged = room.properties;
-    Merge(merged, changes);
+    MergeProperties(merged, changes);
     if (EncodedSize(merged) > settings_.bounds.maxRoomPropertyBytes) {
         Refuse(client, MessageType::SetRoomProperties, RefusalCode::TooMany,
                "room properties may take at most " +
@@ -698,7 +687,7 @@ void RoomServer::OnSetPlayerProperties(Client& client, const Message& message) {
     }
     const Table& changes = message.fields[1].As<Table>();
     Table merged = client.properties;
-    Merge(merged, changes);
+    MergeProperties(merged, changes);
     if (EncodedSize(merged) > settings_.bounds.maxPlayerPropertyBytes) {
         Refuse(client, MessageType::SetPlayerProperties, RefusalCode::TooMany,
                "player properties may take at most " +
