@@ -6,9 +6,11 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
+#include "engine/physics/FixedJoint.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/vehicle/VehicleController.h"
+#include "engine/vehicle/WheelCollider.h"
 
 namespace engine {
 namespace {
@@ -20,6 +22,61 @@ constexpr float kGroundNormal = 0.7f;   // hits facing up more than this are gro
 
 // Degrees off the nose: an aim further round than this lies behind the car.
 constexpr float kTurnRoundAngle = 100.0f;
+// Turning round it goes no faster than this (km/h), and backs out of the turn when a wall is
+// this close ahead (metres), until the aim is within kTurnedRoundAngle of the nose.
+constexpr float kTurnRoundSpeed = 20.0f;
+constexpr float kTurnRoundRoom = 4.0f;
+constexpr float kTurnRoundCreep = 6.0f;     // km/h it still creeps at towards that room
+constexpr float kTurnRoundBackOff = 1.5f;   // metres: within this much more it backs out
+constexpr float kTurnedRoundAngle = 60.0f;
+
+// The point it steers at is never nearer than this many pass radii, nor further than this.
+constexpr float kNearestAimShare = 0.8f;
+constexpr float kFurthestAim = 40.0f;  // metres
+// Going round things at speed: the rays' steering counts fully up to this speed (km/h), and
+// falls with speed above it, to no less than this share.
+constexpr float kAvoidFullUpTo = 60.0f;
+constexpr float kLeastAvoidShare = 0.3f;
+// A waypoint it has driven past (beside the next leg) counts as passed within this many pass
+// radii of it.
+constexpr float kPastReach = 2.5f;
+
+// Pitched up this much (rise over run) more steeply than the path climbs, it is on a ramp.
+constexpr float kRampPitch = 0.06f;
+
+// Off the ground this long (seconds) at this speed (km/h) or more, it was a jump.
+constexpr float kJumpAirTime = 0.25f;
+constexpr float kJumpMinSpeed = 30.0f;
+
+// Looking for kickers: this far beyond where it would have to start braking for one, but no
+// further than kFurthestRampLook (metres), from this high above the path; a road surface this
+// much higher than it lies elsewhere is a ramp. The usual height follows the road by this share
+// a step.
+constexpr float kRampLookBeyond = 10.0f;
+constexpr float kFurthestRampLook = 90.0f;
+constexpr float kRampProbeHeight = 2.0f;
+constexpr float kRampRise = 0.3f;
+constexpr float kRoadHeightFollow = 0.05f;
+
+// Sliding more than kSlideLiftFrom degrees off its heading (moving faster than kSlideCheckSpeed
+// m/s) it lifts off the throttle, all of it kSlideLiftOver degrees later.
+constexpr float kSlideCheckSpeed = 5.0f;
+constexpr float kSlideLiftFrom = 6.0f;
+constexpr float kSlideLiftOver = 10.0f;
+
+// Reading the road ahead: it looks as far as it needs to brake from its speed, plus this much
+// (metres), over at most this many waypoints; and it allows this long (seconds) for its speed
+// to follow what it asks.
+constexpr float kLookBeyondStop = 30.0f;
+constexpr int kMostWaypointsAhead = 24;
+constexpr float kReactionTime = 0.3f;
+// Downhill the brakes lose what gravity adds, but it never plans with less than this share.
+constexpr float kLeastDownhillBraking = 0.4f;
+// Behind another car it keeps at least this far from its back (from our middle, metres).
+constexpr float kFollowGap = 6.0f;
+constexpr float kEdgeRoundSpeed = 12.0f;  // km/h past a car that stands in the way
+// This much (km/h) faster than it wants, it brakes fully.
+constexpr float kFullBrakeOver = 8.0f;
 
 Vector3 Flat(const Vector3& v) {
     return Vector3(v.x, 0.0f, v.z);
@@ -29,6 +86,15 @@ Vector3 Flat(const Vector3& v) {
 float SignedYaw(const Vector3& from, const Vector3& to) {
     const Vector3 a = Flat(from), b = Flat(to);
     return glm::degrees(std::atan2(a.z * b.x - a.x * b.z, a.x * b.x + a.z * b.z));
+}
+
+// The radius of the circle through three points on the ground plan; a straight is endless.
+float BendRadius(const Vector3& a, const Vector3& b, const Vector3& c) {
+    const Vector3 ab = Flat(b - a), bc = Flat(c - b), ca = Flat(a - c);
+    const float twiceArea = std::abs(ab.x * bc.z - ab.z * bc.x);
+    const float sides = glm::length(ab) * glm::length(bc) * glm::length(ca);
+    if (twiceArea < 1e-4f * std::max(sides, 1e-3f)) return 1e9f;
+    return sides / (2.0f * twiceArea);
 }
 
 }  // namespace
@@ -56,6 +122,8 @@ Vector3 AiDriver::WaypointPosition(int index) const {
 }
 
 void AiDriver::Restart() {
+    jumpAt_.assign(waypoints_.size(), 0);
+    airborneFor_ = 0.0f;
     current_ = 0;
     started_ = false;
     laps_ = 0;
@@ -108,8 +176,15 @@ void AiDriver::FixedUpdate() {
     const float kmh = glm::dot(body->velocity(), forward) * 3.6f;
 
     if (reverseLeft_ > 0.0f) {
-        // Backing out: reverse with the steering the other way.
+        // Backing out: reverse with the steering the other way; out of a turn-round only until
+        // the nose has swung round far enough to drive on.
         reverseLeft_ -= dt;
+        if (reversingToTurn_ && waypointCount() > 0) {
+            const Vector3 aim = PathPointAhead(position, static_cast<float>(passRadius));
+            if (std::abs(SignedYaw(forward, aim - position)) < kTurnedRoundAngle) {
+                reverseLeft_ = 0.0f;
+            }
+        }
         Write(*car, Drive{0.0f, 1.0f, reverseSteer_, 0.0f, false});
         if (reverseLeft_ <= 0.0f) stuckFor_ = 0.0f;
         return;
@@ -123,23 +198,75 @@ void AiDriver::FixedUpdate() {
     // Turning round, the walls beside a narrow road must not hold the car on its wrong-way
     // course: it swings round on the aim alone and backs out where it meets a wall.
     if (!drive.turningRound) {
-        drive.steer = std::clamp(drive.steer * (1.0f - avoid.blocked) + avoid.steer, -1.0f, 1.0f);
+        // At speed a little steering goes a long way: going round something is gentler.
+        const float share =
+            std::clamp(kAvoidFullUpTo / std::max(std::abs(kmh), 1.0f), kLeastAvoidShare, 1.0f);
+        drive.steer = std::clamp(
+            drive.steer * (1.0f - avoid.blocked * share) + avoid.steer * share, -1.0f, 1.0f);
+    }
+    if (drive.wanted >= 0.0f) {
+        float wanted = drive.wanted;
+        if (avoid.carAhead < 1e8f) {
+            // Behind a car it cannot get by yet: no faster than it can still stop behind it,
+            // but edging round one that stands.
+            const float room = std::max(avoid.carAhead - kFollowGap, 0.0f);
+            const float keep = std::max(avoid.carAheadSpeed, 0.0f) +
+                               std::sqrt(2.0f * std::max(limits_.braking, 1.0f) * room);
+            wanted = std::min(wanted, std::max(keep * 3.6f, kEdgeRoundSpeed));
+        }
+        if (drive.turningRound) {
+            // Swinging round towards a wall: slow enough to stop short of it and back out.
+            const float room = std::max(avoid.wallAhead - kTurnRoundRoom, 0.0f);
+            const float stop = std::sqrt(2.0f * std::max(limits_.braking, 1.0f) * room) * 3.6f;
+            wanted = std::min(wanted, std::max(stop, kTurnRoundCreep));
+        }
+        wantedSpeed_ = wanted;
+        SetPedals(drive, wanted, kmh);
     }
     if (avoid.brake > 0.0f) {
         drive.gas = std::min(drive.gas, 1.0f - avoid.brake);
         drive.brake = std::max(drive.brake, avoid.brake);
     }
+    if (mode == Mode::FollowWaypoints) {
+        // Sliding sideways (a powerful car stepping out): off the throttle until it grips.
+        const Vector3 local = glm::inverse(rotation) * body->velocity();
+        if (local.z > kSlideCheckSpeed) {
+            const float slide = glm::degrees(std::atan2(std::abs(local.x), local.z));
+            drive.gas *= 1.0f - Clamp01((slide - kSlideLiftFrom) / kSlideLiftOver);
+        }
+    }
+    const bool grounded = car->isGrounded();
+    if (mode == Mode::FollowWaypoints) WatchForJumps(grounded, position, kmh, dt);
+    if (!grounded) {
+        // In the air (over a jump): wheels straight and off the brakes, so that it lands
+        // going the way it flies.
+        drive.steer = 0.0f;
+        drive.brake = 0.0f;
+    } else if (mode == Mode::FollowWaypoints && OnARamp(forward)) {
+        drive.steer = 0.0f;  // takes off straight
+    }
+    if (drive.turningRound && avoid.wallAhead < kTurnRoundRoom + kTurnRoundBackOff &&
+        std::abs(kmh) < 2.0f * kStuckSpeed) {
+        StartBackingOut(drive.steer);
+        reversingToTurn_ = true;
+        Write(*car, drive);
+        return;
+    }
 
     const bool trying = drive.gas > 0.3f;
     stuckFor_ = trying && std::abs(kmh) < kStuckSpeed ? stuckFor_ + dt : 0.0f;
     if (stuckFor_ >= stuckTime) {
-        reverseLeft_ = reverseTime;
-        reverseSteer_ =
-            drive.steer > 0.05f ? -1.0f : (drive.steer < -0.05f ? 1.0f : -reverseSteer_);
-        stuckFor_ = 0.0f;
+        StartBackingOut(drive.steer);
         ++timesStuck_;
     }
     Write(*car, drive);
+}
+
+void AiDriver::StartBackingOut(float steer) {
+    reverseLeft_ = reverseTime;
+    reverseSteer_ = steer > 0.05f ? -1.0f : (steer < -0.05f ? 1.0f : -reverseSteer_);
+    reversingToTurn_ = false;
+    stuckFor_ = 0.0f;
 }
 
 void AiDriver::PickStartWaypoint(const Vector3& position, const Vector3& forward) {
@@ -160,51 +287,240 @@ void AiDriver::PickStartWaypoint(const Vector3& position, const Vector3& forward
     started_ = true;
 }
 
+void AiDriver::PassWaypoints(const Vector3& position) {
+    const int n = waypointCount();
+    const float reach = static_cast<float>(std::max(passRadius, 1));
+    // Several may fall within reach at once on a tight path.
+    for (int guard = 0; guard < n; ++guard) {
+        const Vector3 at = WaypointPosition(current_);
+        const Vector3 from = Flat(position - at);
+        const float distance = glm::length(from);
+        // Past it, wide of it: ahead of it along the leg that led there.
+        const Vector3 leg = Flat(at - WaypointPosition(current_ - 1));
+        const bool past = n >= 2 && distance < kPastReach * reach && glm::dot(from, leg) > 0.0f;
+        if (distance >= reach && !past) break;
+        if (current_ == 0) ++laps_;
+        current_ = (current_ + 1) % n;
+    }
+}
+
+Vector3 AiDriver::PathPointAhead(const Vector3& position, float ahead) const {
+    const int n = waypointCount();
+    if (n < 2) return WaypointPosition(current_);
+    // The nearest point to the car on a leg, and how far it is from the car.
+    auto nearestOn = [&](const Vector3& from, const Vector3& to, float& distance) {
+        const Vector3 leg = Flat(to - from);
+        const float length2 = glm::dot(leg, leg);
+        const float t =
+            length2 > 1e-6f ? Clamp01(glm::dot(Flat(position - from), leg) / length2) : 1.0f;
+        const Vector3 at = from + (to - from) * t;
+        distance = glm::length(Flat(position - at));
+        return at;
+    };
+    // From beside the leg to the current waypoint, on along the path. Off the path (further
+    // from it than from the leg before, which it may still be beside) it looks further along
+    // it, to swing back onto it rather than across it.
+    float offLast = 0.0f, offThis = 0.0f;
+    nearestOn(WaypointPosition(current_ - 2), WaypointPosition(current_ - 1), offLast);
+    Vector3 at = nearestOn(WaypointPosition(current_ - 1), WaypointPosition(current_), offThis);
+    Vector3 to = WaypointPosition(current_);
+    float left = ahead + std::min(std::min(offLast, offThis), kFurthestAim);
+    for (int k = 0; k < n; ++k) {
+        const float rest = glm::length(Flat(to - at));
+        if (rest >= left) return at + (to - at) * (left / std::max(rest, 1e-3f));
+        left -= rest;
+        at = to;
+        to = WaypointPosition(current_ + k + 1);
+    }
+    return at;
+}
+
 AiDriver::Drive AiDriver::FollowPath(const Vector3& position, const Vector3& forward, float kmh) {
     Drive drive;
     const int n = waypointCount();
     if (n == 0) return Stop(kmh);
     if (!started_) PickStartWaypoint(position, forward);
     current_ = std::clamp(current_, 0, n - 1);
-    const float reach = static_cast<float>(std::max(passRadius, 1));
-    // Several may fall within reach at once on a tight path.
-    for (int guard = 0;
-         guard < n && glm::length(Flat(WaypointPosition(current_) - position)) < reach; ++guard) {
-        if (current_ == 0) ++laps_;
-        current_ = (current_ + 1) % n;
-    }
+    PassWaypoints(position);
+    UpdateLimits(*car_.get(), *body_.get());
+    if (car_->isGrounded()) LookForRamps(position, kmh);
 
-    const Vector3 next = WaypointPosition(current_);
-    const VehicleController& car = *car_.get();
-    float wanted = car.maxspeed;
-    if (n >= 3) {
-        // The turn at the coming waypoint, towards the one after it.
-        const Vector3 approach = Flat(next - position);
-        const Vector3 leave = Flat(WaypointPosition(current_ + 1) - next);
-        float turn = 0.0f;
-        if (glm::length(approach) > 1e-3f && glm::length(leave) > 1e-3f) {
-            turn = std::abs(SignedYaw(approach, leave));
-        }
-        const float factor = 1.0f + (cornerSpeedFactor - 1.0f) * Clamp01(turn / 90.0f);
-        const float corner = std::max(minCornerSpeed, car.maxspeed * factor);
-        const float v = std::max(kmh, 0.0f) / 3.6f, vc = corner / 3.6f;
-        const float brakingDistance =
-            std::max(v * v - vc * vc, 0.0f) / (2.0f * std::max(brakingDeceleration, 0.5f));
-        if (glm::length(approach) - reach <= brakingDistance + v * 0.3f) wanted = corner;
-    }
-    drive.steer = SteerTowards(position, forward, next);
-    drive.turningRound = std::abs(SignedYaw(forward, next - position)) > kTurnRoundAngle;
-    // Sharp steering wants less speed too.
+    const float reach = static_cast<float>(std::max(passRadius, 1));
+    const float ahead = std::clamp(std::max(kmh, 0.0f) / 3.6f * lookAheadTime,
+                                   kNearestAimShare * reach, std::max(kFurthestAim, reach));
+    const Vector3 aim = PathPointAhead(position, ahead);
+    drive.steer = SteerTowards(position, forward, aim);
+    drive.turningRound = std::abs(SignedYaw(forward, aim - position)) > kTurnRoundAngle;
+    float wanted = RoadSpeed(position, kmh);
+    // Sharp steering wants less speed too, and turning round far less.
     wanted *= 1.0f - 0.5f * Clamp01((std::abs(drive.steer) - 0.5f) * 2.0f);
+    if (drive.turningRound) wanted = std::min(wanted, kTurnRoundSpeed);
+    drive.wanted = wanted;
+    return drive;
+}
+
+void AiDriver::WatchForJumps(bool grounded, const Vector3& position, float kmh, float dt) {
+    if (grounded) {
+        airborneFor_ = 0.0f;
+        lastOnGround_ = position;
+        return;
+    }
+    const float before = airborneFor_;
+    airborneFor_ += dt;
+    const int n = waypointCount();
+    if (before >= kJumpAirTime || airborneFor_ < kJumpAirTime || kmh < kJumpMinSpeed ||
+        static_cast<int>(jumpAt_.size()) != n) {
+        return;
+    }
+    MarkJumpNear(lastOnGround_);
+}
+
+void AiDriver::MarkJumpNear(const Vector3& point) {
+    const int n = waypointCount();
+    if (n == 0 || static_cast<int>(jumpAt_.size()) != n) return;
+    // The waypoint nearest to it, among those about the car and ahead of it.
+    int nearest = current_;
+    float best = 1e30f;
+    for (int k = current_ - 2; k <= current_ + kMostWaypointsAhead && k - current_ < n; ++k) {
+        const float d = glm::length(Flat(WaypointPosition(k) - point));
+        if (d < best) {
+            best = d;
+            nearest = ((k % n) + n) % n;
+        }
+    }
+    jumpAt_[static_cast<size_t>(nearest)] = 1;
+}
+
+void AiDriver::LookForRamps(const Vector3& position, float kmh) {
+    const float v = kmh / 3.6f, slow = jumpSpeed / 3.6f;
+    if (waypointCount() < 2 || v <= slow || limits_.braking <= 0.0f) {
+        roadAbovePathKnown_ = false;
+        return;
+    }
+    const float reach =
+        (v * v - slow * slow) / (2.0f * limits_.braking) + v * kReactionTime + kRampLookBeyond;
+    const Vector3 ahead = PathPointAhead(position, std::min(reach, kFurthestRampLook));
+    QueryFilter filter;
+    filter.ignoreBody = body_.get();
+    RaycastHit hit;
+    const Vector3 down(0.0f, -1.0f, 0.0f);
+    if (!PhysicsWorld::Of(engine()).Raycast(ahead - down * kRampProbeHeight, down,
+                                            2.0f * kRampProbeHeight, hit, filter) ||
+        hit.rigidbody || hit.normal.y < kGroundNormal) {
+        return;  // nothing, a car, or no road surface to read
+    }
+    // The road keeps its height against the path; a kicker rises out of it.
+    const float above = hit.point.y - ahead.y;
+    if (!roadAbovePathKnown_) {
+        roadAbovePath_ = above;
+        roadAbovePathKnown_ = true;
+    } else if (above - roadAbovePath_ > kRampRise) {
+        MarkJumpNear(ahead);
+    } else {
+        roadAbovePath_ += (above - roadAbovePath_) * kRoadHeightFollow;
+    }
+}
+
+bool AiDriver::OnARamp(const Vector3& forward) const {
+    // Nose up more steeply than the path climbs here: on a kicker.
+    const Vector3 from = WaypointPosition(current_ - 1), to = WaypointPosition(current_);
+    const float length = glm::length(Flat(to - from));
+    if (waypointCount() < 2 || length < 1e-3f) return false;
+    const float climb = (to.y - from.y) / length;
+    const float pitch = forward.y / std::max(glm::length(Flat(forward)), 1e-3f);
+    return pitch - climb > kRampPitch;
+}
+
+void AiDriver::SetPedals(Drive& drive, float wanted, float kmh) {
     const float error = wanted - kmh;
+    drive.gas = drive.brake = 0.0f;
     if (error > 2.0f) {
         drive.gas = std::clamp(error / 10.0f, 0.4f, 1.0f);
-    } else if (error < -4.0f) {
-        drive.brake = std::clamp(-error / 20.0f, 0.2f, 1.0f);
-    } else {
-        drive.gas = 0.35f;
+    } else if (error < -2.0f) {
+        drive.brake = std::clamp(-error / kFullBrakeOver, 0.2f, 1.0f);
+    } else if (error > 0.0f) {
+        drive.gas = 0.35f;  // holding its speed; a little over it, it coasts
     }
-    return drive;
+}
+
+void AiDriver::UpdateLimits(const VehicleController& car, const Rigidbody& body) {
+    if (car.brakeTorque == limits_.brakeTorque && body.mass() == limits_.mass) return;
+    limits_.brakeTorque = car.brakeTorque;
+    limits_.mass = body.mass();
+    const float g = glm::length(PhysicsWorld::Of(engine()).gravity());
+    float sideways = 0.0f, along = 0.0f, brakeForce = 0.0f;
+    int count = 0;
+    for (const WheelCollider* wheel : car.wheels()) {
+        sideways += wheel->sidewaysFriction.extremumValue * wheel->sidewaysFriction.stiffness;
+        along += wheel->forwardFriction.extremumValue * wheel->forwardFriction.stiffness;
+        brakeForce += std::max(car.brakeTorque, 0.0f) / std::max(wheel->radius, 0.05f);
+        ++count;
+    }
+    if (count == 0) {
+        limits_.lateral = limits_.braking = 0.0f;
+        return;
+    }
+    // The tyres grip the ground with their peak friction times the weight on them; the brakes
+    // (anti-lock on) stop the car no harder than either they or the tyres allow.
+    const float mass = std::max(body.mass(), 1.0f);
+    const float lateral = sideways / static_cast<float>(count) * g;
+    const float braking = std::min(along / static_cast<float>(count) * g, brakeForce / mass);
+    limits_.lateral = Clamp01(cornerGrip) * lateral;
+    limits_.braking = Clamp01(brakingGrip) * braking;
+}
+
+float AiDriver::RoadSpeed(const Vector3& position, float kmh) const {
+    const VehicleController& car = *car_.get();
+    const int n = waypointCount();
+    const float top = std::max(car.maxspeed, minCornerSpeed) / 3.6f;
+    if (n < 3 || limits_.lateral <= 0.0f || limits_.braking <= 0.0f) return top * 3.6f;
+    const float g = glm::length(PhysicsWorld::Of(engine()).gravity());
+    const float v = std::max(kmh, 0.0f) / 3.6f;
+    const float slowest = minCornerSpeed / 3.6f;
+    const float lookAhead =
+        v * v / (2.0f * limits_.braking) + v * kReactionTime + kLookBeyondStop;
+
+    // Along the path from the car: at each waypoint the bend through it and its neighbours (or
+    // a jump there), and the speed the car may have now to be down to that speed where the bend
+    // begins, half a leg before the waypoint. `budget` sums deceleration × distance over the
+    // legs on the way.
+    auto brakingOn = [&](const Vector3& from, const Vector3& to) {
+        const float length = glm::length(Flat(to - from));
+        const float grade = length > 1e-3f ? (to.y - from.y) / length : 0.0f;
+        return std::max(limits_.braking + g * grade, kLeastDownhillBraking * limits_.braking);
+    };
+    Vector3 before = WaypointPosition(current_ - 1), at = WaypointPosition(current_);
+    float legIn = glm::length(Flat(at - before));
+    float decelIn = brakingOn(before, at);
+    float distance = glm::length(Flat(at - position));
+    float budget = decelIn * distance;
+    float allowed = top;
+    // The bend it is in: the waypoint it has just taken, until half the leg on from it.
+    const Vector3 taken = WaypointPosition(current_ - 1);
+    if (glm::length(Flat(position - taken)) < 0.5f * legIn + static_cast<float>(passRadius)) {
+        const float radius = BendRadius(WaypointPosition(current_ - 2), taken, at);
+        allowed = std::min(allowed, std::max(std::sqrt(limits_.lateral * radius), slowest));
+    }
+    const int ahead = std::min(n, kMostWaypointsAhead);
+    for (int k = 0; k < ahead; ++k) {
+        const Vector3 after = WaypointPosition(current_ + k + 1);
+        float bend = std::max(std::sqrt(limits_.lateral * BendRadius(before, at, after)), slowest);
+        const float early = std::min(0.5f * legIn, k == 0 ? distance : legIn);
+        const size_t index = static_cast<size_t>(((current_ + k) % n + n) % n);
+        if (index < jumpAt_.size() && jumpAt_[index]) bend = std::min(bend, jumpSpeed / 3.6f);
+        const float room = std::max(budget - decelIn * (early + v * kReactionTime), 0.0f);
+        allowed = std::min(allowed, std::sqrt(bend * bend + 2.0f * room));
+        if (distance > lookAhead) break;
+        const float legOut = glm::length(Flat(after - at));
+        const float decelOut = brakingOn(at, after);
+        budget += decelOut * legOut;
+        distance += legOut;
+        before = at;
+        at = after;
+        legIn = legOut;
+        decelIn = decelOut;
+    }
+    return allowed * 3.6f;
 }
 
 AiDriver::Drive AiDriver::Chase(const Vector3& position, const Vector3& forward, float kmh,
@@ -258,6 +574,7 @@ AiDriver::Avoid AiDriver::Avoidance(const Vector3& position, const Quaternion& r
     PhysicsWorld& world = PhysicsWorld::Of(engine());
     const Vector3 up = rotation * Vector3(0, 1, 0);
     const Vector3 right = rotation * Vector3(1, 0, 0);
+    const Vector3 forward = rotation * Vector3(0, 0, 1);
     const Vector3 origin = position + up * kSensorHeight;
     const float length = obstacleCheckDistance * std::clamp(std::abs(kmh) / 60.0f, 0.6f, 1.5f);
     QueryFilter filter;
@@ -274,6 +591,7 @@ AiDriver::Avoid AiDriver::Avoidance(const Vector3& position, const Quaternion& r
                          {0.0f, 0.0f},
                          {0.0f, sensorHalfWidth},
                          {kSideRayAngle, 0.0f}};
+    Avoid avoid;
     float free[5];
     bool hitCar[5];
     for (int i = 0; i < 5; ++i) {
@@ -282,10 +600,16 @@ AiDriver::Avoid AiDriver::Avoidance(const Vector3& position, const Quaternion& r
         const Vector3 direction = rotation *
                                   glm::angleAxis(glm::radians(rays[i].angle), Vector3(0, 1, 0)) *
                                   Vector3(0, 0, 1);
-        RaycastHit hit;
-        if (!world.Raycast(origin + right * rays[i].offset, direction, length, hit, filter)) {
-            continue;
+        // The nearest hit that is not one of the car's own panels riding beside it.
+        const int count =
+            world.RaycastAll(origin + right * rays[i].offset, direction, length, hits_, filter);
+        const RaycastHit* nearest = nullptr;
+        for (int h = 0; h < count && !nearest; ++h) {
+            const RaycastHit& candidate = hits_[static_cast<size_t>(h)];
+            if (!candidate.rigidbody || !HeldByThisCar(*candidate.rigidbody)) nearest = &candidate;
         }
+        if (!nearest) continue;
+        const RaycastHit& hit = *nearest;
         if (glm::dot(hit.normal, up) > kGroundNormal) continue;  // the road itself
         if (hit.rigidbody) {
             if (!carsToo) continue;  // a chaser rams cars
@@ -293,9 +617,16 @@ AiDriver::Avoid AiDriver::Avoidance(const Vector3& position, const Quaternion& r
         }
         free[i] = hit.distance;
         hitCar[i] = hit.rigidbody != nullptr;
+        if (i >= 1 && i <= 3) {
+            if (!hit.rigidbody) {
+                avoid.wallAhead = std::min(avoid.wallAhead, hit.distance);
+            } else if (hit.distance < avoid.carAhead) {
+                avoid.carAhead = hit.distance;
+                avoid.carAheadSpeed = glm::dot(hit.rigidbody->velocity(), forward);
+            }
+        }
     }
 
-    Avoid avoid;
     const float ahead = std::min({free[1], free[2], free[3]});
     if (ahead < length) {
         // Something ahead: go round it on the freer side (passing, when it is a car); with
@@ -312,6 +643,11 @@ AiDriver::Avoid AiDriver::Avoidance(const Vector3& position, const Quaternion& r
     if (free[0] < length) avoid.steer += (1.0f - free[0] / length) * avoidStrength;
     if (free[4] < length) avoid.steer -= (1.0f - free[4] / length) * avoidStrength;
     return avoid;
+}
+
+bool AiDriver::HeldByThisCar(const Rigidbody& other) const {
+    const FixedJoint* joint = other.GetComponent<FixedJoint>();
+    return joint && !joint->broken() && joint->connectedBody() == body_.get();
 }
 
 void AiDriver::Write(VehicleController& car, const Drive& drive) const {

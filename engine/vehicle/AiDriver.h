@@ -5,6 +5,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/physics/PhysicsTypes.h"
 #include "engine/vehicle/TransformRef.h"
 
 namespace engine {
@@ -15,12 +16,20 @@ class VehicleController;
 // A computer driver for the VehicleController beside it: every physics step it writes the
 // controller's inputs (and sets its externalController).
 //
-// FollowWaypoints drives a closed path of waypoints in order, looping: it aims at the current
-// waypoint and takes the next once within passRadius; it slows for the corner at the coming
-// waypoint (the turn towards the one after it) in time to make it, and steers round obstacles
-// on obstacleLayers seen by five forward rays (the nose, both flanks, two angled), passing a
-// slower car on the freer side. A car whose waypoint lies behind it (after a spin) turns round on
-// the aim alone, the forward rays left out of the steering, backing out where it meets a wall.
+// FollowWaypoints drives a closed path of waypoints in order, looping: it takes the next
+// waypoint once within passRadius of the current one (or once past it), and steers at a point
+// on the path a little ahead of itself, further the faster it goes. It reads the road ahead as
+// far as it needs to stop: each waypoint's bend has the radius of the circle through it and its
+// two neighbours and is taken at sqrt(a · r), a being cornerGrip of the sideways grip of the
+// car's tyres; it brakes for every such bend in time, planning with brakingGrip of the
+// deceleration its brakes and tyres can give (less downhill). It comes no faster than jumpSpeed
+// to a jump: one it sees (a ray looks down at the path where it would have to start braking for
+// one) or one where it once left the ground. It steers round obstacles on obstacleLayers seen by five forward
+// rays (the nose, both flanks, two angled), passing a slower car on the freer side and keeping
+// its distance until it is by. Bodies held to the car by a joint (its own loose panels) are no
+// obstacles. A car whose way on lies behind it (after a spin) turns round slowly on the aim
+// alone, the forward rays left out of the steering, backing out where it meets a wall.
+//
 // ChaseTarget steers at where the target will be when it gets there and rams it at full
 // throttle, going round walls but not round cars.
 //
@@ -47,15 +56,23 @@ class AiDriver : public Component {
     TransformRef target;           // ChaseTarget: the car to ram; may change at any time
     uint32_t obstacleLayers = 1u;  // "Default"
 
-    float cornerSpeedFactor = 0.35f;      // share of maxspeed left for a right-angle corner
-    float minCornerSpeed = 30.0f;         // km/h
-    float brakingDeceleration = 6.0f;     // m/s² it plans its slowing with
+    float cornerGrip = 0.8f;       // share of the tyres' sideways grip it takes a bend on
+    float brakingGrip = 0.55f;     // share of the car's hardest deceleration it plans with
+    float minCornerSpeed = 25.0f;  // km/h: no bend is taken slower
+    float lookAheadTime = 0.5f;    // seconds of its speed to the point it steers at
+    float jumpSpeed = 80.0f;       // km/h over a place on the path where it once took off
     float obstacleCheckDistance = 25.0f;  // metres at 60 km/h; shorter slower, longer faster
     float avoidStrength = 0.7f;
     float sensorHalfWidth = 1.0f;  // the flank rays run this far either side of the nose
     float fullLockAngle = 30.0f;   // degrees off the aim that get full steering
     float stuckTime = 2.0f;
     float reverseTime = 1.5f;
+
+    // What it plans with, from the car's tyres, brakes and mass (m/s²; 0 before its first
+    // step on a path), and the speed it wanted in the last step (km/h).
+    float lateralAcceleration() const { return limits_.lateral; }
+    float brakingDeceleration() const { return limits_.braking; }
+    float wantedSpeed() const { return wantedSpeed_; }
 
     bool reversing() const { return reverseLeft_ > 0.0f; }
     int timesStuck() const { return timesStuck_; }
@@ -69,38 +86,73 @@ class AiDriver : public Component {
         TransformRef node;  // null: a fixed point
         Vector3 point{0.0f};
     };
-    // What the forward rays ask for: extra steering, how blocked the way ahead is (0..1), brake.
+    // What the forward rays ask for: extra steering, how blocked the way ahead is (0..1), brake;
+    // the nearest car ahead (metres; none: beyond the rays) and its speed along our nose (m/s).
     struct Avoid {
         float steer = 0.0f, blocked = 0.0f, brake = 0.0f;
+        float wallAhead = 1e9f;
+        float carAhead = 1e9f, carAheadSpeed = 0.0f;
     };
     struct Drive {
         float gas = 0.0f, brake = 0.0f, steer = 0.0f, handbrake = 0.0f;
         bool boost = false;
         bool turningRound = false;  // the way on lies behind the car
+        float wanted = -1.0f;       // km/h to hold; < 0: the pedals are set already
+    };
+    // What the car can do, read from its wheels when its brakes or mass change.
+    struct Limits {
+        float lateral = 0.0f, braking = 0.0f;     // m/s², cornerGrip and brakingGrip applied
+        float brakeTorque = -1.0f, mass = -1.0f;  // what they were read from
     };
 
     VehicleController* Car();
     bool TakeOver(VehicleController& car);
     void Restart();
     void PickStartWaypoint(const Vector3& position, const Vector3& forward);
+    void PassWaypoints(const Vector3& position);
     Drive FollowPath(const Vector3& position, const Vector3& forward, float kmh);
+    // The point on the path `ahead` metres on from where the car is beside it.
+    Vector3 PathPointAhead(const Vector3& position, float ahead) const;
+    bool OnARamp(const Vector3& forward) const;
+    // Notes where on the path it leaves the ground (a jump), to be slower there next time.
+    void WatchForJumps(bool grounded, const Vector3& position, float kmh, float dt);
+    // Looks down at the path where it would have to start braking for a jump: a rise there
+    // (a kicker) is noted as a jump.
+    void LookForRamps(const Vector3& position, float kmh);
+    void MarkJumpNear(const Vector3& point);
+    void UpdateLimits(const VehicleController& car, const Rigidbody& body);
+    // The fastest it may go now (km/h) and still make every bend within its braking distance.
+    float RoadSpeed(const Vector3& position, float kmh) const;
     Drive Chase(const Vector3& position, const Vector3& forward, float kmh, float dt);
     Avoid Avoidance(const Vector3& position, const Quaternion& rotation, float kmh, bool carsToo,
                     float aimSteer);
+    // A body fixed to this car by a joint (a panel that rides beside it): not an obstacle.
+    bool HeldByThisCar(const Rigidbody& other) const;
     Drive Stop(float kmh) const;
+    static void SetPedals(Drive& drive, float wanted, float kmh);
     float SteerTowards(const Vector3& position, const Vector3& forward, const Vector3& aim) const;
+    void StartBackingOut(float steer);
     void Write(VehicleController& car, const Drive& drive) const;
 
     Ref<VehicleController> car_;
     Ref<Rigidbody> body_;
     std::vector<Waypoint> waypoints_;
+    std::vector<uint8_t> jumpAt_;  // per waypoint: it took off near it
+    float airborneFor_ = 0.0f;
+    Vector3 lastOnGround_{0.0f};
+    float roadAbovePath_ = 0.0f;  // how high the road seen ahead lies against the path
+    bool roadAbovePathKnown_ = false;
     int current_ = 0;
     bool started_ = false;  // the first waypoint has been chosen
     int laps_ = 0;
     bool tookOver_ = false;
+    Limits limits_;
+    float wantedSpeed_ = 0.0f;
+    std::vector<RaycastHit> hits_;  // kept between steps: the rays allocate nothing
     float stuckFor_ = 0.0f;
     float reverseLeft_ = 0.0f;
     float reverseSteer_ = 1.0f;
+    bool reversingToTurn_ = false;  // backing out of a turn-round, not out of being stuck
     int timesStuck_ = 0;
     Vector3 lastTargetPosition_{0.0f};
     bool haveTargetPosition_ = false;

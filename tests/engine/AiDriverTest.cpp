@@ -92,6 +92,85 @@ TEST_F(AiDriverTest, FollowsWaypointObjectsAndSlowsForCorners) {
     EXPECT_GT(corner, 15.0f);  // slows, does not stop
 }
 
+// A stadium loop: two straights `length` long joined by half circles of `radius`, waypoints
+// about every 18 m. Driven anticlockwise from the start of the straight along z = -radius.
+std::vector<Vector3> Stadium(float length, float radius) {
+    std::vector<Vector3> path;
+    const float half = length * 0.5f;
+    const int along = static_cast<int>(length / 18.0f);
+    const int round = std::max(3, static_cast<int>(glm::pi<float>() * radius / 18.0f));
+    for (int side = 0; side < 2; ++side) {
+        const float sign = side == 0 ? 1.0f : -1.0f;  // +x along z = -radius, then back
+        for (int i = 0; i < along; ++i) {
+            const float x = -half + length * static_cast<float>(i) / static_cast<float>(along);
+            path.push_back({sign * x, 0.0f, -sign * radius});
+        }
+        for (int i = 0; i < round; ++i) {
+            const float a = glm::pi<float>() * static_cast<float>(i) / static_cast<float>(round);
+            path.push_back({sign * (half + radius * std::sin(a)), 0.0f,
+                            -sign * radius * std::cos(a)});
+        }
+    }
+    return path;
+}
+
+struct BendCase {
+    float radius;
+    float brakeTorque;
+};
+
+class AiDriverBendTest : public ::testing::TestWithParam<BendCase>, public VehicleScene {};
+
+TEST_P(AiDriverBendTest, BrakesInTimeForABendAndTakesItAtTheSpeedItsTyresHold) {
+    const BendCase c = GetParam();
+    const float length = 300.0f;
+    TestCar car = MakeCar("Car", Vector3(-length * 0.5f, 0, -c.radius), 90.0f);
+    car.controller->maxspeed = 170.0f;
+    car.controller->engineTorque = 350.0f;
+    car.controller->brakeTorque = c.brakeTorque;
+    auto* driver = car.object->AddComponent<AiDriver>();
+    driver->SetWaypoints(Stadium(length, c.radius));
+
+    // The bend at +x: its entry, and its middle half (within 45° of its apex).
+    const Vector3 centre(length * 0.5f, 0.0f, 0.0f);
+    float straight = 0.0f, entry = -1.0f, slowest = 1e9f, fastest = 0.0f;
+    float nearest = 1e9f, farthest = 0.0f;
+    Simulate(30.0f, [&] {
+        const Vector3 p = car.position();
+        const float kmh = car.forwardSpeed();
+        if (p.x < centre.x) {
+            if (p.z < 0.0f && entry < 0.0f) straight = std::max(straight, kmh);
+            return false;
+        }
+        if (entry < 0.0f) entry = kmh;
+        const Vector3 out(p.x - centre.x, 0.0f, p.z - centre.z);
+        if (std::abs(std::atan2(out.z, out.x)) < glm::radians(45.0f)) {
+            slowest = std::min(slowest, kmh);
+            fastest = std::max(fastest, kmh);
+        }
+        nearest = std::min(nearest, glm::length(out));
+        farthest = std::max(farthest, glm::length(out));
+        return p.z > c.radius * 0.5f && p.x < centre.x;  // out of the bend
+    });
+    const float safe = std::sqrt(driver->lateralAcceleration() * c.radius) * 3.6f;
+    RecordProperty("safeKmh", std::to_string(safe));
+    EXPECT_GT(straight, safe + 40.0f);  // fast on the straight,
+    EXPECT_LT(entry, safe * 1.15f);     // braked in time,
+    EXPECT_LT(fastest, safe * 1.15f);   // round at about the safe speed
+    EXPECT_GT(slowest, safe * 0.75f);
+    EXPECT_GT(nearest, c.radius - 5.0f);  // and on the road (a 16 m wide one would do)
+    EXPECT_LT(farthest, c.radius + 5.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bends, AiDriverBendTest,
+                         ::testing::Values(BendCase{25.0f, 1500.0f}, BendCase{60.0f, 1500.0f},
+                                           BendCase{25.0f, 400.0f}),
+                         [](const auto& info) {
+                             return "Radius" + std::to_string(static_cast<int>(info.param.radius)) +
+                                    "Brakes" +
+                                    std::to_string(static_cast<int>(info.param.brakeTorque));
+                         });
+
 TEST_F(AiDriverTest, ADestroyedWaypointIsLeftOut) {
     std::vector<Transform*> nodes;
     for (const Vector3& p : kLoop) {
