@@ -17,7 +17,7 @@ constexpr int kSegments = 4;
 constexpr std::array<const char*, 3> kRows = {"SpecsEngine", "SpecsBrake", "SpecsSteer"};
 }  // namespace
 
-std::string SpecFigure(double value) {
+std::string PanelFigure(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.7g", value);
     // A locale with a decimal comma would print one; the panel always reads a point.
@@ -40,13 +40,13 @@ void carSpecsScript::UpdateSpecs(engine::GameObject& car) {
     const auto* control = car.GetComponent<CarControl>();
     const engine::VehicleController* vehicle = control ? control->carController() : nullptr;
     if (!control || !vehicle) return;
-    SetFigure("SpecsEngineText", SpecFigure(vehicle->engineTorque));
+    SetFigure("SpecsEngineText", PanelFigure(vehicle->engineTorque));
     SetBar("SpecsEngine", control->engineTuningIndex);
-    SetFigure("SpecsBrakeText", SpecFigure(RoundHalfEven(vehicle->brakeTorque)));
+    SetFigure("SpecsBrakeText", PanelFigure(RoundHalfEven(vehicle->brakeTorque)));
     SetBar("SpecsBrake", control->brakesTuningIndex);
-    SetFigure("SpecsSteerText", SpecFigure(RoundHalfEven(vehicle->steerAngle)));
+    SetFigure("SpecsSteerText", PanelFigure(RoundHalfEven(vehicle->steerAngle)));
     SetBar("SpecsSteer", control->controlTuningIndex);
-    SetFigure("SpecsHitpointsText", SpecFigure(control->hitPoints));
+    SetFigure("SpecsHitpointsText", PanelFigure(control->hitPoints));
 }
 
 void carSpecsScript::CarShopSpecs(int index) {

@@ -27,6 +27,6 @@ class carSpecsScript : public CarSpecsLink {
 
 // A figure in shortest general form: up to seven significant digits, no thousands separator,
 // a point as the decimal separator whatever the device's locale.
-std::string SpecFigure(double value);
+std::string PanelFigure(double value);
 // To the nearest whole number, a half going to the even neighbour.
 double RoundHalfEven(double value);

@@ -60,9 +60,11 @@ void raceControllerScript::Start() {
     if (engine::GameObject* scene = engine().Find("mainSceneScript")) {
         mainSceneObject = scene->GetComponent<mainSceneScript>();
     }
+    // The track does not change during the race: looked up once, not every step.
+    battleRoyal_ = ReadBattleRoyalTrack();
 }
 
-bool raceControllerScript::IsBattleRoyalTrack() const {
+bool raceControllerScript::ReadBattleRoyalTrack() const {
     if (!constants) return false;
     const int track = SavedProgress::Of(engine()).store().GetInt(PrefKeys::trackIndex);
     if (track < 0 || track >= static_cast<int>(constants->tracks.size())) return false;
@@ -74,7 +76,7 @@ bool raceControllerScript::IsCareer() const {
 }
 
 void raceControllerScript::FixedUpdate() {
-    if (!isRace || IsBattleRoyalTrack()) return;
+    if (!isRace || battleRoyal_) return;
     RankCars();
 }
 
@@ -108,7 +110,7 @@ const std::vector<engine::TransformRef>& raceControllerScript::Checkpoints() con
 
 void raceControllerScript::OnCarDeath(engine::GameObject& car) {
     if (!isRace) return;
-    const bool battleRoyal = IsBattleRoyalTrack();
+    const bool battleRoyal = battleRoyal_;
     const CarControl* control = car.GetComponent<CarControl>();
     if (control && control->human) {
         if (battleRoyal) {

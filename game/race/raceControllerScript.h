@@ -56,10 +56,12 @@ class raceControllerScript : public RaceControllerLink {
     void RankCars();
 
   private:
-    bool IsBattleRoyalTrack() const;
+    bool ReadBattleRoyalTrack() const;
     bool IsCareer() const;
     // Career bookkeeping of a finished race; returns the reward.
     int RecordCareerResult(int place);
+
+    bool battleRoyal_ = false;  // the stored track is a battle-royal track
 };
 
 // The money for a place from a list by place (entry place - 1); 0 for a place the list does not

@@ -20,23 +20,20 @@ constexpr int kSegments = 4;
 
 // One figure: its caption at the left, the number in bold at the right and, for the tuned
 // figures, a bar of four segments under them (hollow until the level is bought).
-void SpecRow(Engine& e, Transform* specs, int row, const char* caption, const char* figure,
-             const char* bar) {
+void FigureRow(Engine& e, Transform* panel, int row, const char* caption, const char* figure,
+               const char* bar) {
     const float top = kRowTop - static_cast<float>(row) * kRowHeight;
-    // "SpecsEngineText" is captioned by "SpecsEngineCaption".
-    std::string captionName = figure;
-    captionName.replace(captionName.size() - 4, 4, "Caption");
-    GarageParts::Label(e, specs, captionName, Style::At(0, 1, 30, top, 220, 50), caption, 30,
-                       Style::money, Text::Align::Left)
+    GarageParts::Label(e, panel, "Caption" + std::to_string(row), Style::At(0, 1, 30, top, 220, 50),
+                       caption, 30, Style::money, Text::Align::Left)
         ->bold = true;
-    GarageParts::Label(e, specs, figure, Style::At(1, 1, -30, top - 2, 200, 56), "0",
+    GarageParts::Label(e, panel, figure, Style::At(1, 1, -30, top - 2, 200, 56), "0",
                        Style::labelSize + 4, Style::text, Text::Align::Right)
         ->bold = true;
     if (!bar) return;
     for (int k = 1; k <= kSegments; ++k) {
         const float x = 30.0f + static_cast<float>(k - 1) * (kSegmentWidth + kSegmentGap);
         GameObject* segment =
-            CreateImage(e, specs, bar + std::to_string(k),
+            CreateImage(e, panel, bar + std::to_string(k),
                         Style::At(0, 1, x, top - 62, kSegmentWidth, 30), "", Style::accent);
         auto* image = segment->GetComponent<Image>();
         image->raycastTarget = false;
@@ -47,7 +44,7 @@ void SpecRow(Engine& e, Transform* specs, int row, const char* caption, const ch
 // With no car to describe (none owned, none on show) the figures read "-" and the bars are
 // hollow, instead of keeping what the last car wrote. The showroom's cars write them too as
 // they assemble, which is not the player's car.
-class SpecsWithoutCar : public Component {
+class FiguresWithoutCar : public Component {
   public:
     const garageScript* garage = nullptr;
 
@@ -89,16 +86,16 @@ namespace GarageParts {
 
 void BuildCarSpecs(Engine& e, garageScript& g) {
     if (!g.carSpecsMenu) return;
-    GameObject* specs =
+    GameObject* panel =
         CreateImage(e, &g.carSpecsMenu->transform(), "CarSpecs", Style::Fill(), "", Style::clear);
-    specs->GetComponent<Image>()->raycastTarget = false;
-    specs->AddComponent<carSpecsScript>();
-    specs->AddComponent<SpecsWithoutCar>()->garage = &g;
-    Transform* s = &specs->transform();
-    SpecRow(e, s, 0, "ENGINE", "SpecsEngineText", "SpecsEngine");
-    SpecRow(e, s, 1, "BRAKES", "SpecsBrakeText", "SpecsBrake");
-    SpecRow(e, s, 2, "HANDLING", "SpecsSteerText", "SpecsSteer");
-    SpecRow(e, s, 3, "HIT POINTS", "SpecsHitpointsText", nullptr);
+    panel->GetComponent<Image>()->raycastTarget = false;
+    panel->AddComponent<carSpecsScript>();
+    panel->AddComponent<FiguresWithoutCar>()->garage = &g;
+    Transform* s = &panel->transform();
+    FigureRow(e, s, 0, "ENGINE", "SpecsEngineText", "SpecsEngine");
+    FigureRow(e, s, 1, "BRAKES", "SpecsBrakeText", "SpecsBrake");
+    FigureRow(e, s, 2, "HANDLING", "SpecsSteerText", "SpecsSteer");
+    FigureRow(e, s, 3, "HIT POINTS", "SpecsHitpointsText", nullptr);
 }
 
 }  // namespace GarageParts

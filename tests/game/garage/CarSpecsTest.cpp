@@ -27,21 +27,21 @@ TEST(CarSpecsFiguresTest, HalvesRoundToTheEvenNeighbour) {
 }
 
 TEST(CarSpecsFiguresTest, FiguresPrintInShortestFormWithAPoint) {
-    EXPECT_EQ(SpecFigure(110.0), "110");
-    EXPECT_EQ(SpecFigure(static_cast<float>(100 * 1.1)), "110");
-    EXPECT_EQ(SpecFigure(1234567.0), "1234567");
-    EXPECT_EQ(SpecFigure(12.5), "12.5");
-    EXPECT_EQ(SpecFigure(-1.0), "-1");
+    EXPECT_EQ(PanelFigure(110.0), "110");
+    EXPECT_EQ(PanelFigure(static_cast<float>(100 * 1.1)), "110");
+    EXPECT_EQ(PanelFigure(1234567.0), "1234567");
+    EXPECT_EQ(PanelFigure(12.5), "12.5");
+    EXPECT_EQ(PanelFigure(-1.0), "-1");
     // A decimal comma locale still prints a point.
     if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
-        EXPECT_EQ(SpecFigure(12.5), "12.5");
+        EXPECT_EQ(PanelFigure(12.5), "12.5");
         std::setlocale(LC_NUMERIC, "C");
     }
 }
 
 namespace {
 
-// A specs panel with its labels and bar segments, as the garage scene builds it.
+// A figures panel with its labels and bar segments, as the garage scene builds it.
 struct CarSpecsPanelTest : ::testing::Test {
     Engine engine;
     CarModels models = CarModels::FromJsonText(R"({"cars": [
@@ -51,12 +51,12 @@ struct CarSpecsPanelTest : ::testing::Test {
         {"defaultTorque": 140, "defaultMaxSpeed": 140, "defaultBrakeTorque": 1900,
          "steerAngle": 22, "defaultHitpoints": 100, "coefficientArmor": 1, "mass": 1000,
          "drive": "RWD"}]})", "test cars");
-    carSpecsScript* specs = nullptr;
+    carSpecsScript* figures = nullptr;
 
     void SetUp() override {
         engine.Provide<CarModels>(&models);
         GameObject* panel = engine.CreateObject("CarSpecs");
-        specs = panel->AddComponent<carSpecsScript>();
+        figures = panel->AddComponent<carSpecsScript>();
         for (const char* row : {"SpecsEngine", "SpecsBrake", "SpecsSteer", "SpecsHitpoints"}) {
             GameObject* line = engine.CreateObject(std::string(row) + "Row", &panel->transform());
             engine.CreateObject(std::string(row) + "Text", &line->transform())->AddComponent<Text>();
@@ -68,13 +68,13 @@ struct CarSpecsPanelTest : ::testing::Test {
         }
     }
     std::string TextOf(const std::string& name) {
-        return specs->transform().FindInChildren(name)->gameObject().GetComponent<Text>()->text;
+        return figures->transform().FindInChildren(name)->gameObject().GetComponent<Text>()->text;
     }
     // The filled segments of one row as "1100": 1 filled, 0 hollow.
     std::string Bar(const std::string& row) {
         std::string bar;
         for (int k = 1; k <= 4; ++k) {
-            Image* segment = specs->transform()
+            Image* segment = figures->transform()
                                  .FindInChildren(row + std::to_string(k))
                                  ->gameObject()
                                  .GetComponent<Image>();
@@ -103,7 +103,7 @@ struct CarSpecsPanelTest : ::testing::Test {
 
 TEST_F(CarSpecsPanelTest, TheGarageCarShowsItsValuesAndItsLevelsAsFilledSegments) {
     GameObject* car = Car(120.0f, 1750.5f, 20.5f, 95.0f, 0, 2, 4);
-    specs->UpdateSpecs(*car);
+    figures->UpdateSpecs(*car);
     EXPECT_EQ(TextOf("SpecsEngineText"), "120");
     EXPECT_EQ(TextOf("SpecsBrakeText"), "1750");  // halfway: the even neighbour
     EXPECT_EQ(TextOf("SpecsSteerText"), "20");
@@ -114,8 +114,8 @@ TEST_F(CarSpecsPanelTest, TheGarageCarShowsItsValuesAndItsLevelsAsFilledSegments
 }
 
 TEST_F(CarSpecsPanelTest, TheShopShowsFixedFiguresWithEmptyBarsAndZerosPastTheList) {
-    specs->UpdateSpecs(*Car(170.0f, 2300.0f, 24.0f, 120.0f, 4, 4, 4));
-    specs->CarShopSpecs(2);
+    figures->UpdateSpecs(*Car(170.0f, 2300.0f, 24.0f, 120.0f, 4, 4, 4));
+    figures->CarShopSpecs(2);
     EXPECT_EQ(TextOf("SpecsEngineText"), "140");
     EXPECT_EQ(TextOf("SpecsBrakeText"), "1900");
     EXPECT_EQ(TextOf("SpecsSteerText"), "22");
@@ -124,7 +124,7 @@ TEST_F(CarSpecsPanelTest, TheShopShowsFixedFiguresWithEmptyBarsAndZerosPastTheLi
         EXPECT_EQ(Bar(row), "0000") << row;
     }
     for (int number : {0, 3, 7}) {
-        specs->CarShopSpecs(number);
+        figures->CarShopSpecs(number);
         EXPECT_EQ(TextOf("SpecsEngineText"), "0") << number;
         EXPECT_EQ(TextOf("SpecsHitpointsText"), "0") << number;
     }
