@@ -10,7 +10,6 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/vehicle/VehicleController.h"
-#include "engine/vehicle/WheelCollider.h"
 
 namespace engine {
 namespace {
@@ -26,8 +25,8 @@ constexpr float kTurnRoundAngle = 100.0f;
 // this close ahead (metres), until the aim is within kTurnedRoundAngle of the nose.
 constexpr float kTurnRoundSpeed = 20.0f;
 constexpr float kTurnRoundRoom = 4.0f;
-constexpr float kTurnRoundCreep = 6.0f;     // km/h it still creeps at towards that room
-constexpr float kTurnRoundBackOff = 1.5f;   // metres: within this much more it backs out
+constexpr float kTurnRoundCreep = 6.0f;    // km/h it still creeps at towards that room
+constexpr float kTurnRoundBackOff = 1.5f;  // metres: within this much more it backs out
 constexpr float kTurnedRoundAngle = 60.0f;
 
 // The point it steers at is never nearer than this many pass radii, nor further than this.
@@ -37,26 +36,14 @@ constexpr float kFurthestAim = 40.0f;  // metres
 // falls with speed above it, to no less than this share.
 constexpr float kAvoidFullUpTo = 60.0f;
 constexpr float kLeastAvoidShare = 0.3f;
+// From the grid it keeps to its side of the path, at most this far off it (metres), for this
+// long (seconds), then drifts back onto it over this long.
+constexpr float kWidestLane = 3.5f;
+constexpr float kLaneHold = 6.0f;
+constexpr float kLaneFade = 6.0f;
 // A waypoint it has driven past (beside the next leg) counts as passed within this many pass
 // radii of it.
 constexpr float kPastReach = 2.5f;
-
-// Pitched up this much (rise over run) more steeply than the path climbs, it is on a ramp.
-constexpr float kRampPitch = 0.06f;
-
-// Off the ground this long (seconds) at this speed (km/h) or more, it was a jump.
-constexpr float kJumpAirTime = 0.25f;
-constexpr float kJumpMinSpeed = 30.0f;
-
-// Looking for kickers: this far beyond where it would have to start braking for one, but no
-// further than kFurthestRampLook (metres), from this high above the path; a road surface this
-// much higher than it lies elsewhere is a ramp. The usual height follows the road by this share
-// a step.
-constexpr float kRampLookBeyond = 10.0f;
-constexpr float kFurthestRampLook = 90.0f;
-constexpr float kRampProbeHeight = 2.0f;
-constexpr float kRampRise = 0.3f;
-constexpr float kRoadHeightFollow = 0.05f;
 
 // Sliding more than kSlideLiftFrom degrees off its heading (moving faster than kSlideCheckSpeed
 // m/s) it lifts off the throttle, all of it kSlideLiftOver degrees later.
@@ -64,17 +51,12 @@ constexpr float kSlideCheckSpeed = 5.0f;
 constexpr float kSlideLiftFrom = 6.0f;
 constexpr float kSlideLiftOver = 10.0f;
 
-// Reading the road ahead: it looks as far as it needs to brake from its speed, plus this much
-// (metres), over at most this many waypoints; and it allows this long (seconds) for its speed
-// to follow what it asks.
-constexpr float kLookBeyondStop = 30.0f;
-constexpr int kMostWaypointsAhead = 24;
-constexpr float kReactionTime = 0.3f;
-// Downhill the brakes lose what gravity adds, but it never plans with less than this share.
-constexpr float kLeastDownhillBraking = 0.4f;
 // Behind another car it keeps at least this far from its back (from our middle, metres).
 constexpr float kFollowGap = 6.0f;
-constexpr float kEdgeRoundSpeed = 12.0f;  // km/h past a car that stands in the way
+constexpr float kClosingToPass = 4.0f;      // m/s faster than the car ahead: goes round it
+constexpr float kFurthestCarSeen = 120.0f;  // metres the nose ray reaches at most
+constexpr float kEdgeRoundSpeed = 12.0f;    // km/h past a car that stands in the way
+constexpr float kStandingSpeed = 1.0f;      // m/s: a car ahead slower than this stands
 // This much (km/h) faster than it wants, it brakes fully.
 constexpr float kFullBrakeOver = 8.0f;
 
@@ -86,15 +68,6 @@ Vector3 Flat(const Vector3& v) {
 float SignedYaw(const Vector3& from, const Vector3& to) {
     const Vector3 a = Flat(from), b = Flat(to);
     return glm::degrees(std::atan2(a.z * b.x - a.x * b.z, a.x * b.x + a.z * b.z));
-}
-
-// The radius of the circle through three points on the ground plan; a straight is endless.
-float BendRadius(const Vector3& a, const Vector3& b, const Vector3& c) {
-    const Vector3 ab = Flat(b - a), bc = Flat(c - b), ca = Flat(a - c);
-    const float twiceArea = std::abs(ab.x * bc.z - ab.z * bc.x);
-    const float sides = glm::length(ab) * glm::length(bc) * glm::length(ca);
-    if (twiceArea < 1e-4f * std::max(sides, 1e-3f)) return 1e9f;
-    return sides / (2.0f * twiceArea);
 }
 
 }  // namespace
@@ -176,67 +149,33 @@ void AiDriver::FixedUpdate() {
     const float kmh = glm::dot(body->velocity(), forward) * 3.6f;
 
     if (reverseLeft_ > 0.0f) {
-        // Backing out: reverse with the steering the other way; out of a turn-round only until
-        // the nose has swung round far enough to drive on.
-        reverseLeft_ -= dt;
-        if (reversingToTurn_ && waypointCount() > 0) {
-            const Vector3 aim = PathPointAhead(position, static_cast<float>(passRadius));
-            if (std::abs(SignedYaw(forward, aim - position)) < kTurnedRoundAngle) {
-                reverseLeft_ = 0.0f;
-            }
-        }
-        Write(*car, Drive{0.0f, 1.0f, reverseSteer_, 0.0f, false});
-        if (reverseLeft_ <= 0.0f) stuckFor_ = 0.0f;
+        BackOut(*car, position, forward, dt);
         return;
     }
-
     Drive drive = mode == Mode::ChaseTarget ? Chase(position, forward, kmh, dt)
                                             : FollowPath(position, forward, kmh);
-    // The closer something is ahead, the more going round it counts over the aim.
     const Avoid avoid =
         Avoidance(position, rotation, kmh, mode == Mode::FollowWaypoints, drive.steer);
     // Turning round, the walls beside a narrow road must not hold the car on its wrong-way
     // course: it swings round on the aim alone and backs out where it meets a wall.
     if (!drive.turningRound) {
-        // At speed a little steering goes a long way: going round something is gentler.
+        // The closer something is ahead, the more going round it counts over the aim; at speed
+        // a little steering goes a long way, so it goes round more gently.
         const float share =
             std::clamp(kAvoidFullUpTo / std::max(std::abs(kmh), 1.0f), kLeastAvoidShare, 1.0f);
-        drive.steer = std::clamp(
-            drive.steer * (1.0f - avoid.blocked * share) + avoid.steer * share, -1.0f, 1.0f);
+        drive.steer = std::clamp(drive.steer * (1.0f - avoid.blocked * share) + avoid.steer * share,
+                                 -1.0f, 1.0f);
     }
-    if (drive.wanted >= 0.0f) {
-        float wanted = drive.wanted;
-        if (avoid.carAhead < 1e8f) {
-            // Behind a car it cannot get by yet: no faster than it can still stop behind it,
-            // but edging round one that stands.
-            const float room = std::max(avoid.carAhead - kFollowGap, 0.0f);
-            const float keep = std::max(avoid.carAheadSpeed, 0.0f) +
-                               std::sqrt(2.0f * std::max(limits_.braking, 1.0f) * room);
-            wanted = std::min(wanted, std::max(keep * 3.6f, kEdgeRoundSpeed));
-        }
-        if (drive.turningRound) {
-            // Swinging round towards a wall: slow enough to stop short of it and back out.
-            const float room = std::max(avoid.wallAhead - kTurnRoundRoom, 0.0f);
-            const float stop = std::sqrt(2.0f * std::max(limits_.braking, 1.0f) * room) * 3.6f;
-            wanted = std::min(wanted, std::max(stop, kTurnRoundCreep));
-        }
-        wantedSpeed_ = wanted;
-        SetPedals(drive, wanted, kmh);
-    }
+    if (drive.wanted >= 0.0f) SetPedals(drive, SpeedToHold(drive, avoid), kmh);
     if (avoid.brake > 0.0f) {
         drive.gas = std::min(drive.gas, 1.0f - avoid.brake);
         drive.brake = std::max(drive.brake, avoid.brake);
     }
-    if (mode == Mode::FollowWaypoints) {
-        // Sliding sideways (a powerful car stepping out): off the throttle until it grips.
-        const Vector3 local = glm::inverse(rotation) * body->velocity();
-        if (local.z > kSlideCheckSpeed) {
-            const float slide = glm::degrees(std::atan2(std::abs(local.x), local.z));
-            drive.gas *= 1.0f - Clamp01((slide - kSlideLiftFrom) / kSlideLiftOver);
-        }
-    }
     const bool grounded = car->isGrounded();
-    if (mode == Mode::FollowWaypoints) WatchForJumps(grounded, position, kmh, dt);
+    if (mode == Mode::FollowWaypoints) {
+        WatchForJumps(grounded, position, kmh, dt);
+        KeepGrip(drive, glm::inverse(rotation) * body->velocity());
+    }
     if (!grounded) {
         // In the air (over a jump): wheels straight and off the brakes, so that it lands
         // going the way it flies.
@@ -245,21 +184,62 @@ void AiDriver::FixedUpdate() {
     } else if (mode == Mode::FollowWaypoints && OnARamp(forward)) {
         drive.steer = 0.0f;  // takes off straight
     }
+
     if (drive.turningRound && avoid.wallAhead < kTurnRoundRoom + kTurnRoundBackOff &&
         std::abs(kmh) < 2.0f * kStuckSpeed) {
         StartBackingOut(drive.steer);
         reversingToTurn_ = true;
-        Write(*car, drive);
-        return;
-    }
-
-    const bool trying = drive.gas > 0.3f;
-    stuckFor_ = trying && std::abs(kmh) < kStuckSpeed ? stuckFor_ + dt : 0.0f;
-    if (stuckFor_ >= stuckTime) {
-        StartBackingOut(drive.steer);
-        ++timesStuck_;
+    } else {
+        const bool trying = drive.gas > 0.3f;
+        stuckFor_ = trying && std::abs(kmh) < kStuckSpeed ? stuckFor_ + dt : 0.0f;
+        if (stuckFor_ >= stuckTime) {
+            StartBackingOut(drive.steer);
+            ++timesStuck_;
+        }
     }
     Write(*car, drive);
+}
+
+void AiDriver::BackOut(VehicleController& car, const Vector3& position, const Vector3& forward,
+                       float dt) {
+    // Reverse with the steering the other way; out of a turn-round only until the nose has
+    // swung round far enough to drive on.
+    reverseLeft_ -= dt;
+    if (reversingToTurn_ && waypointCount() > 0) {
+        const Vector3 aim = PathPointAhead(position, static_cast<float>(passRadius));
+        if (std::abs(SignedYaw(forward, aim - position)) < kTurnedRoundAngle) reverseLeft_ = 0.0f;
+    }
+    Write(car, Drive{0.0f, 1.0f, reverseSteer_, 0.0f, false});
+    if (reverseLeft_ <= 0.0f) stuckFor_ = 0.0f;
+}
+
+float AiDriver::SpeedToHold(const Drive& drive, const Avoid& avoid) {
+    float wanted = drive.wanted;
+    const float braking = std::max(limits_.braking, 1.0f);
+    if (avoid.carAhead < 1e8f) {
+        // Behind a car it cannot get by yet: no faster than it can still stop behind it (and
+        // slower than it when too close), but edging round one that stands.
+        const float room = avoid.carAhead - kFollowGap;
+        const float ahead = std::max(avoid.carAheadSpeed, 0.0f);
+        const float keep = ahead + std::copysign(std::sqrt(2.0f * braking * std::abs(room)), room);
+        const float least = ahead < kStandingSpeed ? kEdgeRoundSpeed : 0.0f;
+        wanted = std::min(wanted, std::max(keep * 3.6f, least));
+    }
+    if (drive.turningRound) {
+        // Swinging round towards a wall: slow enough to stop short of it and back out.
+        const float room = std::max(avoid.wallAhead - kTurnRoundRoom, 0.0f);
+        const float stop = std::sqrt(2.0f * braking * room) * 3.6f;
+        wanted = std::min(wanted, std::max(stop, kTurnRoundCreep));
+    }
+    wantedSpeed_ = wanted;
+    return wanted;
+}
+
+void AiDriver::KeepGrip(Drive& drive, const Vector3& localVelocity) const {
+    // Sliding sideways (a powerful car stepping out): off the throttle until it grips.
+    if (localVelocity.z <= kSlideCheckSpeed) return;
+    const float slide = glm::degrees(std::atan2(std::abs(localVelocity.x), localVelocity.z));
+    drive.gas *= 1.0f - Clamp01((slide - kSlideLiftFrom) / kSlideLiftOver);
 }
 
 void AiDriver::StartBackingOut(float steer) {
@@ -285,6 +265,19 @@ void AiDriver::PickStartWaypoint(const Vector3& position, const Vector3& forward
     if (glm::dot(Flat(to), Flat(forward)) < 0.0f && best > 1e-3f) nearest = (nearest + 1) % n;
     current_ = nearest;
     started_ = true;
+    // Off to one side of the path (a place on the grid): it keeps to that side for a while, so
+    // that the cars of a grid do not all make for the same line at the start.
+    const Vector3 from = WaypointPosition(current_ - 1);
+    const Vector3 leg = Flat(WaypointPosition(current_) - from);
+    const float length = glm::length(leg);
+    const Vector3 right = length > 1e-3f ? Vector3(leg.z, 0.0f, -leg.x) / length : Vector3(0.0f);
+    lane_ = std::clamp(glm::dot(Flat(position - from), right), -kWidestLane, kWidestLane);
+    laneAge_ = 0.0f;
+}
+
+float AiDriver::Lane() const {
+    const float fading = Clamp01((laneAge_ - kLaneHold) / kLaneFade);
+    return lane_ * (1.0f - fading);
 }
 
 void AiDriver::PassWaypoints(const Vector3& position) {
@@ -304,8 +297,10 @@ void AiDriver::PassWaypoints(const Vector3& position) {
     }
 }
 
-Vector3 AiDriver::PathPointAhead(const Vector3& position, float ahead) const {
+Vector3 AiDriver::PathPointAhead(const Vector3& position, float ahead, Vector3* along,
+                                 bool fromBesideCar) const {
     const int n = waypointCount();
+    if (along) *along = Vector3(0.0f);
     if (n < 2) return WaypointPosition(current_);
     // The nearest point to the car on a leg, and how far it is from the car.
     auto nearestOn = [&](const Vector3& from, const Vector3& to, float& distance) {
@@ -317,17 +312,35 @@ Vector3 AiDriver::PathPointAhead(const Vector3& position, float ahead) const {
         distance = glm::length(Flat(position - at));
         return at;
     };
-    // From beside the leg to the current waypoint, on along the path. Off the path (further
-    // from it than from the leg before, which it may still be beside) it looks further along
-    // it, to swing back onto it rather than across it.
+    // A waypoint is taken before the car reaches it: the car may still be beside the leg
+    // before the one to the current waypoint.
     float offLast = 0.0f, offThis = 0.0f;
-    nearestOn(WaypointPosition(current_ - 2), WaypointPosition(current_ - 1), offLast);
+    const Vector3 last =
+        nearestOn(WaypointPosition(current_ - 2), WaypointPosition(current_ - 1), offLast);
     Vector3 at = nearestOn(WaypointPosition(current_ - 1), WaypointPosition(current_), offThis);
     Vector3 to = WaypointPosition(current_);
-    float left = ahead + std::min(std::min(offLast, offThis), kFurthestAim);
+    float left = ahead;
+    if (!fromBesideCar) {
+        // Steering: from the leg to the current waypoint, a little further on than the car is
+        // just after taking one; off the path it looks further along it, to swing back onto it
+        // rather than across it.
+        left += std::min(std::min(offLast, offThis), kFurthestAim);
+    } else if (n >= 3 && offLast < offThis) {
+        const Vector3 corner = WaypointPosition(current_ - 1);
+        const float rest = glm::length(Flat(corner - last));
+        if (rest >= left) {
+            if (along && rest > 1e-3f) *along = Flat(corner - last) / rest;
+            return last + (corner - last) * (left / std::max(rest, 1e-3f));
+        }
+        left -= rest;
+        at = corner;
+    }
     for (int k = 0; k < n; ++k) {
         const float rest = glm::length(Flat(to - at));
-        if (rest >= left) return at + (to - at) * (left / std::max(rest, 1e-3f));
+        if (rest >= left) {
+            if (along && rest > 1e-3f) *along = Flat(to - at) / rest;
+            return at + (to - at) * (left / std::max(rest, 1e-3f));
+        }
         left -= rest;
         at = to;
         to = WaypointPosition(current_ + k + 1);
@@ -348,7 +361,10 @@ AiDriver::Drive AiDriver::FollowPath(const Vector3& position, const Vector3& for
     const float reach = static_cast<float>(std::max(passRadius, 1));
     const float ahead = std::clamp(std::max(kmh, 0.0f) / 3.6f * lookAheadTime,
                                    kNearestAimShare * reach, std::max(kFurthestAim, reach));
-    const Vector3 aim = PathPointAhead(position, ahead);
+    laneAge_ += engine().time().fixedDeltaTime;
+    Vector3 along(0.0f);
+    Vector3 aim = PathPointAhead(position, ahead, &along);
+    aim += Vector3(along.z, 0.0f, -along.x) * Lane();  // to its side of the path
     drive.steer = SteerTowards(position, forward, aim);
     drive.turningRound = std::abs(SignedYaw(forward, aim - position)) > kTurnRoundAngle;
     float wanted = RoadSpeed(position, kmh);
@@ -357,78 +373,6 @@ AiDriver::Drive AiDriver::FollowPath(const Vector3& position, const Vector3& for
     if (drive.turningRound) wanted = std::min(wanted, kTurnRoundSpeed);
     drive.wanted = wanted;
     return drive;
-}
-
-void AiDriver::WatchForJumps(bool grounded, const Vector3& position, float kmh, float dt) {
-    if (grounded) {
-        airborneFor_ = 0.0f;
-        lastOnGround_ = position;
-        return;
-    }
-    const float before = airborneFor_;
-    airborneFor_ += dt;
-    const int n = waypointCount();
-    if (before >= kJumpAirTime || airborneFor_ < kJumpAirTime || kmh < kJumpMinSpeed ||
-        static_cast<int>(jumpAt_.size()) != n) {
-        return;
-    }
-    MarkJumpNear(lastOnGround_);
-}
-
-void AiDriver::MarkJumpNear(const Vector3& point) {
-    const int n = waypointCount();
-    if (n == 0 || static_cast<int>(jumpAt_.size()) != n) return;
-    // The waypoint nearest to it, among those about the car and ahead of it.
-    int nearest = current_;
-    float best = 1e30f;
-    for (int k = current_ - 2; k <= current_ + kMostWaypointsAhead && k - current_ < n; ++k) {
-        const float d = glm::length(Flat(WaypointPosition(k) - point));
-        if (d < best) {
-            best = d;
-            nearest = ((k % n) + n) % n;
-        }
-    }
-    jumpAt_[static_cast<size_t>(nearest)] = 1;
-}
-
-void AiDriver::LookForRamps(const Vector3& position, float kmh) {
-    const float v = kmh / 3.6f, slow = jumpSpeed / 3.6f;
-    if (waypointCount() < 2 || v <= slow || limits_.braking <= 0.0f) {
-        roadAbovePathKnown_ = false;
-        return;
-    }
-    const float reach =
-        (v * v - slow * slow) / (2.0f * limits_.braking) + v * kReactionTime + kRampLookBeyond;
-    const Vector3 ahead = PathPointAhead(position, std::min(reach, kFurthestRampLook));
-    QueryFilter filter;
-    filter.ignoreBody = body_.get();
-    RaycastHit hit;
-    const Vector3 down(0.0f, -1.0f, 0.0f);
-    if (!PhysicsWorld::Of(engine()).Raycast(ahead - down * kRampProbeHeight, down,
-                                            2.0f * kRampProbeHeight, hit, filter) ||
-        hit.rigidbody || hit.normal.y < kGroundNormal) {
-        return;  // nothing, a car, or no road surface to read
-    }
-    // The road keeps its height against the path; a kicker rises out of it.
-    const float above = hit.point.y - ahead.y;
-    if (!roadAbovePathKnown_) {
-        roadAbovePath_ = above;
-        roadAbovePathKnown_ = true;
-    } else if (above - roadAbovePath_ > kRampRise) {
-        MarkJumpNear(ahead);
-    } else {
-        roadAbovePath_ += (above - roadAbovePath_) * kRoadHeightFollow;
-    }
-}
-
-bool AiDriver::OnARamp(const Vector3& forward) const {
-    // Nose up more steeply than the path climbs here: on a kicker.
-    const Vector3 from = WaypointPosition(current_ - 1), to = WaypointPosition(current_);
-    const float length = glm::length(Flat(to - from));
-    if (waypointCount() < 2 || length < 1e-3f) return false;
-    const float climb = (to.y - from.y) / length;
-    const float pitch = forward.y / std::max(glm::length(Flat(forward)), 1e-3f);
-    return pitch - climb > kRampPitch;
 }
 
 void AiDriver::SetPedals(Drive& drive, float wanted, float kmh) {
@@ -441,86 +385,6 @@ void AiDriver::SetPedals(Drive& drive, float wanted, float kmh) {
     } else if (error > 0.0f) {
         drive.gas = 0.35f;  // holding its speed; a little over it, it coasts
     }
-}
-
-void AiDriver::UpdateLimits(const VehicleController& car, const Rigidbody& body) {
-    if (car.brakeTorque == limits_.brakeTorque && body.mass() == limits_.mass) return;
-    limits_.brakeTorque = car.brakeTorque;
-    limits_.mass = body.mass();
-    const float g = glm::length(PhysicsWorld::Of(engine()).gravity());
-    float sideways = 0.0f, along = 0.0f, brakeForce = 0.0f;
-    int count = 0;
-    for (const WheelCollider* wheel : car.wheels()) {
-        sideways += wheel->sidewaysFriction.extremumValue * wheel->sidewaysFriction.stiffness;
-        along += wheel->forwardFriction.extremumValue * wheel->forwardFriction.stiffness;
-        brakeForce += std::max(car.brakeTorque, 0.0f) / std::max(wheel->radius, 0.05f);
-        ++count;
-    }
-    if (count == 0) {
-        limits_.lateral = limits_.braking = 0.0f;
-        return;
-    }
-    // The tyres grip the ground with their peak friction times the weight on them; the brakes
-    // (anti-lock on) stop the car no harder than either they or the tyres allow.
-    const float mass = std::max(body.mass(), 1.0f);
-    const float lateral = sideways / static_cast<float>(count) * g;
-    const float braking = std::min(along / static_cast<float>(count) * g, brakeForce / mass);
-    limits_.lateral = Clamp01(cornerGrip) * lateral;
-    limits_.braking = Clamp01(brakingGrip) * braking;
-}
-
-float AiDriver::RoadSpeed(const Vector3& position, float kmh) const {
-    const VehicleController& car = *car_.get();
-    const int n = waypointCount();
-    const float top = std::max(car.maxspeed, minCornerSpeed) / 3.6f;
-    if (n < 3 || limits_.lateral <= 0.0f || limits_.braking <= 0.0f) return top * 3.6f;
-    const float g = glm::length(PhysicsWorld::Of(engine()).gravity());
-    const float v = std::max(kmh, 0.0f) / 3.6f;
-    const float slowest = minCornerSpeed / 3.6f;
-    const float lookAhead =
-        v * v / (2.0f * limits_.braking) + v * kReactionTime + kLookBeyondStop;
-
-    // Along the path from the car: at each waypoint the bend through it and its neighbours (or
-    // a jump there), and the speed the car may have now to be down to that speed where the bend
-    // begins, half a leg before the waypoint. `budget` sums deceleration × distance over the
-    // legs on the way.
-    auto brakingOn = [&](const Vector3& from, const Vector3& to) {
-        const float length = glm::length(Flat(to - from));
-        const float grade = length > 1e-3f ? (to.y - from.y) / length : 0.0f;
-        return std::max(limits_.braking + g * grade, kLeastDownhillBraking * limits_.braking);
-    };
-    Vector3 before = WaypointPosition(current_ - 1), at = WaypointPosition(current_);
-    float legIn = glm::length(Flat(at - before));
-    float decelIn = brakingOn(before, at);
-    float distance = glm::length(Flat(at - position));
-    float budget = decelIn * distance;
-    float allowed = top;
-    // The bend it is in: the waypoint it has just taken, until half the leg on from it.
-    const Vector3 taken = WaypointPosition(current_ - 1);
-    if (glm::length(Flat(position - taken)) < 0.5f * legIn + static_cast<float>(passRadius)) {
-        const float radius = BendRadius(WaypointPosition(current_ - 2), taken, at);
-        allowed = std::min(allowed, std::max(std::sqrt(limits_.lateral * radius), slowest));
-    }
-    const int ahead = std::min(n, kMostWaypointsAhead);
-    for (int k = 0; k < ahead; ++k) {
-        const Vector3 after = WaypointPosition(current_ + k + 1);
-        float bend = std::max(std::sqrt(limits_.lateral * BendRadius(before, at, after)), slowest);
-        const float early = std::min(0.5f * legIn, k == 0 ? distance : legIn);
-        const size_t index = static_cast<size_t>(((current_ + k) % n + n) % n);
-        if (index < jumpAt_.size() && jumpAt_[index]) bend = std::min(bend, jumpSpeed / 3.6f);
-        const float room = std::max(budget - decelIn * (early + v * kReactionTime), 0.0f);
-        allowed = std::min(allowed, std::sqrt(bend * bend + 2.0f * room));
-        if (distance > lookAhead) break;
-        const float legOut = glm::length(Flat(after - at));
-        const float decelOut = brakingOn(at, after);
-        budget += decelOut * legOut;
-        distance += legOut;
-        before = at;
-        at = after;
-        legIn = legOut;
-        decelIn = decelOut;
-    }
-    return allowed * 3.6f;
 }
 
 AiDriver::Drive AiDriver::Chase(const Vector3& position, const Vector3& forward, float kmh,
@@ -591,6 +455,12 @@ AiDriver::Avoid AiDriver::Avoidance(const Vector3& position, const Quaternion& r
                          {0.0f, 0.0f},
                          {0.0f, sensorHalfWidth},
                          {kSideRayAngle, 0.0f}};
+    // The nose ray reaches as far as the car needs to stop behind a standing car: what it sees
+    // beyond the others' reach counts only as a car to keep a distance from.
+    const float v = std::max(kmh, 0.0f) / 3.6f;
+    const float stopping = v * v / (2.0f * std::max(limits_.braking, 1.0f)) + kFollowGap;
+    const float noseLength =
+        carsToo ? std::max(length, std::min(stopping, kFurthestCarSeen)) : length;
     Avoid avoid;
     float free[5];
     bool hitCar[5];
@@ -601,8 +471,9 @@ AiDriver::Avoid AiDriver::Avoidance(const Vector3& position, const Quaternion& r
                                   glm::angleAxis(glm::radians(rays[i].angle), Vector3(0, 1, 0)) *
                                   Vector3(0, 0, 1);
         // The nearest hit that is not one of the car's own panels riding beside it.
+        const float reach = i == 2 ? noseLength : length;
         const int count =
-            world.RaycastAll(origin + right * rays[i].offset, direction, length, hits_, filter);
+            world.RaycastAll(origin + right * rays[i].offset, direction, reach, hits_, filter);
         const RaycastHit* nearest = nullptr;
         for (int h = 0; h < count && !nearest; ++h) {
             const RaycastHit& candidate = hits_[static_cast<size_t>(h)];
@@ -615,8 +486,12 @@ AiDriver::Avoid AiDriver::Avoidance(const Vector3& position, const Quaternion& r
             if (!carsToo) continue;  // a chaser rams cars
             if (prey && hit.transform() && hit.transform()->IsChildOf(*prey)) continue;
         }
-        free[i] = hit.distance;
-        hitCar[i] = hit.rigidbody != nullptr;
+        if (hit.distance < length) {
+            free[i] = hit.distance;
+            hitCar[i] = hit.rigidbody != nullptr;
+        } else if (!hit.rigidbody) {
+            continue;  // a wall further off than the others look
+        }
         if (i >= 1 && i <= 3) {
             if (!hit.rigidbody) {
                 avoid.wallAhead = std::min(avoid.wallAhead, hit.distance);
@@ -632,11 +507,17 @@ AiDriver::Avoid AiDriver::Avoidance(const Vector3& position, const Quaternion& r
         // Something ahead: go round it on the freer side (passing, when it is a car); with
         // room on both, on the side the way goes.
         avoid.blocked = Clamp01(2.0f * (1.0f - ahead / length));
+        if (hitCar[1] || hitCar[2] || hitCar[3]) {
+            // A car it is not catching up with is followed, not swerved round.
+            const float closing = std::max(kmh / 3.6f - avoid.carAheadSpeed, 0.0f);
+            avoid.blocked *= Clamp01(closing / kClosingToPass);
+        }
         const float roomLeft = std::min(free[0], free[1]), roomRight = std::min(free[3], free[4]);
         float side = aimSteer < 0.0f ? -1.0f : 1.0f;
         if (std::abs(roomLeft - roomRight) > 0.5f) side = roomLeft > roomRight ? -1.0f : 1.0f;
         avoid.steer += side * avoid.blocked * avoidStrength;
-        // A wall close ahead: slow down; a car ahead is passed, not braked for.
+        // A wall close ahead: slow down; a car ahead is gone round, and kept a distance from
+        // till then (SpeedToHold).
         const bool car = hitCar[1] || hitCar[2] || hitCar[3];
         if (!car && ahead < std::max(length * 0.3f, 5.0f) && kmh > 20.0f) avoid.brake = 0.6f;
     }

@@ -18,15 +18,23 @@ class VehicleController;
 //
 // FollowWaypoints drives a closed path of waypoints in order, looping: it takes the next
 // waypoint once within passRadius of the current one (or once past it), and steers at a point
-// on the path a little ahead of itself, further the faster it goes. It reads the road ahead as
-// far as it needs to stop: each waypoint's bend has the radius of the circle through it and its
-// two neighbours and is taken at sqrt(a · r), a being cornerGrip of the sideways grip of the
-// car's tyres; it brakes for every such bend in time, planning with brakingGrip of the
-// deceleration its brakes and tyres can give (less downhill). It comes no faster than jumpSpeed
-// to a jump: one it sees (a ray looks down at the path where it would have to start braking for
-// one) or one where it once left the ground. It steers round obstacles on obstacleLayers seen by five forward
-// rays (the nose, both flanks, two angled), passing a slower car on the freer side and keeping
-// its distance until it is by. Bodies held to the car by a joint (its own loose panels) are no
+// on the path ahead of itself, further the faster it goes. Set off beside the path (a place on
+// the grid), it keeps to that side for a few seconds, so that a grid does not all make for one
+// line.
+//
+// Speed (AiDriverRoad.cpp): it reads the path as far ahead as it needs to stop. Each waypoint's
+// bend has the radius of the circle through it and its two neighbours and is taken at
+// sqrt(a · r), a being cornerGrip of the sideways grip of the car's tyres; it brakes for every
+// such bend in time, planning with brakingGrip of the deceleration its brakes and tyres give
+// (less downhill). It comes no faster than jumpSpeed to a jump: a kicker it sees (a ray looks
+// down at the path where it would have to start braking for one), or a place where it once
+// left the ground. It takes off and flies with the wheels straight, and lifts off the throttle
+// while the car slides sideways.
+//
+// It steers round obstacles on obstacleLayers seen by five forward rays (the nose, both flanks,
+// two angled), more gently the faster it goes: it passes a car it is catching up with on the
+// freer side, and keeps its distance behind one it cannot get by (the nose ray reaches as far
+// as it needs to stop). Bodies held to the car by a joint (its own loose panels) are no
 // obstacles. A car whose way on lies behind it (after a spin) turns round slowly on the aim
 // alone, the forward rays left out of the steering, backing out where it meets a wall.
 //
@@ -56,11 +64,11 @@ class AiDriver : public Component {
     TransformRef target;           // ChaseTarget: the car to ram; may change at any time
     uint32_t obstacleLayers = 1u;  // "Default"
 
-    float cornerGrip = 0.8f;       // share of the tyres' sideways grip it takes a bend on
-    float brakingGrip = 0.55f;     // share of the car's hardest deceleration it plans with
-    float minCornerSpeed = 25.0f;  // km/h: no bend is taken slower
-    float lookAheadTime = 0.5f;    // seconds of its speed to the point it steers at
-    float jumpSpeed = 80.0f;       // km/h over a place on the path where it once took off
+    float cornerGrip = 0.8f;              // share of the tyres' sideways grip it takes a bend on
+    float brakingGrip = 0.55f;            // share of the car's hardest deceleration it plans with
+    float minCornerSpeed = 25.0f;         // km/h: no bend is taken slower
+    float lookAheadTime = 0.5f;           // seconds of its speed to the point it steers at
+    float jumpSpeed = 80.0f;              // km/h at most over a jump
     float obstacleCheckDistance = 25.0f;  // metres at 60 km/h; shorter slower, longer faster
     float avoidStrength = 0.7f;
     float sensorHalfWidth = 1.0f;  // the flank rays run this far either side of the nose
@@ -73,6 +81,9 @@ class AiDriver : public Component {
     float lateralAcceleration() const { return limits_.lateral; }
     float brakingDeceleration() const { return limits_.braking; }
     float wantedSpeed() const { return wantedSpeed_; }
+
+    // Whether it has marked a jump (a kicker seen ahead, or a place it took off) at a waypoint.
+    bool JumpAt(int index) const;
 
     bool reversing() const { return reverseLeft_ > 0.0f; }
     int timesStuck() const { return timesStuck_; }
@@ -111,8 +122,12 @@ class AiDriver : public Component {
     void PickStartWaypoint(const Vector3& position, const Vector3& forward);
     void PassWaypoints(const Vector3& position);
     Drive FollowPath(const Vector3& position, const Vector3& forward, float kmh);
-    // The point on the path `ahead` metres on from where the car is beside it.
-    Vector3 PathPointAhead(const Vector3& position, float ahead) const;
+    // The point on the path `ahead` metres on, and the path's direction there: from where the
+    // car is beside the path, or (for steering) from beside the leg to the current waypoint.
+    Vector3 PathPointAhead(const Vector3& position, float ahead, Vector3* along = nullptr,
+                           bool fromBesideCar = false) const;
+    // How far to the right of the path it keeps now (metres; < 0: left).
+    float Lane() const;
     bool OnARamp(const Vector3& forward) const;
     // Notes where on the path it leaves the ground (a jump), to be slower there next time.
     void WatchForJumps(bool grounded, const Vector3& position, float kmh, float dt);
@@ -132,12 +147,17 @@ class AiDriver : public Component {
     static void SetPedals(Drive& drive, float wanted, float kmh);
     float SteerTowards(const Vector3& position, const Vector3& forward, const Vector3& aim) const;
     void StartBackingOut(float steer);
+    void BackOut(VehicleController& car, const Vector3& position, const Vector3& forward, float dt);
+    // The speed the path asks for, held back behind a car in the way and when turning round.
+    float SpeedToHold(const Drive& drive, const Avoid& avoid);
+    // Off the throttle while the car slides sideways (velocity in the car's frame).
+    void KeepGrip(Drive& drive, const Vector3& localVelocity) const;
     void Write(VehicleController& car, const Drive& drive) const;
 
     Ref<VehicleController> car_;
     Ref<Rigidbody> body_;
     std::vector<Waypoint> waypoints_;
-    std::vector<uint8_t> jumpAt_;  // per waypoint: it took off near it
+    std::vector<uint8_t> jumpAt_;  // per waypoint: a jump about it
     float airborneFor_ = 0.0f;
     Vector3 lastOnGround_{0.0f};
     float roadAbovePath_ = 0.0f;  // how high the road seen ahead lies against the path
@@ -149,6 +169,8 @@ class AiDriver : public Component {
     Limits limits_;
     float wantedSpeed_ = 0.0f;
     std::vector<RaycastHit> hits_;  // kept between steps: the rays allocate nothing
+    float lane_ = 0.0f;             // its side of the path when it set off
+    float laneAge_ = 0.0f;          // seconds since
     float stuckFor_ = 0.0f;
     float reverseLeft_ = 0.0f;
     float reverseSteer_ = 1.0f;

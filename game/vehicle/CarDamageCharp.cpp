@@ -48,6 +48,25 @@ Vector3 ClampAround(const Vector3& point, const Vector3& rest, float limit) {
     return rest + offset * (limit / std::sqrt(lengthSquared));
 }
 
+// A dented collision hull reaches no lower than the undamaged one did: the car keeps standing
+// on its wheels instead of scraping along, or resting on, its own crumpled underside.
+void KeepAboveRestFloor(engine::Mesh& mesh, const std::vector<Vector3>& rest) {
+    if (rest.empty() || mesh.vertexCount() != rest.size()) return;
+    float floor = rest.front().y;
+    for (const Vector3& vertex : rest) floor = std::min(floor, vertex.y);
+    bool raised = false;
+    for (Vector3& vertex : mesh.MutableVertices()) {
+        if (vertex.y < floor) {
+            vertex.y = floor;
+            raised = true;
+        }
+    }
+    if (raised) {
+        mesh.RecalculateNormals();
+        mesh.RecalculateBounds();
+    }
+}
+
 }  // namespace
 
 Vector3 LocalEulerAngles(const engine::Transform& transform) {
@@ -150,6 +169,7 @@ void CarDamageCharp::DeformColliderMeshes(const engine::Collision& collision,
         dented->SetTriangles(current->triangles());
         DeformMesh(*dented, m_colliderData[i].permaVerts, collider->transform(), collision.contacts,
                    force);
+        KeepAboveRestFloor(*dented, m_colliderData[i].permaVerts);
         collider->SetSharedMesh(std::move(dented));
     }
 

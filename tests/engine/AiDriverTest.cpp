@@ -2,7 +2,9 @@
 #include <vector>
 
 #include "VehicleTestSupport.h"
+#include "engine/core/MeshBuilders.h"
 #include "engine/input/Input.h"
+#include "engine/physics/FixedJoint.h"
 #include "engine/vehicle/AiDriver.h"
 
 namespace vehicle_test {
@@ -107,8 +109,8 @@ std::vector<Vector3> Stadium(float length, float radius) {
         }
         for (int i = 0; i < round; ++i) {
             const float a = glm::pi<float>() * static_cast<float>(i) / static_cast<float>(round);
-            path.push_back({sign * (half + radius * std::sin(a)), 0.0f,
-                            -sign * radius * std::cos(a)});
+            path.push_back(
+                {sign * (half + radius * std::sin(a)), 0.0f, -sign * radius * std::cos(a)});
         }
     }
     return path;
@@ -170,6 +172,93 @@ INSTANTIATE_TEST_SUITE_P(Bends, AiDriverBendTest,
                                     "Brakes" +
                                     std::to_string(static_cast<int>(info.param.brakeTorque));
                          });
+
+// A straight path along +X from x = -100, waypoints every 18 m.
+std::vector<Vector3> StraightAlongX(int count = 40) {
+    std::vector<Vector3> path;
+    for (int i = 0; i < count; ++i) path.push_back({-100.0f + 18.0f * static_cast<float>(i), 0, 0});
+    return path;
+}
+
+TEST_F(AiDriverTest, ItsOwnPanelRidingOnAJointBeforeItsNoseIsNoObstacle) {
+    // A bonnet that rides on a joint as a body of its own, right where the forward rays pass:
+    // the driver once took it for a car ahead and weaved to get round it.
+    TestCar car = MakeCar("Car", Vector3(-100, 0, 0), 90.0f);
+    GameObject* hood = engine.CreateObject("hood", &car.object->transform());
+    hood->transform().SetLocalPosition(Vector3(0.0f, 0.6f, 1.5f));
+    hood->transform().SetParent(nullptr, true);
+    hood->AddComponent<BoxCollider>()->SetSize(Vector3(1.4f, 0.3f, 1.0f));
+    hood->AddComponent<Rigidbody>()->SetMass(12.0f);
+    hood->AddComponent<FixedJoint>()->SetConnectedBody(car.body);
+    AiDriver* driver = AddDriver(car);
+    driver->SetWaypoints(StraightAlongX());
+    float widest = 0.0f, hardest = 0.0f;
+    Simulate(12.0f, [&] {
+        widest = std::max(widest, std::abs(car.position().z));
+        if (car.position().x > -80.0f)
+            hardest = std::max(hardest, std::abs(car.controller->steerInput));
+        return false;
+    });
+    EXPECT_LT(widest, 0.5f);
+    EXPECT_LT(hardest, 0.2f);
+    EXPECT_GT(car.forwardSpeed(), 90.0f);
+    EXPECT_EQ(driver->timesStuck(), 0);
+}
+
+TEST_F(AiDriverTest, SlowsForAKickerItSeesAheadAndFliesStraight) {
+    // A ramp across the path at x = 200, 1 m high over 9 m: nothing it has met before.
+    GameObject* ramp = engine.CreateObject("Ramp");
+    ramp->transform().SetPositionAndRotation(Vector3(200.0f, 0.0f, 0.0f),
+                                             glm::angleAxis(glm::radians(90.0f), Vector3(0, 1, 0)));
+    ramp->AddComponent<MeshCollider>()->SetSharedMesh(MeshBuilders::Ramp({16.0f, 1.0f, 9.0f}));
+    TestCar car = MakeCar("Car", Vector3(-100, 0, 0), 90.0f);
+    car.controller->maxspeed = 170.0f;
+    car.controller->engineTorque = 350.0f;
+    AiDriver* driver = AddDriver(car);
+    driver->SetWaypoints(StraightAlongX(30));
+    float fastest = 0.0f, atRamp = -1.0f, widestYaw = 0.0f, lowestUp = 1.0f;
+    Simulate(25.0f, [&] {
+        const Vector3 p = car.position();
+        if (p.x < 150.0f) fastest = std::max(fastest, car.forwardSpeed());
+        if (atRamp < 0.0f && p.x > 195.5f) atRamp = car.forwardSpeed();
+        if (p.x > 195.0f) widestYaw = std::max(widestYaw, std::abs(car.yawDegrees() - 90.0f));
+        lowestUp = std::min(lowestUp, car.up().y);
+        return p.x > 300.0f;
+    });
+    EXPECT_TRUE(driver->JumpAt(16) || driver->JumpAt(17));  // noted, for the next lap
+    EXPECT_GT(fastest, driver->jumpSpeed + 40.0f);
+    EXPECT_LT(atRamp, driver->jumpSpeed + 8.0f);
+    EXPECT_LT(widestYaw, 10.0f);
+    EXPECT_GT(lowestUp, 0.8f);
+    EXPECT_GT(car.position().x, 300.0f);
+}
+
+TEST_F(AiDriverTest, KeepsItsDistanceBehindACarItCannotGetBy) {
+    // A lane 3.4 m wide between walls: no room to pass the slow car in it.
+    for (const float z : {-1.7f, 1.7f}) {
+        GameObject* wall = engine.CreateObject("Wall");
+        wall->transform().SetPosition(Vector3(200.0f, 1.0f, z + (z < 0.0f ? -0.3f : 0.3f)));
+        wall->AddComponent<BoxCollider>()->SetSize(Vector3(700.0f, 2.0f, 0.6f));
+    }
+    TestCar slow = MakeCar("Slow", Vector3(-40, 0, 0), 90.0f);
+    TestCar car = MakeCar("Car", Vector3(-90, 0, 0), 90.0f);
+    auto* log = car.object->AddComponent<HitLog>();
+    AiDriver* driver = AddDriver(car);
+    driver->SetWaypoints(StraightAlongX());
+    float closest = 1e9f;
+    Simulate(25.0f, [&] {
+        // The slow car holds 40 km/h down the middle of the lane.
+        slow.controller->gasInput = slow.forwardSpeed() < 40.0f ? 0.5f : 0.0f;
+        const float off = slow.position().z * 0.8f + (90.0f - slow.yawDegrees()) / 15.0f;
+        slow.controller->steerInput = std::clamp(off, -0.5f, 0.5f);
+        closest = std::min(closest, slow.position().x - car.position().x);
+        return false;
+    });
+    EXPECT_FALSE(log->Hit(slow.object));
+    EXPECT_GT(closest, 4.5f);  // the two cars' middles: more than a car's length apart
+    EXPECT_LT(slow.position().x - car.position().x, 20.0f);  // but following, not dropping back
+    EXPECT_GT(car.forwardSpeed(), 30.0f);
+}
 
 TEST_F(AiDriverTest, ADestroyedWaypointIsLeftOut) {
     std::vector<Transform*> nodes;

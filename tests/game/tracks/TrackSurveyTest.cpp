@@ -3,6 +3,7 @@
 // roof or side.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <ostream>
 #include <sstream>
@@ -81,9 +82,8 @@ struct WatchedCar {
         top = std::max(top, controller->speed());
         if (t >= nextTrace) {
             const Vector3 p = body->position();
-            trace << t << "s (" << p.x << ", " << p.y << ", " << p.z << ") "
-                  << controller->speed() << " km/h wp " << waypoint << " cp "
-                  << laps->nextCheckpoint << "\n";
+            trace << t << "s (" << p.x << ", " << p.y << ", " << p.z << ") " << controller->speed()
+                  << " km/h wp " << waypoint << " cp " << laps->nextCheckpoint << "\n";
             nextTrace += 2.0f;
         }
     }
@@ -113,14 +113,15 @@ TEST_P(TrackSurveyTest, EveryCarModelDrivesTwoCleanLapsAlone) {
         return car.done() || car.failed() || !car.alive() || car.flips > 0;
     });
 
-    std::printf("[ survey   ] track %d car%d: laps %d, %.0f s, top %.0f km/h, reversed %d, "
-                "flips %d, reset %d%s%s\n",
-                c.track, c.model, car.laps->laps(), seconds, car.top, car.driver->timesStuck(),
-                car.flips, car.controller->resetCount(), car.stuck ? ", STUCK" : "",
-                car.laps->died ? ", DIED" : "");
+    std::printf(
+        "[ survey   ] track %d car%d: laps %d, %.0f s, top %.0f km/h, reversed %d, "
+        "flips %d, reset %d%s%s\n",
+        c.track, c.model, car.laps->laps(), seconds, car.top, car.driver->timesStuck(), car.flips,
+        car.controller->resetCount(), car.stuck ? ", STUCK" : "", car.laps->died ? ", DIED" : "");
     EXPECT_FALSE(car.laps->died) << "fell into " << car.laps->diedIn << "\n" << car.trace.str();
     EXPECT_FALSE(car.stuck) << car.trace.str();
     EXPECT_EQ(car.flips, 0) << car.trace.str();
+    EXPECT_EQ(car.controller->resetCount(), 0) << car.trace.str();
     EXPECT_TRUE(car.alive()) << car.trace.str();
     EXPECT_GE(car.laps->laps(), kLaps) << "after " << seconds << " s\n" << car.trace.str();
     EXPECT_EQ(car.laps->skipped, 0);
@@ -139,6 +140,71 @@ INSTANTIATE_TEST_SUITE_P(LapTracks, TrackSurveyTest, ::testing::ValuesIn(AllMode
                              return std::string(info.param.track == 0 ? "HarborRing"
                                                                       : "RedCanyon") +
                                     "Car" + std::to_string(info.param.model);
+                         });
+
+// Five computer cars from the grid, each a random model with random parts and levels as the
+// race gives them: they bump and barge, and one may be wrecked, but every car still running
+// drives two laps, none ends up stuck or in the sea.
+struct GridCase {
+    int track;
+    uint64_t seed;
+};
+
+void PrintTo(const GridCase& c, std::ostream* out) {
+    *out << "track " << c.track << " seed " << c.seed;
+}
+
+class TrackSurveyGridTest : public ::testing::TestWithParam<GridCase> {};
+
+TEST_P(TrackSurveyGridTest, FiveRandomCarsFromTheGridAllDriveTwoLaps) {
+    const GridCase c = GetParam();
+    tracktest::TrackScene scene(c.track);
+    Random& random = scene.engine.random();
+    random.Seed(c.seed);
+    std::vector<WatchedCar> cars;
+    for (size_t k = 0; k < 5; ++k) {
+        const int model = random.Range(1, 7);
+        cars.push_back(WatchedCar::Spawn(scene, model, *scene.world.respawns[k]));
+        ASSERT_NE(cars.back().object, nullptr);
+        ASSERT_NE(cars.back().control, nullptr);
+        cars.back().control->SetRandomTuning();
+    }
+
+    const float seconds = scene.Run(400.0f, [&] {
+        const float t = static_cast<float>(scene.engine.time().timeSinceLevelLoad);
+        bool allDone = true;
+        for (WatchedCar& car : cars) {
+            car.Step(t, 0.02f);
+            if (car.failed()) return true;
+            allDone = allDone && (car.done() || !car.alive());
+        }
+        return allDone;
+    });
+
+    for (size_t k = 0; k < cars.size(); ++k) {
+        const WatchedCar& car = cars[k];
+        SCOPED_TRACE("car" + std::to_string(car.model) + " from Respawn" + std::to_string(k));
+        std::printf(
+            "[ grid     ] track %d seed %llu: car%d laps %d, top %.0f km/h, reversed %d, "
+            "flips %d%s%s%s\n",
+            c.track, static_cast<unsigned long long>(c.seed), car.model, car.laps->laps(), car.top,
+            car.driver->timesStuck(), car.flips, car.stuck ? ", STUCK" : "",
+            car.laps->died ? ", DIED" : "", car.alive() ? "" : ", wrecked");
+        EXPECT_FALSE(car.laps->died) << "fell into " << car.laps->diedIn << "\n" << car.trace.str();
+        EXPECT_FALSE(car.stuck) << car.trace.str();
+        if (car.alive()) {
+            EXPECT_GE(car.laps->laps(), kLaps) << "after " << seconds << " s\n" << car.trace.str();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LapTracks, TrackSurveyGridTest,
+                         ::testing::Values(GridCase{0, 1}, GridCase{0, 2}, GridCase{0, 3},
+                                           GridCase{1, 1}, GridCase{1, 2}, GridCase{1, 3}),
+                         [](const auto& info) {
+                             return std::string(info.param.track == 0 ? "HarborRing"
+                                                                      : "RedCanyon") +
+                                    "Seed" + std::to_string(info.param.seed);
                          });
 
 }  // namespace

@@ -229,6 +229,26 @@ TEST_F(CarDamageCharpTest, ManyHitsNeverTakeAnythingFartherThanMaxDeformFromRest
     EXPECT_EQ(hullAsset->vertices(), hullRest);
 }
 
+TEST_F(CarDamageCharpTest, ADentedHullNeverReachesBelowItsUndamagedFloor) {
+    // Scrapes and landings strike the underside hard: were the hull's floor pushed down, the
+    // car would stand on it rather than on its wheels, and drag or stick.
+    Build();
+    float floor = 1e9f;
+    for (const Vector3& vertex : hullAsset->vertices()) floor = std::min(floor, vertex.y);
+    std::mt19937 draw(7);
+    std::uniform_real_distribution<float> across(-0.3f, 0.3f), speed(5.0f, 40.0f);
+    for (int i = 0; i < 200; ++i) {
+        const Vector3 down(across(draw), -1.0f, across(draw));
+        Strike(glm::normalize(down) * speed(draw), {OnHull({across(draw), floor, across(draw)})});
+    }
+    const std::vector<Vector3>& hullNow = hull->sharedMesh()->vertices();
+    float lowest = 1e9f;
+    for (const Vector3& vertex : hullNow) lowest = std::min(lowest, vertex.y);
+    EXPECT_GE(lowest, floor - 1e-5f);
+    EXPECT_GE(hull->sharedMesh()->bounds().min().y, floor - 1e-5f);
+    EXPECT_GT(Farthest(hullNow, hullAsset->vertices()), 0.2f);  // it did dent, only not down
+}
+
 TEST_F(CarDamageCharpTest, AVertexAtDeformRadiusStaysAndOneJustInsideMovesByAboutTheJitter) {
     auto edge = std::make_shared<Mesh>("edge");
     edge->SetVertices({{1, 0, 0}, {0, 0, -1}, {0.999f, 0, 0}, {0, 0, 3}});
