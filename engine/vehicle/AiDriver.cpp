@@ -108,8 +108,13 @@ VehicleController* AiDriver::Car() {
 }
 
 void AiDriver::OnEnable() {
+    // A driver added before its car is marked as the player's takes the car at once; TakeOver
+    // hands it back at the next step when the mark comes later and the autopilot is off.
     VehicleController* car = Car();
-    if (car && !car->isPlayerCar) car->externalController = true;
+    if (car && !car->isPlayerCar) {
+        car->externalController = true;
+        tookOver_ = true;
+    }
 }
 
 void AiDriver::OnDisable() {
@@ -121,6 +126,7 @@ void AiDriver::OnDisable() {
 bool AiDriver::TakeOver(VehicleController& car) {
     if (!car.isPlayerCar) {
         car.externalController = true;
+        tookOver_ = true;
         return true;
     }
     const Input* input = engine().Get<Input>();

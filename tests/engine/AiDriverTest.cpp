@@ -437,5 +437,19 @@ TEST_F(AiDriverTest, DrivesThePlayerCarOnlyOnAutopilot) {
     EXPECT_FALSE(car.controller->externalController);  // the player has it back
 }
 
+TEST_F(AiDriverTest, HandsThePlayerCarBackWhenItIsMarkedAfterTheDriverWasAdded) {
+    // The race adds the driver first and marks the player's car after: the driver must not
+    // keep a car it took before it knew whose it was.
+    Input& input = engine.AddSystem<Input>();
+    TestCar car = MakeCar("Car", Vector3(-20, 0, -20), 90.0f);
+    AiDriver* driver = AddDriver(car);
+    driver->SetWaypoints(kLoop);
+    car.controller->isPlayerCar = true;
+    input.driving().throttle = 1.0f;
+    Simulate(3.0f);
+    EXPECT_FALSE(car.controller->externalController);
+    EXPECT_GT(car.controller->speed(), 20.0f);  // the player's throttle drives it
+}
+
 }  // namespace
 }  // namespace vehicle_test
