@@ -127,8 +127,7 @@ const Texture* TextCache::Get(const std::string& text, int pixelSize, bool bold,
 }
 
 const Texture* TextCache::GetFitted(const std::string& text, int pixelSize, int minPixelSize,
-                                    bool bold, int maxWidth, int maxHeight,
-                                    Text::Align alignment) {
+                                    bool bold, int maxWidth, int maxHeight, Text::Align alignment) {
     if (text.empty() || !ttfReady_ || pixelSize <= 0) return nullptr;
     pixelSize = std::min(pixelSize, kMaxPixelSize);
     minPixelSize = std::clamp(minPixelSize, 1, pixelSize);
@@ -153,8 +152,8 @@ const Texture* TextCache::GetFitted(const std::string& text, int pixelSize, int 
     return it->second.texture ? &it->second.texture : nullptr;
 }
 
-int TextCache::FittedPixelSize(const std::string& text, int pixelSize, int minPixelSize,
-                               bool bold, int maxWidth, int maxHeight) {
+int TextCache::FittedPixelSize(const std::string& text, int pixelSize, int minPixelSize, bool bold,
+                               int maxWidth, int maxHeight) {
     if (text.empty() || !ttfReady_ || pixelSize <= 0) return 0;
     pixelSize = std::min(pixelSize, kMaxPixelSize);
     minPixelSize = std::clamp(minPixelSize, 1, pixelSize);

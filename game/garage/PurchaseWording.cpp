@@ -20,24 +20,38 @@ std::string Bumper(bool front, int variant) {
     return std::string(front ? "Front" : "Rear") + " bumper";
 }
 
-int Held(const Price& price, int money, int gold) { return price.inGold ? gold : money; }
+int Held(const Price& price, int money, int gold) {
+    return price.inGold ? gold : money;
+}
 
 }  // namespace
 
 std::string TuningItemName(int tuningType, int tuningIndex) {
     switch (tuningType) {
-        case TuningType::Engine: return Level("Engine", tuningIndex);
-        case TuningType::Brakes: return Level("Brakes", tuningIndex);
-        case TuningType::Control: return Level("Handling", tuningIndex);
-        case TuningType::FrontBumper: return Bumper(true, tuningIndex);
-        case TuningType::RearBumper: return Bumper(false, tuningIndex);
-        case TuningType::Wheels: return "Wheel set";
-        case TuningType::Paint: return "Paint";
-        case TuningType::Hood: return "Hood";
-        case TuningType::Trunk: return "Trunk";
-        case TuningType::LDoor: return "Left door";
-        case TuningType::RDoor: return "Right door";
-        default: return "Item";
+        case TuningType::Engine:
+            return Level("Engine", tuningIndex);
+        case TuningType::Brakes:
+            return Level("Brakes", tuningIndex);
+        case TuningType::Control:
+            return Level("Handling", tuningIndex);
+        case TuningType::FrontBumper:
+            return Bumper(true, tuningIndex);
+        case TuningType::RearBumper:
+            return Bumper(false, tuningIndex);
+        case TuningType::Wheels:
+            return "Wheel set";
+        case TuningType::Paint:
+            return "Paint";
+        case TuningType::Hood:
+            return "Hood";
+        case TuningType::Trunk:
+            return "Trunk";
+        case TuningType::LDoor:
+            return "Left door";
+        case TuningType::RDoor:
+            return "Right door";
+        default:
+            return "Item";
     }
 }
 
@@ -57,7 +71,7 @@ PurchaseWording AskToBuy(const std::string& item, const Price& price, int money,
 PurchaseWording NotEnoughFor(const std::string& item, const Price& price, int money, int gold) {
     const int held = Held(price, money, gold);
     return {price.inGold ? "NOT ENOUGH GOLD" : "NOT ENOUGH MONEY", std::to_string(price.amount),
-            item + " needs " + PriceText(price) + "; you have " +
-                PriceText({held, price.inGold}) + ". Win races to earn more.",
+            item + " needs " + PriceText(price) + "; you have " + PriceText({held, price.inGold}) +
+                ". Win races to earn more.",
             price.inGold};
 }

@@ -23,12 +23,22 @@ bool Near(Color c, uint32_t hex, float tolerance = 0.06f) {
     return std::abs(c.r - want.r) < tolerance && std::abs(c.g - want.g) < tolerance &&
            std::abs(c.b - want.b) < tolerance;
 }
-bool IsMoneyGrey(Color c) { return Near(c, 0x9F9F9F); }
-bool IsGold(Color c) { return Near(c, 0xE0BC12, 0.1f); }
-bool IsOwnedGreen(Color c) { return Near(c, 0x5FD17A, 0.1f); }
+bool IsMoneyGrey(Color c) {
+    return Near(c, 0x9F9F9F);
+}
+bool IsGold(Color c) {
+    return Near(c, 0xE0BC12, 0.1f);
+}
+bool IsOwnedGreen(Color c) {
+    return Near(c, 0x5FD17A, 0.1f);
+}
 // Anything a player could still make out behind a dialog's backdrop.
-bool IsVisible(Color c) { return c.r > 0.3f || c.g > 0.3f || c.b > 0.3f; }
-bool IsVisibleAccent(Color c) { return c.r > 0.3f && c.b < 0.1f && c.g < c.r * 0.7f; }
+bool IsVisible(Color c) {
+    return c.r > 0.3f || c.g > 0.3f || c.b > 0.3f;
+}
+bool IsVisibleAccent(Color c) {
+    return c.r > 0.3f && c.b < 0.1f && c.g < c.r * 0.7f;
+}
 
 float Alpha(const GameObject* panel) {
     const auto* group = panel ? panel->GetComponent<FadeGroup>() : nullptr;
@@ -185,9 +195,9 @@ TEST_F(PurchaseScreensTest, LongLabelsFitAndTheNewGameQuestionHidesTheMainMenu) 
     KeepScreenshot("money-shop");
     const Rect line = RectAt(shop, "Box/MoneyShopReward");
     EXPECT_GT(Count(reward, line, IsMoneyGrey), 300);
-    EXPECT_LT(InkHeight(reward, Rect{line.x, line.y - 100, line.width, line.height + 100},
-                        IsMoneyGrey),
-              80 * 1.1f);
+    EXPECT_LT(
+        InkHeight(reward, Rect{line.x, line.y - 100, line.width, line.height + 100}, IsMoneyGrey),
+        80 * 1.1f);
 }
 
 }  // namespace

@@ -88,8 +88,8 @@ void StageButton(Engine& e, Transform* holder, int stage, const char* line, int 
     GarageParts::Label(e, b, "Effect", Style::At(0, 0, 24, 10, 420, 80), line, 30, Style::text,
                        Text::Align::Left)
         ->bold = true;
-    GameObject* lock = GarageParts::Icon(e, b, "LockIcon", Style::At(1, 0, -20, 16, 48, 48),
-                                         "lock", Style::text);
+    GameObject* lock =
+        GarageParts::Icon(e, b, "LockIcon", Style::At(1, 0, -20, 16, 48, 48), "lock", Style::text);
     lock->SetActive(false);
 
     auto* look = button->AddComponent<StageLook>();

@@ -181,10 +181,10 @@ TEST_F(GarageDialogsTest, BoughtLevelsReadOwnedWithATickAndLevelsPastTheNextShow
         bool onSale;
         bool locked;
     };
-    for (const Stage& s : {Stage{"Stage1", "OWNED", true, false, false},
-                           Stage{"Stage2", "OWNED", true, false, false},
-                           Stage{"Stage3", "9000", false, true, false},
-                           Stage{"Stage4", "5", false, false, true}}) {
+    for (const Stage& s :
+         {Stage{"Stage1", "OWNED", true, false, false},
+          Stage{"Stage2", "OWNED", true, false, false}, Stage{"Stage3", "9000", false, true, false},
+          Stage{"Stage4", "5", false, false, true}}) {
         SCOPED_TRACE(s.name);
         GameObject* stage = Below(panel, s.name);
         ASSERT_TRUE(stage);
@@ -215,8 +215,8 @@ TEST_F(GarageDialogsTest, EveryPaintSchemeHasANameOfItsOwnThatSaysWhatItPaints) 
     for (int carNumber = 1; carNumber <= cars; ++carNumber) {
         SCOPED_TRACE("car " + std::to_string(carNumber));
         // The showroom's car, which wears the same skins as the garage's (the room is off).
-        Transform* shown = g->carShop->transform().FindInChildren("shopCar" +
-                                                                  std::to_string(carNumber));
+        Transform* shown =
+            g->carShop->transform().FindInChildren("shopCar" + std::to_string(carNumber));
         ASSERT_TRUE(shown);
         const CarControl* car = shown->gameObject().GetComponent<CarControl>();
         ASSERT_EQ(car->bodyTextures.size(), 5u);
@@ -231,7 +231,8 @@ TEST_F(GarageDialogsTest, EveryPaintSchemeHasANameOfItsOwnThatSaysWhatItPaints) 
         EXPECT_EQ(names.size(), car->bodyTextures.size()) << "two schemes share a name";
         // In the order the schemes are drawn.
         const CarShapes::CarShape& shape = CarShapes::Of(carNumber);
-        EXPECT_EQ(g->paintNames[car->bodyTextures[0]], "Solid " + CarSkins::ColourName(shape.paint));
+        EXPECT_EQ(g->paintNames[car->bodyTextures[0]],
+                  "Solid " + CarSkins::ColourName(shape.paint));
         EXPECT_EQ(g->paintNames[car->bodyTextures[2]], "Racing Stripes");
         EXPECT_EQ(g->paintNames[car->bodyTextures[3]], "Flames");
         EXPECT_EQ(g->paintNames[car->bodyTextures[4]], "Number " + shape.number);

@@ -48,13 +48,25 @@ TEST(PurchaseWordingTest, TheQuestionNamesTheItemItsPriceAndWhatIsLeft) {
         PurchaseWording wording;
     };
     const Case cases[] = {
-        {"Engine stage 2", {5000, false}, 7000, 3,
+        {"Engine stage 2",
+         {5000, false},
+         7000,
+         3,
          {"BUY ENGINE STAGE 2?", "5000", "You have $7000, leaving $2000.", false}},
-        {"Engine stage 4", {5, true}, 90000, 8,
+        {"Engine stage 4",
+         {5, true},
+         90000,
+         8,
          {"BUY ENGINE STAGE 4?", "5", "You have 8 gold, leaving 3 gold.", true}},
-        {"Armoured front bumper", kGoldBumperPrice, 0, 4,
+        {"Armoured front bumper",
+         kGoldBumperPrice,
+         0,
+         4,
          {"BUY ARMOURED FRONT BUMPER?", "4", "You have 4 gold, leaving 0 gold.", true}},
-        {"Rattler", {5000, false}, 5000, 0,
+        {"Rattler",
+         {5000, false},
+         5000,
+         0,
          {"BUY RATTLER?", "5000", "You have $5000, leaving $0.", false}},
     };
     for (const Case& c : cases) {
