@@ -34,6 +34,51 @@ void AppendNumber(std::string& out, int value) {
     out.append(digits, result.ptr);
 }
 
+int WidthOf(TTF_Font* font, const std::string& line) {
+    int width = 0, height = 0;
+    if (line.empty() || TTF_SizeUTF8(font, line.c_str(), &width, &height) != 0) return 0;
+    return width;
+}
+
+// Breaks text into lines no wider than maxWidth between words, newlines always breaking, and
+// writes them joined by newlines. False when one word alone is wider than that.
+bool BreakLines(TTF_Font* font, const std::string& text, int maxWidth, std::string& out,
+                int& lineCount) {
+    out.clear();
+    lineCount = 0;
+    std::string line, candidate;
+    size_t start = 0;
+    while (true) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        line.clear();
+        size_t word = start;
+        while (word < end) {
+            size_t wordEnd = text.find(' ', word);
+            if (wordEnd == std::string::npos || wordEnd > end) wordEnd = end;
+            if (wordEnd > word) {
+                candidate = line;
+                if (!candidate.empty()) candidate.push_back(' ');
+                candidate.append(text, word, wordEnd - word);
+                if (WidthOf(font, candidate) <= maxWidth) {
+                    line.swap(candidate);
+                } else {
+                    if (line.empty()) return false;
+                    out.append(line).push_back('\n');
+                    ++lineCount;
+                    line.assign(text, word, wordEnd - word);
+                    if (WidthOf(font, line) > maxWidth) return false;
+                }
+            }
+            word = wordEnd + 1;
+        }
+        out.append(line);
+        ++lineCount;
+        if (end >= text.size()) return true;
+        out.push_back('\n');
+        start = end + 1;
+    }
+}
+
 }  // namespace
 
 TextCache::TextCache(std::string fontDirectory) : fontDirectory_(std::move(fontDirectory)) {
@@ -46,6 +91,10 @@ TextCache::~TextCache() {
     entries_.clear();
     for (auto& [key, font] : fonts_) TTF_CloseFont(font.font);
     fonts_.clear();
+    for (TTF_Font*& font : measuringFonts_) {
+        if (font) TTF_CloseFont(font);
+        font = nullptr;
+    }
     if (ttfReady_) TTF_Quit();
 }
 
@@ -75,6 +124,76 @@ const Texture* TextCache::Get(const std::string& text, int pixelSize, bool bold,
     }
     it->second.lastUsed = frame_;
     return it->second.texture ? &it->second.texture : nullptr;
+}
+
+const Texture* TextCache::GetFitted(const std::string& text, int pixelSize, int minPixelSize,
+                                    bool bold, int maxWidth, int maxHeight, Text::Align alignment) {
+    if (text.empty() || !ttfReady_ || pixelSize <= 0) return nullptr;
+    pixelSize = std::min(pixelSize, kMaxPixelSize);
+    minPixelSize = std::clamp(minPixelSize, 1, pixelSize);
+    BuildKey(text, pixelSize, bold, maxWidth, alignment);
+    key_.push_back('f');
+    AppendNumber(key_, minPixelSize);
+    key_.push_back('x');
+    AppendNumber(key_, maxHeight);
+    auto it = entries_.find(key_);
+    if (it == entries_.end()) {
+        // The fit is measured once, when the string is first drawn in this box.
+        const std::string key = key_;
+        const Fit fit = FitText(text, pixelSize, minPixelSize, bold, maxWidth, maxHeight);
+        TTF_Font* font = fit.pixelSize > 0 ? FontFor(fit.pixelSize, bold) : nullptr;
+        if (!font) return nullptr;
+        Entry entry;
+        entry.texture = fit.fits ? Render(fit.lines, font, 0, alignment)
+                                 : Render(text, font, maxWidth, alignment);
+        it = entries_.emplace(key, std::move(entry)).first;
+    }
+    it->second.lastUsed = frame_;
+    return it->second.texture ? &it->second.texture : nullptr;
+}
+
+int TextCache::FittedPixelSize(const std::string& text, int pixelSize, int minPixelSize, bool bold,
+                               int maxWidth, int maxHeight) {
+    if (text.empty() || !ttfReady_ || pixelSize <= 0) return 0;
+    pixelSize = std::min(pixelSize, kMaxPixelSize);
+    minPixelSize = std::clamp(minPixelSize, 1, pixelSize);
+    return FitText(text, pixelSize, minPixelSize, bold, maxWidth, maxHeight).pixelSize;
+}
+
+TextCache::Fit TextCache::FitText(const std::string& text, int pixelSize, int minPixelSize,
+                                  bool bold, int maxWidth, int maxHeight) {
+    // One font per weight serves every size tried, so fitting opens no font file per size.
+    TTF_Font*& font = measuringFonts_[bold ? 1 : 0];
+    if (!font) {
+        if (!FontFor(pixelSize, bold)) return {};
+        const std::string path =
+            fontDirectory_ + (bold ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
+        font = TTF_OpenFont(path.c_str(), pixelSize);
+        if (!font) return {};
+    }
+    Fit fit;
+    std::string lines;
+    auto fitsAt = [&](int size) {
+        if (TTF_SetFontSize(font, size) != 0) return false;
+        int lineCount = 0;
+        if (!BreakLines(font, text, maxWidth, lines, lineCount)) return false;
+        const int height = (lineCount - 1) * TTF_FontLineSkip(font) + TTF_FontHeight(font);
+        return height <= maxHeight;
+    };
+    // Most labels fit at their own size: one measure.
+    if (fitsAt(pixelSize)) return {pixelSize, lines, true};
+    fit.pixelSize = minPixelSize;
+    int low = minPixelSize, high = pixelSize - 1;
+    while (low <= high) {
+        const int size = (low + high) / 2;
+        if (fitsAt(size)) {
+            fit = {size, lines, true};
+            low = size + 1;
+        } else {
+            high = size - 1;
+        }
+    }
+    return fit;
 }
 
 TTF_Font* TextCache::FontFor(int pixelSize, bool bold) {

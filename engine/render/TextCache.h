@@ -32,6 +32,15 @@ public:
     // draw: empty text, no font, or a result too large for a texture.
     const Texture* Get(const std::string& text, int pixelSize, bool bold, int maxWidth,
                        Text::Align alignment);
+    // As Get, shrunk to fit a box of maxWidth × maxHeight pixels: drawn at the largest size from
+    // pixelSize down to minPixelSize whose lines, broken between words only, are no wider than
+    // maxWidth and stand no higher together than maxHeight. When even minPixelSize does not fit,
+    // it is drawn at minPixelSize wrapped at maxWidth.
+    const Texture* GetFitted(const std::string& text, int pixelSize, int minPixelSize, bool bold,
+                             int maxWidth, int maxHeight, Text::Align alignment);
+    // The pixel size GetFitted chooses; 0 when there is no font.
+    int FittedPixelSize(const std::string& text, int pixelSize, int minPixelSize, bool bold,
+                        int maxWidth, int maxHeight);
     // Ends a frame: drops strings and fonts not used for kKeepFrames frames.
     void EndFrame();
 
@@ -49,8 +58,17 @@ private:
         int64_t lastUsed = 0;
     };
 
+    // How a fitted text is drawn: its size and its lines, joined by newlines.
+    struct Fit {
+        int pixelSize = 0;
+        std::string lines;
+        bool fits = false;
+    };
+
     TTF_Font* FontFor(int pixelSize, bool bold);
     Texture Render(const std::string& text, TTF_Font* font, int maxWidth, Text::Align alignment);
+    Fit FitText(const std::string& text, int pixelSize, int minPixelSize, bool bold, int maxWidth,
+                int maxHeight);
     void BuildKey(const std::string& text, int pixelSize, bool bold, int maxWidth,
                   Text::Align alignment);
 
@@ -61,6 +79,7 @@ private:
     std::string key_;  // reused for lookups
     std::unordered_map<std::string, Entry> entries_;
     std::map<int, Font> fonts_;  // by pixel size × 2 + bold
+    TTF_Font* measuringFonts_[2] = {nullptr, nullptr};  // regular, bold; resized to measure
 };
 
 }  // namespace engine

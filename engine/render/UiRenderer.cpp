@@ -183,7 +183,16 @@ void UiRenderer::AddText(const Text& text, const Rect& rect, float alpha, Vector
     const float unscaledWidth = rect.width / scaleX;
     const int maxWidth =
         unscaledWidth > 0 ? std::max(1, static_cast<int>(unscaledWidth * pixelsPerUnit_)) : 0;
-    const Texture* texture = text_.Get(text.text, pixelSize, text.bold, maxWidth, text.alignment);
+    const int maxHeight = static_cast<int>(rect.height / scaleY * pixelsPerUnit_);
+    const Texture* texture = nullptr;
+    if (text.bestFit && maxWidth > 0 && maxHeight > 0) {
+        const int minPixelSize = static_cast<int>(
+            std::lround(std::min(text.minFontSize, text.fontSize) * pixelsPerUnit_));
+        texture = text_.GetFitted(text.text, pixelSize, minPixelSize, text.bold, maxWidth,
+                                  maxHeight, text.alignment);
+    } else {
+        texture = text_.Get(text.text, pixelSize, text.bold, maxWidth, text.alignment);
+    }
     if (!texture) return;
 
     UiQuad quad;

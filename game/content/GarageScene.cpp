@@ -103,8 +103,9 @@ void BuildGarageScene(SceneBuild& build) {
         build.Then([&e, g, i] { GarageParts::BuildShopCar(e, *g, i); });
     }
     build.Then([&e, g, root] {
-        GarageParts::BuildNewGameDialog(e, root, *g);
+        // The money shop first: its open button at the top must lie under every dialog.
         GarageParts::BuildMoneyShop(e, root, *g);
+        GarageParts::BuildNewGameDialog(e, root, *g);
         GarageParts::BuildPurchaseDialogs(e, root, *g);
         // Along the foot of the screen, under the panel that started the load.
         g->progressBar =

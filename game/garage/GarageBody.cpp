@@ -10,10 +10,7 @@
 
 namespace {
 
-constexpr int kLastBumper = 18;
 constexpr int kLastWheel = 14;
-const engine::Color kMoneyColour = engine::Color::FromHex(0x9F9F9F);
-const engine::Color kGoldColour = engine::Color::FromHex(0xE0BC12);
 
 engine::GameObject* PanelOf(engine::GameObject* owner) {
     if (!owner) return nullptr;
@@ -47,11 +44,9 @@ void garageScript::ReassembleShownCar() {
 void garageScript::ShowBodyLabels(const std::string& price, const std::string& description,
                                   bool gold) {
     engine::GameObject* panel = BodyPanel();
-    const engine::Color colour = gold ? kGoldColour : kMoneyColour;
-    if (engine::Text* label = GarageUi::TextBelow(panel, "Price")) {
-        label->text = price;
-        label->color = colour;
-    }
+    const engine::Color colour = GarageUi::CurrencyColour(gold);
+    ShowBodyPrice(price, false);
+    if (engine::Text* label = GarageUi::TextBelow(panel, "Price")) label->color = colour;
     if (engine::Text* label = GarageUi::TextBelow(panel, "Description")) {
         label->text = description;
         label->color = colour;
@@ -95,7 +90,10 @@ void garageScript::OnBodyTuningBackClick() {
 }
 
 void garageScript::OnPaintTuningClick() {
-    ShowBodyLabels(std::to_string(kPaintPrice.amount), "Paint", false);
+    // The paint the car wears: entering the mode puts the fitted one back on.
+    const CarControl* car = ShownCar();
+    ShowBodyLabels(std::to_string(kPaintPrice.amount), PaintName(car ? car->bodyTextureIndex : 0),
+                   false);
     EnterBodyMode("PaintPivot", &garageScript::ChangePaint);
 }
 
@@ -157,8 +155,9 @@ void garageScript::ChangePaint(int index) {
     if (bodyTextureIndex > skins - 1) bodyTextureIndex = 0;
     if (bodyTextureIndex < 0) bodyTextureIndex = 0;
     if (car) car->SetTexture(bodyTextureIndex);
-    GarageUi::SetText(GarageUi::TextBelow(BodyPanel(), "Price"),
-                      std::to_string(kPaintPrice.amount));
+    ShowBodyPrice(std::to_string(kPaintPrice.amount), false);
+    GarageUi::SetText(GarageUi::TextBelow(BodyPanel(), "Description"),
+                      PaintName(bodyTextureIndex));
     OfferBodyOption(&garageScript::TryBuyPaint, car && bodyTextureIndex == car->bodyTextureIndex);
 }
 
@@ -168,8 +167,7 @@ void garageScript::ChangeWheel(int index) {
     if (next < 0) next = kLastWheel;
     wheelIndex = next <= kLastWheel ? next : 0;
     if (car) car->SetupWheels(wheelIndex);
-    GarageUi::SetText(GarageUi::TextBelow(BodyPanel(), "Price"),
-                      std::to_string(kWheelsPrice.amount));
+    ShowBodyPrice(std::to_string(kWheelsPrice.amount), false);
     OfferBodyOption(&garageScript::TryBuyWheels, car && wheelIndex == car->wheelIndex);
 }
 

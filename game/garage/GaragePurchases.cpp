@@ -10,6 +10,7 @@
 #include "game/foundation/PrefKeys.h"
 #include "game/foundation/SavedProgress.h"
 #include "game/garage/GarageUi.h"
+#include "game/garage/PurchaseWording.h"
 #include "game/garage/TuningPrices.h"
 #include "game/garage/garageScript.h"
 #include "game/vehicle/CarControl.h"
@@ -18,12 +19,14 @@ CarControl* garageScript::ShownCar() const {
     return currentVehicle ? currentVehicle->GetComponent<CarControl>() : nullptr;
 }
 
-void garageScript::OpenPurchase(bool affordable, std::function<void()> commit) {
+void garageScript::OpenPurchase(const std::string& item, const Price& price,
+                                std::function<void()> commit) {
     // The same two dialogs serve every purchase: each opening binds its own item, so only the
     // latest one is ever bought.
-    if (!affordable) {
+    if (!CanAfford(price, playerMoney, playerGold)) {
         engine::Log::Info("NotEnough");
         engine::GameObject* notice = engine().Find("NotEnoughMoney");
+        ShowWording(notice, NotEnoughFor(item, price, playerMoney, playerGold));
         MoveMenu(notice, true);
         GarageUi::Bind(GarageUi::ButtonBelow(notice, "OK"), [this, notice] {
             MoveMenu(notice, false);
@@ -31,6 +34,7 @@ void garageScript::OpenPurchase(bool affordable, std::function<void()> commit) {
         return;
     }
     engine::GameObject* question = engine().Find("SureBuyMenu");
+    ShowWording(question, AskToBuy(item, price, playerMoney, playerGold));
     MoveMenu(question, true);
     engine::Button* ok = GarageUi::ButtonBelow(question, "OK");
     engine::Button* no = GarageUi::ButtonBelow(question, "NO");
@@ -38,6 +42,32 @@ void garageScript::OpenPurchase(bool affordable, std::function<void()> commit) {
     if (no) no->onClick.RemoveAllListeners();
     GarageUi::Bind(ok, std::move(commit));
     GarageUi::Bind(no, [this, question] { MoveMenu(question, false); });
+}
+
+void garageScript::ShowWording(engine::GameObject* dialog, const PurchaseWording& wording) {
+    GarageUi::SetText(GarageUi::TextBelow(dialog, "Title"), wording.title);
+    if (engine::Text* price = GarageUi::TextBelow(dialog, "Price")) {
+        price->text = wording.price;
+        price->color = GarageUi::CurrencyColour(wording.gold);
+    }
+    GarageUi::SetText(GarageUi::TextBelow(dialog, "Detail"), wording.detail);
+    // Only the currency the item costs.
+    GarageUi::SetActiveBelow(dialog, "MoneyIcon", !wording.gold);
+    GarageUi::SetActiveBelow(dialog, "GoldIcon", wording.gold);
+}
+
+std::string garageScript::ItemName(int tuningType, int tuningIndex) const {
+    if (tuningType == TuningType::Paint) return PaintName(tuningIndex) + " paint";
+    return TuningItemName(tuningType, tuningIndex);
+}
+
+std::string garageScript::PaintName(int skin) const {
+    const CarControl* car = ShownCar();
+    if (car && skin >= 0 && static_cast<size_t>(skin) < car->bodyTextures.size()) {
+        const auto found = paintNames.find(car->bodyTextures[static_cast<size_t>(skin)]);
+        if (found != paintNames.end()) return found->second;
+    }
+    return "Paint";
 }
 
 const std::vector<int>& garageScript::LevelPrices(int tuningType) const {
@@ -51,7 +81,7 @@ const std::vector<int>& garageScript::LevelPrices(int tuningType) const {
 void garageScript::TryBuyLevel(int tuningType, int level) {
     const std::optional<Price> price = LevelPrice(LevelPrices(tuningType), level);
     if (!price) return;
-    OpenPurchase(CanAfford(*price, playerMoney, playerGold),
+    OpenPurchase(ItemName(tuningType, level), *price,
                  [this, tuningType, level] { BuyTuning(tuningType, level); });
 }
 
@@ -63,24 +93,23 @@ void garageScript::TryBuyBumper(int index) {
     if (index != 0 && index != 1) return;
     const int type = index == 0 ? TuningType::FrontBumper : TuningType::RearBumper;
     const int variant = index == 0 ? frontBumperIndex : rearBumperIndex;
-    OpenPurchase(CanAfford(BumperPrice(variant), playerMoney, playerGold),
+    OpenPurchase(ItemName(type, variant), BumperPrice(variant),
                  [this, type, variant] { BuyTuning(type, variant); });
 }
 
 void garageScript::TryBuyWheels() {
-    OpenPurchase(CanAfford(kWheelsPrice, playerMoney, playerGold),
+    OpenPurchase(ItemName(TuningType::Wheels, wheelIndex), kWheelsPrice,
                  [this] { BuyTuning(TuningType::Wheels, wheelIndex); });
 }
 
 void garageScript::TryBuyPaint() {
-    OpenPurchase(CanAfford(kPaintPrice, playerMoney, playerGold),
+    OpenPurchase(ItemName(TuningType::Paint, bodyTextureIndex), kPaintPrice,
                  [this] { BuyTuning(TuningType::Paint, bodyTextureIndex); });
 }
 
 void garageScript::TryBuyParts(int index) {
     if (index < TuningType::Hood || index > TuningType::RDoor) return;
-    OpenPurchase(CanAfford(kBodyPartPrice, playerMoney, playerGold),
-                 [this, index] { BuyTuning(index, 1); });
+    OpenPurchase(ItemName(index, 1), kBodyPartPrice, [this, index] { BuyTuning(index, 1); });
 }
 
 void garageScript::Charge(const Price& price) {
@@ -147,8 +176,16 @@ void garageScript::BuyTuning(int tuningType, int tuningIndex) {
 
 void garageScript::ShowBodyOptionOwned() {
     engine::GameObject* panel = BodyPanel();
-    GarageUi::SetText(GarageUi::TextBelow(panel, "Price"), "OWNED");
+    ShowBodyPrice("OWNED", true);
     GarageUi::SetInteractable(GarageUi::ButtonBelow(panel, "Buy"), false);
+}
+
+void garageScript::ShowBodyPrice(const std::string& price, bool owned) {
+    engine::GameObject* panel = BodyPanel();
+    GarageUi::SetText(GarageUi::TextBelow(panel, "Price"), price);
+    // The fitted option shows a tick where the currency was.
+    GarageUi::SetActiveBelow(panel, "MoneyIcon", !owned);
+    GarageUi::SetActiveBelow(panel, "OwnedIcon", owned);
 }
 
 void garageScript::CheckTuning() {
@@ -167,19 +204,24 @@ void garageScript::CheckTuning() {
         if (!panel) continue;
         const std::vector<int>& prices = LevelPrices(rows[row].second);
         for (int stage = 1; stage <= kTopLevel; ++stage) {
-            engine::Transform* button = panel->Find("Stage" + std::to_string(stage));
-            if (!button) continue;
-            GarageUi::SetInteractable(button->gameObject().GetComponent<engine::Button>(), false);
+            engine::Transform* found = panel->Find("Stage" + std::to_string(stage));
+            if (!found) continue;
+            engine::GameObject* button = &found->gameObject();
             const std::optional<Price> price = LevelPrice(prices, stage);
-            GarageUi::SetText(GarageUi::TextBelow(&button->gameObject(), "Price"),
-                              price ? std::to_string(price->amount) : std::string());
-        }
-        const int level = levels[row];
-        // Only the level after the owned one is offered, and only when the list prices it.
-        if (level >= 0 && level < kTopLevel && LevelPrice(prices, level + 1)) {
-            if (engine::Transform* next = panel->Find("Stage" + std::to_string(level + 1))) {
-                GarageUi::SetInteractable(next->gameObject().GetComponent<engine::Button>(), true);
-            }
+            StageState state = StageStateOf(stage, levels[row]);
+            // Only the level after the owned one is offered, and only when the list prices it.
+            if (state == StageState::OnOffer && !price) state = StageState::Locked;
+            GarageUi::SetInteractable(button->GetComponent<engine::Button>(),
+                                      state == StageState::OnOffer);
+            const bool owned = state == StageState::Owned;
+            GarageUi::SetText(GarageUi::TextBelow(button, "Price"),
+                              owned   ? std::string("OWNED")
+                              : price ? std::to_string(price->amount)
+                                      : std::string());
+            // A bought level shows a tick where its price was; one beyond the next a lock.
+            GarageUi::SetActiveBelow(button, "MoneyIcon", !owned);
+            GarageUi::SetActiveBelow(button, "OwnedIcon", owned);
+            GarageUi::SetActiveBelow(button, "LockIcon", state == StageState::Locked);
         }
     }
 }

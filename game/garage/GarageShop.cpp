@@ -9,6 +9,7 @@
 #include "game/foundation/PrefKeys.h"
 #include "game/foundation/SavedProgress.h"
 #include "game/garage/GarageUi.h"
+#include "game/garage/TuningPrices.h"
 #include "game/garage/carSpecsScript.h"
 #include "game/garage/garageScript.h"
 
@@ -124,7 +125,11 @@ void garageScript::OnCarShopChangeCarClick(int index) {
 void garageScript::OnCarBuyClick() {
     const int price = ShopPrice();
     if (price < 0) return;
-    OpenPurchase(playerMoney >= price, [this] { BuyCar(); });
+    const std::string name =
+        constants && carShopCarIndex < CatalogueCarCount()
+            ? constants->vehicles[static_cast<size_t>(carShopCarIndex)].name
+            : "Car " + std::to_string(carShopCarIndex + 1);
+    OpenPurchase(name, Price{price, false}, [this] { BuyCar(); });
 }
 
 void garageScript::BuyCar() {

@@ -48,4 +48,15 @@ void SetText(engine::Text* label, std::string text) {
     if (label) label->text = std::move(text);
 }
 
+void SetActiveBelow(engine::GameObject* root, std::string_view name, bool active) {
+    if (!root) return;
+    if (engine::Transform* found = root->transform().FindInChildren(name)) {
+        found->gameObject().SetActive(active);
+    }
+}
+
+engine::Color CurrencyColour(bool gold) {
+    return engine::Color::FromHex(gold ? 0xE0BC12 : 0x9F9F9F);
+}
+
 }  // namespace GarageUi

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/Math.h"
+
 namespace engine {
 class Button;
 class Engine;
@@ -26,5 +28,10 @@ void SetInteractable(engine::Button* button, bool interactable);
 // Removes every click action of the button and adds this one.
 void Bind(engine::Button* button, std::function<void()> action);
 void SetText(engine::Text* label, std::string text);
+// Switches the first object of that name below root on or off.
+void SetActiveBelow(engine::GameObject* root, std::string_view name, bool active);
+
+// Prices are grey in money and gold in gold.
+engine::Color CurrencyColour(bool gold);
 
 }  // namespace GarageUi

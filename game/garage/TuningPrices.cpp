@@ -16,6 +16,11 @@ bool CanAfford(const Price& price, int money, int gold) {
     return (price.inGold ? gold : money) >= price.amount;
 }
 
+StageState StageStateOf(int stage, int level) {
+    if (stage <= level) return StageState::Owned;
+    return stage == level + 1 ? StageState::OnOffer : StageState::Locked;
+}
+
 const char* TuningKeySuffix(int tuningType) {
     namespace car = PrefKeys::car;
     switch (tuningType) {

@@ -34,6 +34,7 @@ inline constexpr Price kPaintPrice{1000, false};
 inline constexpr Price kBodyPartPrice{1500, false};
 // Bumper variants 0..9 (0 is none) cost money; 10..18 are armoured and cost gold.
 inline constexpr int kLastMoneyBumper = 9;
+inline constexpr int kLastBumper = 18;
 inline constexpr Price kMoneyBumperPrice{2500, false};
 inline constexpr Price kGoldBumperPrice{4, true};
 inline constexpr int kTopLevel = 4;
@@ -43,6 +44,11 @@ inline constexpr int kTopLevel = 4;
 std::optional<Price> LevelPrice(const std::vector<int>& prices, int level);
 Price BumperPrice(int variant);
 bool CanAfford(const Price& price, int money, int gold);
+
+// How a level button stands: bought, the next one on sale, or beyond the next.
+enum class StageState { Owned, OnOffer, Locked };
+// Level stage (1..4) of an upgrade bought up to level (0..4).
+StageState StageStateOf(int stage, int level);
 
 // The per-car store key suffix a purchase of that type writes; nullptr for an unknown type.
 const char* TuningKeySuffix(int tuningType);

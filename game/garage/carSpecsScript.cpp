@@ -6,15 +6,38 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/prefs/PreferenceStore.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/vehicle/VehicleController.h"
 #include "game/foundation/CarModels.h"
+#include "game/foundation/PrefKeys.h"
+#include "game/garage/TuningPrices.h"
 #include "game/vehicle/CarControl.h"
 
 namespace {
 constexpr int kSegments = 4;
 constexpr std::array<const char*, 3> kRows = {"SpecsEngine", "SpecsBrake", "SpecsSteer"};
+
+// A stored part index as the car itself takes it: a value it has no part for counts as none.
+int StoredPart(const engine::PreferenceStore* store, int carNumber, const char* suffix, int last) {
+    if (!store) return 0;
+    const int value = store->GetInt(PrefKeys::Car(carNumber, suffix));
+    return value >= 0 && value <= last ? value : 0;
+}
+
+// The bonus the bumpers and body parts stored for car number N give it, which the car adds to
+// its hit points when it stands in the garage.
+float StoredPartsHitPoints(const engine::PreferenceStore* store, int carNumber) {
+    namespace car = PrefKeys::car;
+    return PartsHitPoints(StoredPart(store, carNumber, car::frontBumperIndex, kLastBumper),
+                          StoredPart(store, carNumber, car::rearBumperIndex, kLastBumper),
+                          StoredPart(store, carNumber, car::hoodIndex, 1),
+                          StoredPart(store, carNumber, car::trunkIndex, 1),
+                          StoredPart(store, carNumber, car::LDoorIndex, 1),
+                          StoredPart(store, carNumber, car::RDoorIndex, 1));
+}
+
 }  // namespace
 
 std::string PanelFigure(double value) {
@@ -56,7 +79,14 @@ void carSpecsScript::CarShopSpecs(int index) {
     SetFigure("SpecsEngineText", std::to_string(figures.engine));
     SetFigure("SpecsBrakeText", std::to_string(figures.brake));
     SetFigure("SpecsSteerText", std::to_string(figures.steer));
-    SetFigure("SpecsHitpointsText", std::to_string(figures.hitPoints));
+    // The car with the parts it has (every car comes with its hood, trunk and doors), as the
+    // garage will show it: the same car reads the same hit points on both screens.
+    const CarModel* model = models ? models->Find(index) : nullptr;
+    const float hitPoints =
+        model ? model->defaultHitpoints +
+                    StoredPartsHitPoints(engine().Get<engine::PreferenceStore>(), index)
+              : 0.0f;
+    SetFigure("SpecsHitpointsText", PanelFigure(hitPoints));
 }
 
 void carSpecsScript::SetFigure(const char* name, const std::string& text) {

@@ -10,13 +10,15 @@ class GameObject;
 
 // The car's figures beside it in the garage: engine, brakes, steering and hit points, with a
 // bar of four segments for the bought engine, brake and handling levels. In the car shop it
-// shows the fixed figures of the car being browsed, with empty bars. It sits on the "CarSpecs"
+// shows the stock figures of the car being browsed, with empty bars. It sits on the "CarSpecs"
 // object and writes the panel's elements, which it finds by name below itself.
 class carSpecsScript : public CarSpecsLink {
   public:
     // Figures of a car standing in the garage, after it has applied its tuning.
     void UpdateSpecs(engine::GameObject& car) override;
-    // Fixed figures of shop car number index, counted from 1; any other number shows zeros.
+    // Figures of shop car number index, counted from 1, before tuning: its stock engine, brakes
+    // and steering, and its hit points with the bumpers and body parts stored for it, which is
+    // what the garage shows for the same car. Any other number shows zeros.
     void CarShopSpecs(int index);
 
   private:

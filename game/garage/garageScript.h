@@ -23,6 +23,7 @@ class Toggle;
 class CarControl;
 class GameConstants;
 struct Price;
+struct PurchaseWording;
 struct track;
 
 // The garage scene's controller, on the object "MainObject": rebuilds the player's state from
@@ -97,6 +98,9 @@ class garageScript : public engine::Component {
     std::vector<int> engineTuninigPrices;
     std::vector<int> brakesTuninigPrices;
     std::vector<int> controlTuninigPrices;
+    // The name the body panel and the purchase question give each paint scheme, by the skin
+    // picture it puts on the car; a skin without one is called "Paint".
+    std::unordered_map<std::string, std::string> paintNames;
     // The body option on preview (not the fitted one).
     int frontBumperIndex = 0;
     int rearBumperIndex = 0;
@@ -219,9 +223,14 @@ class garageScript : public engine::Component {
     // The shop's price of the car it shows; -1 when the price list has no entry for it.
     int ShopPrice() const;
     CarControl* ShownCar() const;
-    // The purchase confirmation: the notice when the item is not affordable, otherwise the
-    // yes/no question whose yes runs commit.
-    void OpenPurchase(bool affordable, std::function<void()> commit);
+    // The purchase confirmation for item at price: the notice when the player cannot pay it,
+    // otherwise the yes/no question whose yes runs commit. Both name the item and its price.
+    void OpenPurchase(const std::string& item, const Price& price, std::function<void()> commit);
+    void ShowWording(engine::GameObject* dialog, const PurchaseWording& wording);
+    // What a purchase of that type and index buys, as the dialogs name it.
+    std::string ItemName(int tuningType, int tuningIndex) const;
+    // The paint scheme skin of the car on show is called by.
+    std::string PaintName(int skin) const;
     const std::vector<int>& LevelPrices(int tuningType) const;
     void TryBuyLevel(int tuningType, int level);
     void Charge(const Price& price);
@@ -229,6 +238,8 @@ class garageScript : public engine::Component {
     engine::GameObject* BodyPanel() const;
     engine::GameObject* PartsPanel() const;
     void ShowBodyOptionOwned();
+    // The body panel's price, or "OWNED" with a tick in place of the currency icon.
+    void ShowBodyPrice(const std::string& price, bool owned);
     // Shows the body panel's price, description and currency icon in one style.
     void ShowBodyLabels(const std::string& price, const std::string& description, bool gold);
     // The body panel's modes: paint and wheels browse with change, bumpers as well.

@@ -309,11 +309,8 @@ void CarControl::ApplyTuning() {
     float maxSpeed = static_cast<float>(defaultMaxSpeed);
     float brakeTorque = static_cast<float>(defaultBrakeTorque);
 
-    hitPoints = defaultHitpoints;
-    hitPoints += BumperBonus(frontBumperIndex) + BumperBonus(rearBumperIndex);
-    for (int part : {hoodIndex, trunkIndex, LDoorIndex, RDoorIndex}) {
-        if (part != 0) hitPoints += 5.0f;
-    }
+    hitPoints = defaultHitpoints + PartsHitPoints(frontBumperIndex, rearBumperIndex, hoodIndex,
+                                                  trunkIndex, LDoorIndex, RDoorIndex);
 
     const float engineFactor = LevelFactor(engineTuningIndex);
     torque *= engineFactor;
@@ -389,4 +386,13 @@ void CarControl::SetTarget() {
     if (!chosen || chosen == &gameObject()) return;
     if (!aiDriver_) aiDriver_ = GetComponent<engine::AiDriver>();
     if (engine::AiDriver* driver = aiDriver_.get()) driver->target = &chosen->transform();
+}
+
+float PartsHitPoints(int frontBumperIndex, int rearBumperIndex, int hoodIndex, int trunkIndex,
+                     int LDoorIndex, int RDoorIndex) {
+    float bonus = BumperBonus(frontBumperIndex) + BumperBonus(rearBumperIndex);
+    for (int part : {hoodIndex, trunkIndex, LDoorIndex, RDoorIndex}) {
+        if (part != 0) bonus += 5.0f;
+    }
+    return bonus;
 }

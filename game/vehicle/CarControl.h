@@ -190,3 +190,9 @@ class CarControl : public engine::Component {
     float speedAtStepStart_ = 0.0f;
     bool speedNoted_ = false;  // a physics step has begun since the car woke
 };
+
+// The hit points bumpers and body parts add to a car: 10 for an ordinary bumper (1..9), 15 for
+// an armoured one (10 and up), 5 for each of hood, trunk and doors owned (index not 0). The car
+// shop shows a car's figure with the same bonus, so both screens agree.
+float PartsHitPoints(int frontBumperIndex, int rearBumperIndex, int hoodIndex, int trunkIndex,
+                     int LDoorIndex, int RDoorIndex);

@@ -54,6 +54,8 @@ class GameScreenTest : public ::testing::Test {
     void SetUp() override {
         engine::WindowOptions options;
         options.offscreen = true;
+        options.width = windowWidth;
+        options.height = windowHeight;
         std::string error;
         window = engine::Window::Open(options, error);
         ASSERT_TRUE(window) << error;
@@ -121,6 +123,8 @@ class GameScreenTest : public ::testing::Test {
         EXPECT_TRUE(render->SaveScreenshot(file.string(), error)) << error;
     }
 
+    // A test that needs fewer pixels sets a smaller window in its constructor.
+    int windowWidth = 1280, windowHeight = 720;
     testsupport::TempDir dir{"rustwing-screens"};
     std::unique_ptr<engine::Window> window;
     GameServices services;

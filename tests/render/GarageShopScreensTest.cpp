@@ -43,6 +43,12 @@ bool IsMoneyGrey(Color c) {
            std::abs(c.b - grey) < 0.05f;
 }
 
+bool IsOwnedGreen(Color c) {
+    const Color green = Color::FromHex(0x5FD17A);
+    return std::abs(c.r - green.r) < 0.1f && std::abs(c.g - green.g) < 0.1f &&
+           std::abs(c.b - green.b) < 0.1f;
+}
+
 float Alpha(const GameObject* panel) {
     const auto* group = panel ? panel->GetComponent<FadeGroup>() : nullptr;
     return group ? group->alpha : -1.0f;
@@ -123,7 +129,7 @@ TEST_F(GarageShopScreensTest, EveryShopCarStandsInTheViewOfItsPivot) {
     }
 }
 
-TEST_F(GarageShopScreensTest, TheBodyPartsPanelShowsOwnedPartsDimmed) {
+TEST_F(GarageShopScreensTest, TheBodyPartsPanelMarksOwnedPartsWithATick) {
     store->SetInt("car1prefab", 1);
     garageScript& g = GaragePanel();
     g.OnBodyPartsClick();
@@ -131,10 +137,22 @@ TEST_F(GarageShopScreensTest, TheBodyPartsPanelShowsOwnedPartsDimmed) {
     ASSERT_EQ(Alpha(g.PartsTuning), 1.0f);
     const FrameCapture frame = Capture();
     KeepScreenshot("body-parts");
-    // Every garage start hands each car its hood, trunk and doors: nothing is on offer.
+    // Every garage start hands each car its hood, trunk and doors: each reads owned, with a
+    // green tick and the word in green where the grey price was, and its name stays clear.
+    auto rectBelow = [&](const char* part, const char* child) {
+        return engine->Find(part)
+            ->transform()
+            .Find(child)
+            ->gameObject()
+            .GetComponent<RectTransform>()
+            ->CanvasRect();
+    };
     for (const char* part : {"Hood", "Trunk", "LDoor", "RDoor"}) {
         SCOPED_TRACE(part);
-        EXPECT_LT(Count(frame, RectOf(part), IsBright), 10);
+        EXPECT_GT(Count(frame, rectBelow(part, "OwnedIcon"), IsOwnedGreen), 60);
+        EXPECT_GT(Count(frame, rectBelow(part, "Price"), IsOwnedGreen), 60);
+        EXPECT_LT(Count(frame, rectBelow(part, "Price"), IsMoneyGrey), 10);
+        EXPECT_GT(Count(frame, rectBelow(part, "Name"), IsBright), 100);
     }
     EXPECT_GT(Count(frame, RectOf("OnBodyPartsBackClick"), IsBright), 150);
 }

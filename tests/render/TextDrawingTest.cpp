@@ -110,6 +110,59 @@ TEST_P(TextDrawingTest, LongTextWrapsInsideANarrowRect) {
     EXPECT_GT(ink.bounds.height, 2 * 40) << "expected several lines";
 }
 
+TEST_P(TextDrawingTest, BestFitShrinksALineThatWouldWrapUntilItFitsItsRect) {
+    struct Case {
+        const char* text;
+        Vector2 size;
+        int fontSize;
+        bool bold;
+    };
+    // A reward too wide for its label; a name of wide letters; one with letters beyond ASCII.
+    const Case cases[] = {{"+1000", {260, 110}, 80, true},
+                          {"WWWWWWWWWWWWWWWW", {700, 80}, 48, true},
+                          {"ŴÅŘŁØÐŽĦÆÞŒŴÅŘŁØ", {500, 80}, 48, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Text* text = AddText(c.text, {0, 0}, c.size, c.fontSize);
+        text->bold = c.bold;
+        text->bestFit = true;
+        const FrameCapture frame = f().Capture();
+        const Rect rect{960 - c.size.x / 2, 540 - c.size.y / 2, c.size.x, c.size.y};
+        const Ink inside = InkIn(frame, rect, 1);
+        const Ink around = InkIn(frame, {rect.x - 300, rect.y - 200, rect.width + 600, 600}, 2);
+        EXPECT_GT(inside.pixels, 50);
+        EXPECT_EQ(around.pixels, InkIn(frame, rect, 2).pixels) << "ink outside the rect";
+        // One line: no taller than the letters at the size asked for.
+        EXPECT_LT(inside.bounds.height, c.fontSize * 1.05f);
+        EXPECT_GT(inside.bounds.width, c.size.x * 0.6f) << "shrunk further than needed";
+        text->gameObject().SetActive(false);
+    }
+}
+
+TEST_P(TextDrawingTest, BestFitKeepsTheSizeOfTextThatFitsAndWrapsWithinATallRect) {
+    TextCache& cache = f().render->ui()->text();
+    EXPECT_EQ(cache.FittedPixelSize("OK", 40, 10, true, 400, 60), 40);
+    const int shrunk = cache.FittedPixelSize("+1000", 80, 10, true, 260, 110);
+    EXPECT_LT(shrunk, 80);
+    EXPECT_GE(shrunk, 60);
+    // Below the smallest size allowed it stays at that size.
+    EXPECT_EQ(cache.FittedPixelSize("A sentence far too long for its box", 40, 30, false, 100, 40),
+              30);
+
+    const std::string sentence = "Engine stage 4 needs 5 gold and you have 2";
+    Text* text = AddText(sentence, {0, 0}, {420, 200}, 60);
+    text->bestFit = true;
+    const FrameCapture frame = f().Capture();
+    const Ink ink = InkIn(frame, {700, 380, 520, 320}, 1);
+    ASSERT_GT(ink.pixels, 0);
+    // The rect spans 750..1170 on x and 440..640 on y; the words keep whole on several lines.
+    EXPECT_GE(ink.bounds.x, 750 - 2);
+    EXPECT_LE(ink.bounds.x + ink.bounds.width, 1170 + 2);
+    EXPECT_GE(ink.bounds.y, 440 - 2);
+    EXPECT_LE(ink.bounds.y + ink.bounds.height, 640 + 2);
+    EXPECT_GT(ink.bounds.height, 60) << "expected several lines";
+}
+
 TEST_P(TextDrawingTest, TextFadesWithItsGroupsAndTakesItsColour) {
     Text* faded = AddText("HIDDEN", {0, 200}, {600, 100});
     faded->gameObject().AddComponent<FadeGroup>()->alpha = 0;

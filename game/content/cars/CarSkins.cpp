@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "game/content/cars/CarShapes.h"
 
@@ -186,6 +187,47 @@ Bitmap Draw(const CarShapes::CarShape& shape, Scheme scheme) {
 
 std::string Name(int carNumber, int index) {
     return "car" + std::to_string(carNumber) + "skin" + std::to_string(index);
+}
+
+std::string ColourName(Color colour) {
+    struct Named {
+        const char* name;
+        uint32_t hex;
+    };
+    static constexpr Named kNamed[] = {
+        {"Black", 0x1A1A1A},  {"White", 0xF2F2F2},  {"Silver", 0xB8BDC4}, {"Grey", 0x7A7E84},
+        {"Cream", 0xDCD1B6},  {"Red", 0xC8302A},    {"Orange", 0xFF8A00}, {"Yellow", 0xF2C12E},
+        {"Green", 0x3F7D3B},  {"Jade", 0x1FA36E},   {"Blue", 0x2F6FD0},   {"Navy", 0x3A4A6B},
+        {"Purple", 0x7B3FA0}, {"Pink", 0xE85A9A},   {"Brown", 0x7A4A2A},
+    };
+    const char* nearest = kNamed[0].name;
+    float best = std::numeric_limits<float>::max();
+    for (const Named& named : kNamed) {
+        const Color c = Color::FromHex(named.hex);
+        const float dr = c.r - colour.r, dg = c.g - colour.g, db = c.b - colour.b;
+        const float distance = dr * dr + dg * dg + db * db;
+        if (distance < best) {
+            best = distance;
+            nearest = named.name;
+        }
+    }
+    return nearest;
+}
+
+std::string SchemeName(const CarShapes::CarShape& shape, Scheme scheme) {
+    switch (scheme) {
+        case Scheme::Solid:
+            return "Solid " + ColourName(shape.paint);
+        case Scheme::TwoTone:
+            return ColourName(shape.accent) + " Top";
+        case Scheme::Stripes:
+            return "Racing Stripes";
+        case Scheme::Flames:
+            return "Flames";
+        case Scheme::Numbers:
+            return shape.number.empty() ? "Race Number" : "Number " + shape.number;
+    }
+    return "Paint";
 }
 
 }  // namespace CarSkins

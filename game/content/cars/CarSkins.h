@@ -38,4 +38,10 @@ engine::Bitmap Draw(const CarShapes::CarShape& shape, Scheme scheme);
 // The picture's name in the SpriteLibrary: "car" + N + "skin" + index.
 std::string Name(int carNumber, int index);
 
+// What the garage calls a scheme on a car model, after what it paints there: "Solid Yellow",
+// "Black Top" (the accent over the paint), "Racing Stripes", "Flames", "Number 17".
+std::string SchemeName(const CarShapes::CarShape& shape, Scheme scheme);
+// A paint colour in a word: the nearest of the colours the game has names for.
+std::string ColourName(engine::Color colour);
+
 }  // namespace CarSkins

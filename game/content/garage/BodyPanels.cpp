@@ -7,7 +7,10 @@
 #include "engine/ui/Image.h"
 #include "game/content/Style.h"
 #include "game/content/Widgets.h"
+#include "game/content/cars/CarShapes.h"
+#include "game/content/cars/CarSkins.h"
 #include "game/content/garage/GarageParts.h"
+#include "game/foundation/GameConstants.h"
 #include "game/garage/garageScript.h"
 
 using namespace engine;
@@ -16,21 +19,29 @@ namespace {
 
 constexpr int kPartPrice = 1500;
 
-// A part button that cannot be pressed is a part the car has: it reads "OWNED" instead of its
-// price (the garage only enables the parts still to buy).
+// A part button that cannot be pressed is a part the car has: it shows a tick and "OWNED" in
+// place of its price (the garage only enables the parts still to buy).
 class PartOwnership : public Component {
   public:
-    std::vector<GameObject*> priceTag;
-    GameObject* owned = nullptr;
+    const engine::Button* button = nullptr;
+    Text* price = nullptr;
+    GameObject* currency = nullptr;
+    GameObject* tick = nullptr;
+    std::string priceText;
 
     void LateUpdate() override {
-        const auto* button = GetComponent<engine::Button>();
-        if (!button || !owned) return;
-        const bool has = !button->interactable;
-        if (owned->activeSelf() == has) return;
-        owned->SetActive(has);
-        for (GameObject* piece : priceTag) piece->SetActive(!has);
+        if (!button || !price || !currency || !tick) return;
+        const int has = button->interactable ? 0 : 1;
+        if (has == shown_) return;
+        shown_ = has;
+        price->text = has ? "OWNED" : priceText;
+        price->color = has ? GarageParts::kOwned : Style::money;
+        currency->SetActive(!has);
+        tick->SetActive(has);
     }
+
+  private:
+    int shown_ = -1;  // nothing shown yet
 };
 
 // A mode button of the body panel's bar; it lights up while the camera looks at its part,
@@ -53,23 +64,34 @@ void PartButton(Engine& e, Transform* holder, garageScript& g, const char* name,
     GameObject* button = Widgets::Button(
         e, holder, name, Style::At(0.5f, 1, 0, top, 520, 140), "",
         [&g, tuningType] { g.TryBuyParts(tuningType); }, Style::panelLight);
-    GarageParts::DimWhenLocked(button);
     Transform* b = &button->transform();
-    GarageParts::Label(e, b, "Name", Style::At(0, 1, 24, -16, 300, 56), label, 40, Style::text,
-                       Text::Align::Left)
-        ->bold = true;
+    Text* partName = GarageParts::Label(e, b, "Name", Style::At(0, 1, 24, -16, 280, 56), label,
+                                        40, Style::text, Text::Align::Left);
+    partName->bold = true;
+    partName->bestFit = true;
     GarageParts::Label(e, b, "Bonus", Style::At(0, 0, 24, 16, 300, 48), "+5 HP", 32, Style::accent,
                        Text::Align::Left)
         ->bold = true;
     auto* ownership = button->AddComponent<PartOwnership>();
-    const UiRect priceRect = Style::At(1, 0.5f, -16, 0, 190, 60);
-    Text* price = GarageParts::PriceTag(e, b, priceRect, std::to_string(kPartPrice), false);
-    ownership->priceTag = {&price->gameObject(), &b->Find("MoneyIcon")->gameObject()};
-    Text* owned =
-        GarageParts::Label(e, b, "Owned", priceRect, "OWNED", 34, Style::money, Text::Align::Right);
-    owned->bold = true;
-    ownership->owned = &owned->gameObject();
-    ownership->owned->SetActive(false);
+    ownership->button = button->GetComponent<engine::Button>();
+    ownership->priceText = std::to_string(kPartPrice);
+    ownership->price = GarageParts::PriceTag(e, b, Style::At(1, 0.5f, -16, 0, 190, 60),
+                                             ownership->priceText, false);
+    ownership->price->bestFit = true;
+    ownership->currency = &b->Find("MoneyIcon")->gameObject();
+    ownership->tick = &b->Find("OwnedIcon")->gameObject();
+}
+
+// What each paint scheme of the catalogue's cars is called, by the picture it puts on the car.
+void NamePaints(garageScript& g) {
+    const int cars = g.constants ? static_cast<int>(g.constants->vehicles.size()) : 0;
+    for (int carNumber = 1; carNumber <= cars; ++carNumber) {
+        const CarShapes::CarShape& shape = CarShapes::Of(carNumber);
+        int index = 0;
+        for (CarSkins::Scheme scheme : CarSkins::kSchemes) {
+            g.paintNames[CarSkins::Name(carNumber, index++)] = CarSkins::SchemeName(shape, scheme);
+        }
+    }
 }
 
 }  // namespace
@@ -77,6 +99,7 @@ void PartButton(Engine& e, Transform* holder, garageScript& g, const char* name,
 namespace GarageParts {
 
 void BuildBodyTuning(Engine& e, Transform* canvas, garageScript& g) {
+    NamePaints(g);
     g.bodyTuning = Widgets::HiddenPanel(e, canvas, "bodyTuning", Style::Fill(), Style::clear);
     g.bodyTuning->GetComponent<Image>()->raycastTarget = false;
     Transform* panel = &g.bodyTuning->transform();
@@ -110,10 +133,11 @@ void BuildBodyTuning(Engine& e, Transform* canvas, garageScript& g) {
     Transform* b = &browser->transform();
     Widgets::Button(e, b, "BodyTuningPrev", Style::At(0, 0.5f, 15, 0, 140, 140), "<", nullptr,
                     Style::panelLight);
-    Label(e, b, "Description", Style::At(0, 1, 180, -20, 420, 60), "Paint", 40, Style::money,
-          Text::Align::Left)
-        ->bold = true;
-    PriceTag(e, b, Style::At(0, 0, 180, 20, 420, 70), "OWNED", false, 48);
+    Text* description = Label(e, b, "Description", Style::At(0, 1, 180, -20, 420, 60), "Paint", 40,
+                              Style::money, Text::Align::Left);
+    description->bold = true;
+    description->bestFit = true;
+    PriceTag(e, b, Style::At(0, 0, 180, 20, 420, 70), "OWNED", false, 48)->bestFit = true;
     GameObject* buy = Widgets::Button(e, b, "Buy", Style::At(1, 0.5f, -175, 0, 300, 130), "BUY",
                                       nullptr, Style::accent);
     DimWhenLocked(buy);

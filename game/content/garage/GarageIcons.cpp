@@ -37,6 +37,15 @@ Bitmap Door() {
     return b;
 }
 
+// A check mark, white so that its image's colour tints it.
+Bitmap Tick() {
+    Bitmap b(128, 128);
+    Paint(b, Color{}, [](Vector2 p) {
+        return std::min(Capsule(p, {22, 66}, {52, 96}, 11), Capsule(p, {52, 96}, {106, 32}, 11));
+    });
+    return b;
+}
+
 }  // namespace
 
 namespace GarageParts {
@@ -46,6 +55,7 @@ void ProvideGarageIcons(engine::Engine& e) {
     if (!library || library->Find("pointerDown")) return;
     library->Add("pointerDown", PointerDown());
     library->Add("bodyPart", Door());
+    library->Add("tick", Tick());
 }
 
 }  // namespace GarageParts

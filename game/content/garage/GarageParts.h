@@ -25,8 +25,8 @@ class CentredRow : public engine::Component {
     void LateUpdate() override;
 };
 
-// Dims a button while it cannot be pressed, so the level on offer stands out from the bought
-// and the locked ones. Needs a FadeGroup on the button (DimWhenLocked adds both).
+// Dims a button while it cannot be pressed, so what is on offer stands out from what is not.
+// Needs a FadeGroup on the button (DimWhenLocked adds both).
 class LockedDimmer : public engine::Component {
   public:
     float lockedAlpha = 0.35f;
@@ -45,6 +45,11 @@ class TabHighlight : public engine::Component {
 // canvas and fills the garageScript fields that reach it; objects are named after those fields,
 // buttons after the handler they call.
 namespace GarageParts {
+
+// A dialog's box: opaque, so that its words read over anything.
+inline const engine::Color kDialogBox = engine::Color::FromHex(0x181D24);
+// What the player already has: a tick and its word in green.
+inline const engine::Color kOwned = engine::Color::FromHex(0x5FD17A);
 
 // The garage's own icons ("pointerDown", "bodyPart"), drawn into the SpriteLibrary once.
 void ProvideGarageIcons(engine::Engine& e);
@@ -98,11 +103,13 @@ engine::Text* PanelTitle(engine::Engine& e, engine::Transform* panel, std::strin
 engine::GameObject* Icon(engine::Engine& e, engine::Transform* parent, std::string name,
                          const engine::UiRect& rect, std::string sprite,
                          engine::Color tint = engine::Color{});
-// A full-screen hidden panel that dims the screen behind a box, its child "Box".
+// A full-screen hidden panel that darkens the screen behind a box, its child "Box", far enough
+// that nothing behind it reads; while shown it takes every press that misses the box's buttons.
 engine::GameObject* ModalPanel(engine::Engine& e, engine::Transform* canvas, std::string name,
                                engine::Vector2 boxSize);
 // A price with its currency icon at its left: the label "Price" in bold, grey for money and
-// gold for gold, and the icon "MoneyIcon". Returns the label.
+// gold for gold, and the icon "MoneyIcon", with the tick "OwnedIcon" (switched off) in its place
+// for when the item is owned. Returns the label.
 engine::Text* PriceTag(engine::Engine& e, engine::Transform* parent, const engine::UiRect& rect,
                        std::string price, bool gold, int size = Style::labelSize);
 // Dims the button while it is not interactable (LockedDimmer).

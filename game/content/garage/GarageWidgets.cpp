@@ -90,17 +90,27 @@ GameObject* Icon(Engine& e, Transform* parent, std::string name, const UiRect& r
 }
 
 GameObject* ModalPanel(Engine& e, Transform* canvas, std::string name, Vector2 boxSize) {
+    // The backdrop is an image over the whole canvas: shown, it hides the menus behind and
+    // swallows the presses meant for them.
     GameObject* panel = Widgets::HiddenPanel(e, canvas, std::move(name), Style::Fill(),
-                                             Color{0.0f, 0.0f, 0.0f, 0.55f});
+                                             Color{0.0f, 0.0f, 0.0f, 0.84f});
     CreateImage(e, &panel->transform(), "Box", Style::Centered(0, 0, boxSize.x, boxSize.y), "",
-                Color::FromHex(0x12161C, 0.97f));
+                kDialogBox);
     return panel;
+}
+
+GameObject* OwnedTick(Engine& e, Transform* parent, const UiRect& rect) {
+    GameObject* tick = Icon(e, parent, "OwnedIcon", rect, "tick", kOwned);
+    tick->SetActive(false);
+    return tick;
 }
 
 Text* PriceTag(Engine& e, Transform* parent, const UiRect& rect, std::string price, bool gold,
                int size) {
     const float iconSize = std::min(rect.size.y, static_cast<float>(size) * 1.3f);
-    Icon(e, parent, "MoneyIcon", SubRect(rect, 0, iconSize, iconSize), gold ? "gold" : "money");
+    const UiRect iconRect = SubRect(rect, 0, iconSize, iconSize);
+    Icon(e, parent, "MoneyIcon", iconRect, gold ? "gold" : "money");
+    OwnedTick(e, parent, iconRect);
     const float textLeft = iconSize + 12.0f;
     Text* label =
         Label(e, parent, "Price", SubRect(rect, textLeft, rect.size.x - textLeft, rect.size.y),

@@ -1,6 +1,7 @@
 #include "engine/core/Engine.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/RectTransform.h"
 #include "game/content/Style.h"
 #include "game/content/Widgets.h"
 #include "game/content/garage/GarageParts.h"
@@ -27,6 +28,11 @@ void BuildPlayerNameMenu(Engine& e, Transform* canvas, garageScript& g) {
     g.playerNameText->fontSize = Style::buttonTextSize;
     g.playerNameText->color = Style::text;
     g.playerNameText->alignment = Text::Align::Center;
+    // The longest name the field takes stays on one line inside it.
+    g.playerNameText->bestFit = true;
+    g.playerNameText->minFontSize = 24;
+    // Kept off the field's rounded ends.
+    g.playerNameText->GetComponent<RectTransform>()->sizeDelta = {-60.0f, 0.0f};
     Widgets::Button(
         e, panel, "OnPlayerNameOkClick", Style::At(0.5f, 0, 0, 50, 420, 140), "OK",
         [&g] { g.OnPlayerNameOkClick(); }, Style::accent);

@@ -8,8 +8,11 @@ using namespace engine;
 namespace GarageParts {
 
 void BuildTopBar(Engine& e, Transform* canvas, garageScript& g) {
-    Label(e, canvas, "PlayerNameTopText", Style::At(0, 1, 40, -30, 700, 80), "", Style::labelSize,
-          Style::text, Text::Align::Left);
+    // A name of sixteen wide letters still fits on one line before the money.
+    Text* name = Label(e, canvas, "PlayerNameTopText", Style::At(0, 1, 40, -30, 700, 80), "",
+                       Style::labelSize, Style::text, Text::Align::Left);
+    name->bestFit = true;
+    name->minFontSize = 24;
     Icon(e, canvas, "MoneyIcon", Style::At(1, 1, -560, -40, 60, 60), "money");
     g.playerMoneyText = Label(e, canvas, "playerMoneyText", Style::At(1, 1, -250, -30, 290, 80),
                               "0", Style::labelSize, Style::text, Text::Align::Left);

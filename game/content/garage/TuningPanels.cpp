@@ -43,25 +43,62 @@ GameObject* Tab(Engine& e, Transform* bar, std::string name, int slot, std::stri
     return tab;
 }
 
+// How a level button looks by where it stands, which the garage marks on it: a bought level
+// shows a tick and "OWNED" in green at full strength, a level beyond the next one is dimmed
+// under its lock, and the level on sale shows its price in its currency's colour.
+class StageLook : public Component {
+  public:
+    FadeGroup* group = nullptr;
+    Image* background = nullptr;
+    Text* price = nullptr;
+    Color priceColour;
+    const GameObject* ownedIcon = nullptr;
+    const GameObject* lockIcon = nullptr;
+
+    void LateUpdate() override {
+        const bool owned = ownedIcon && ownedIcon->activeSelf();
+        const bool locked = lockIcon && lockIcon->activeSelf();
+        if (group) group->alpha = locked ? kLockedAlpha : 1.0f;
+        if (background) background->color = owned ? kOwnedBackground : Style::panelLight;
+        if (price) price->color = owned ? GarageParts::kOwned : priceColour;
+    }
+
+  private:
+    static constexpr float kLockedAlpha = 0.35f;
+    inline static const Color kOwnedBackground = Color::FromHex(0x1B2E24, 0.94f);
+};
+
 // Level button s: which level and its price ("Price", written by the garage) along the top,
-// what it does to the car under them.
+// what it does to the car under them, and the lock ("LockIcon") the garage shows on a level
+// beyond the next.
 void StageButton(Engine& e, Transform* holder, int stage, const char* line, int price,
                  std::function<void()> buy) {
     const float top = -static_cast<float>(stage - 1) * (kStageHeight + kStageGap);
     GameObject* button = Widgets::Button(e, holder, "Stage" + std::to_string(stage),
                                          Style::At(0.5f, 1, 0, top, 520, kStageHeight), "",
                                          std::move(buy), Style::panelLight);
-    GarageParts::DimWhenLocked(button);
     Transform* b = &button->transform();
     GarageParts::Label(e, b, "Level", Style::At(0, 1, 24, -14, 240, 50),
                        "STAGE " + std::to_string(stage), 32, Style::accent, Text::Align::Left)
         ->bold = true;
     const bool gold = stage == kStages;
-    GarageParts::PriceTag(e, b, Style::At(1, 1, -20, -12, 190, 54),
-                          price >= 0 ? std::to_string(price) : "", gold);
-    GarageParts::Label(e, b, "Effect", Style::At(0, 0, 24, 10, 480, 80), line, 30, Style::text,
+    Text* priceLabel = GarageParts::PriceTag(e, b, Style::At(1, 1, -20, -12, 190, 54),
+                                             price >= 0 ? std::to_string(price) : "", gold);
+    priceLabel->bestFit = true;
+    GarageParts::Label(e, b, "Effect", Style::At(0, 0, 24, 10, 420, 80), line, 30, Style::text,
                        Text::Align::Left)
         ->bold = true;
+    GameObject* lock =
+        GarageParts::Icon(e, b, "LockIcon", Style::At(1, 0, -20, 16, 48, 48), "lock", Style::text);
+    lock->SetActive(false);
+
+    auto* look = button->AddComponent<StageLook>();
+    look->group = button->AddComponent<FadeGroup>();
+    look->background = button->GetComponent<Image>();
+    look->price = priceLabel;
+    look->priceColour = priceLabel->color;
+    look->ownedIcon = &b->Find("OwnedIcon")->gameObject();
+    look->lockIcon = lock;
 }
 
 // A performance panel at the left, under the tuning bar: its title and, in its child

@@ -5,12 +5,14 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/prefs/PreferenceStore.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/vehicle/VehicleController.h"
 #include "game/foundation/CarModels.h"
 #include "game/garage/carSpecsScript.h"
 #include "game/vehicle/CarControl.h"
+#include "tests/support/TempDir.h"
 
 using namespace engine;
 
@@ -128,4 +130,27 @@ TEST_F(CarSpecsPanelTest, TheShopShowsFixedFiguresWithEmptyBarsAndZerosPastTheLi
         EXPECT_EQ(TextOf("SpecsEngineText"), "0") << number;
         EXPECT_EQ(TextOf("SpecsHitpointsText"), "0") << number;
     }
+}
+
+// The shop's hit points are those the car shows in the garage: its own and what its stored
+// bumpers and body parts add; a stored value the car has no part for adds nothing.
+TEST_F(CarSpecsPanelTest, TheShopCountsTheBumpersAndBodyPartsStoredForTheCar) {
+    testsupport::TempDir dir{"rustwing-car-specs"};
+    PreferenceStore store{dir.path() / "prefs.sqlite3"};
+    engine.Provide<PreferenceStore>(&store);
+    struct Case {
+        int front, rear, hood, trunk;
+        const char* hitPoints;
+    };
+    for (const Case& c : {Case{0, 0, 0, 0, "100"}, Case{0, 0, 1, 1, "110"},
+                          Case{10, 3, 1, 0, "130"}, Case{25, -1, 7, 1, "105"}}) {
+        store.SetInt("car2frontBumperIndex", c.front);
+        store.SetInt("car2rearBumperIndex", c.rear);
+        store.SetInt("car2hoodIndex", c.hood);
+        store.SetInt("car2trunkIndex", c.trunk);
+        figures->CarShopSpecs(2);
+        EXPECT_EQ(TextOf("SpecsHitpointsText"), c.hitPoints)
+            << c.front << " " << c.rear << " " << c.hood << " " << c.trunk;
+    }
+    engine.Provide<PreferenceStore>(nullptr);
 }
