@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedLine{"slide Volume loud", "not a number"},
         MalformedLine{"toggle Music yes", "expected on or off, got \"yes\""},
         MalformedLine{"drive 1", "usage: drive THROTTLE STEER"},
-        MalformedLine{"drive 1 0 0 0 0", "usage: drive"},
+        MalformedLine{"drive 1 0 0 0 1 0", "usage: drive"},
         MalformedLine{"drive 1 left", "not a number"},
         MalformedLine{"autopilot", "usage: autopilot on|off"},
         MalformedLine{"autopilot true", "expected on or off"},
