@@ -20,6 +20,8 @@ namespace {
 constexpr double kAlphaTolerance = 1e-4;
 constexpr double kPositionTolerance = 1e-3;
 constexpr double kPrefFloatTolerance = 1e-4;
+// Readings of motion are single-precision: equal within this.
+constexpr double kBodyTolerance = 1e-3;
 
 CheckResult NoObject(const std::string& path) {
     return {false, "no object " + path};
@@ -335,7 +337,9 @@ CheckResult ExpectationChecker::CheckBody(const Expectation& expectation) const 
                            expectation.quantity == BodyQuantity::Turned ||
                            expectation.quantity == BodyQuantity::Gained;
     if (sinceMark && !reading.marked) return {false, "no mark for " + path + " (mark it first)"};
-    return {Holds(expectation.op, Order(value, expectation.numbers[0])), FormatNumber(value) + unit};
+    const double wanted = expectation.numbers[0];
+    const int order = Near(value, wanted, kBodyTolerance) ? 0 : Order(value, wanted);
+    return {Holds(expectation.op, order), FormatNumber(value) + unit};
 }
 
 }  // namespace automation

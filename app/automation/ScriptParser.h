@@ -49,7 +49,8 @@
 // @player names the player's car. speed is km/h, forward km/h along the nose (< 0 going
 // backwards), sideways km/h across it; moved is metres from where `mark PATH` last noted it,
 // turned the heading's change since then in degrees (> 0 to the right, within -180..180),
-// gained the speed since then in km/h (< 0: slower). Without a mark those three fail.
+// gained the speed since then in km/h (< 0: slower). Without a mark those three fail. Values
+// within 0.001 of VALUE count as equal to it.
 namespace automation {
 
 struct Token {

@@ -9,6 +9,7 @@
 #include "engine/ui/Text.h"
 #include "engine/vehicle/AiDriver.h"
 #include "engine/vehicle/ChaseCamera.h"
+#include "engine/vehicle/VehicleController.h"
 #include "game/foundation/GameConstants.h"
 #include "game/foundation/MoveMenu.h"
 #include "game/foundation/PrefKeys.h"
@@ -211,6 +212,11 @@ engine::Routine raceControllerScript::RespawnPlayer() {
     mainSceneScript* scene = mainSceneObject.get();
     if (!scene) co_return;
     engine::Transform* at = scene->respawns.empty() ? nullptr : scene->respawns.front().get();
+    // The wreck, if it is still there, is the player's car no more: the new one takes the input.
+    engine::GameObject* wreck = scene->currentVehicle.get();
+    if (auto* old = wreck ? wreck->GetComponent<engine::VehicleController>() : nullptr) {
+        old->isPlayerCar = false;
+    }
     engine::GameObject* car = scene->SpawnCar(
         "car" + std::to_string(scene->carIndex + 1) + "prefab", at, true, isMultiplayer);
     scene->currentVehicle = car;
