@@ -33,9 +33,9 @@
 //   pref KEY [= != < <= > >=] VALUE | nopref KEY | log LINE
 //   body PATH speed|forward|sideways|moved|turned|gained OP VALUE
 //
-// Driving input goes in as the devices would deliver it, queued for the next frame (like key,
-// these commands run no frame themselves): `drive` writes the driving input directly (BOOST 1
-// boosts, 0 does not); `gamepad` plugs a pad in or out and moves its axes (leftx lefty rightx
+// `drive` writes the player's driving input at once, where it holds until a control is used
+// (BOOST 1 boosts, 0 does not). The other driving commands go in as the devices deliver them,
+// queued for the next frame, and run no frame themselves (like key): `gamepad` plugs a pad in or out and moves its axes (leftx lefty rightx
 // righty: -1..1, +y pushed away; lefttrigger righttrigger: 0..1) and buttons (a b x y back
 // guide start leftstick rightstick leftshoulder rightshoulder dpadup dpaddown dpadleft
 // dpadright), a pad that is not plugged in fails the command; `tilt` is one accelerometer
