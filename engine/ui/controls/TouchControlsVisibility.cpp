@@ -8,7 +8,8 @@
 namespace engine {
 
 void TouchControlsVisibility::Awake() {
-    if (!GetComponent<FadeGroup>()) gameObject().AddComponent<FadeGroup>();
+    group_ = GetComponent<FadeGroup>();
+    if (!group_) group_ = gameObject().AddComponent<FadeGroup>();
     Update();
 }
 
@@ -20,7 +21,7 @@ void TouchControlsVisibility::Update() {
 }
 
 void TouchControlsVisibility::Apply() {
-    auto* group = GetComponent<FadeGroup>();
+    FadeGroup* group = group_.get();
     if (!group) return;
     group->alpha = shown_ ? 1.0f : 0.0f;
     group->interactable = shown_;

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Object.h"
 
 namespace engine {
+
+class FadeGroup;
 
 // Shows the on-screen controls below its object while the player uses the screen, and hides
 // them while a keyboard or gamepad is in use (Input's last input kind), until the screen is
@@ -20,6 +23,7 @@ class TouchControlsVisibility : public Component {
   private:
     void Apply();
 
+    Ref<FadeGroup> group_;
     bool shown_ = true;
 };
 
