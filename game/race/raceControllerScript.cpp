@@ -212,7 +212,8 @@ engine::Routine raceControllerScript::RespawnPlayer() {
     mainSceneScript* scene = mainSceneObject.get();
     if (!scene) co_return;
     engine::Transform* at = scene->respawns.empty() ? nullptr : scene->respawns.front().get();
-    // The wreck, if it is still there, is the player's car no more: the new one takes the input.
+    // The wreck is still there as its replacement comes (it goes in this frame at the earliest):
+    // it is the player's car no more, so "the player's car" is the new one from the start.
     engine::GameObject* wreck = scene->currentVehicle.get();
     if (auto* old = wreck ? wreck->GetComponent<engine::VehicleController>() : nullptr) {
         old->isPlayerCar = false;

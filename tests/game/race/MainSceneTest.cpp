@@ -201,9 +201,10 @@ TEST_F(MainSceneTest, TheRespawnedPlayersCarIsThePlayersAndTheWreckIsNot) {
     EXPECT_TRUE(car->canControl);
     EXPECT_EQ(car->handbrakeInput, 0.0f);
     EXPECT_FALSE(car->externalController);  // the player's controls drive it
-    if (wreck) {
-        EXPECT_FALSE(wreck->GetComponent<VehicleController>()->isPlayerCar);
-    }
+    // The wreck is still there when the new car comes (here nothing takes it away): it is
+    // nobody's car now.
+    ASSERT_TRUE(wreck);
+    EXPECT_FALSE(wreck->GetComponent<VehicleController>()->isPlayerCar);
     EXPECT_EQ(VehicleController::FindPlayerCar(world.engine), car);
 
     // The autopilot takes the new car and gives it back, as it did the first.
