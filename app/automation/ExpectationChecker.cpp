@@ -7,10 +7,12 @@
 #include "app/automation/UiProbe.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/ui/FadeGroup.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "engine/vehicle/VehicleController.h"
 
 namespace automation {
 namespace {
@@ -18,6 +20,8 @@ namespace {
 constexpr double kAlphaTolerance = 1e-4;
 constexpr double kPositionTolerance = 1e-3;
 constexpr double kPrefFloatTolerance = 1e-4;
+// Readings of motion are single-precision: equal within this.
+constexpr double kBodyTolerance = 1e-3;
 
 CheckResult NoObject(const std::string& path) {
     return {false, "no object " + path};
@@ -29,6 +33,22 @@ CheckResult NoComponent(const char* what, const std::string& path) {
 
 const char* YesNo(bool value) {
     return value ? "yes" : "no";
+}
+
+constexpr double kKmhPerMetrePerSecond = 3.6;
+
+// Degrees clockwise from +z about world up, of the nose laid flat.
+double Heading(const engine::Quaternion& rotation) {
+    const engine::Vector3 nose = rotation * engine::Vector3(0, 0, 1);
+    return glm::degrees(std::atan2(static_cast<double>(nose.x), static_cast<double>(nose.z)));
+}
+
+// The turn from one heading to another, brought into -180..180.
+double Turn(double from, double to) {
+    double turn = std::fmod(to - from, 360.0);
+    if (turn > 180) turn -= 360;
+    if (turn < -180) turn += 360;
+    return turn;
 }
 
 bool Near(double a, double b, double tolerance) {
@@ -131,6 +151,8 @@ CheckResult ExpectationChecker::Check(const Expectation& expectation) const {
             return CheckNoPref(expectation);
         case ExpectKind::Log:
             return CheckLog(expectation);
+        case ExpectKind::Body:
+            return CheckBody(expectation);
     }
     return {false, "unknown expectation"};
 }
@@ -228,6 +250,96 @@ CheckResult ExpectationChecker::CheckLog(const Expectation& expectation) const {
     }
     if (logStart_ >= lines.size()) return {false, "nothing logged"};
     return {false, "not logged; last line " + QuoteText(LogLineText(lines.back()))};
+}
+
+}  // namespace automation
+
+namespace automation {
+
+engine::Rigidbody* ExpectationChecker::BodyAt(const std::string& path,
+                                              std::string& failure) const {
+    if (path == kPlayerCar) {
+        engine::VehicleController* car = engine::VehicleController::FindPlayerCar(engine_);
+        engine::Rigidbody* body = car ? car->rigidbody() : nullptr;
+        if (!body) failure = "no player's car";
+        return body;
+    }
+    engine::GameObject* object = ResolvePath(engine_, path);
+    if (!object) {
+        failure = "no object " + path;
+        return nullptr;
+    }
+    auto* body = FindComponentAt<engine::Rigidbody>(*object);
+    if (!body) failure = "no physics body at " + path;
+    return body;
+}
+
+bool ExpectationChecker::ReadBody(const std::string& path, BodyReading& reading,
+                                  std::string& failure) const {
+    const engine::Rigidbody* body = BodyAt(path, failure);
+    if (!body) return false;
+    const engine::Quaternion rotation = body->rotation();
+    const engine::Vector3 velocity = body->velocity();
+    reading.speed = glm::length(velocity) * kKmhPerMetrePerSecond;
+    reading.forward =
+        glm::dot(velocity, rotation * engine::Vector3(0, 0, 1)) * kKmhPerMetrePerSecond;
+    reading.sideways = std::fabs(glm::dot(velocity, rotation * engine::Vector3(1, 0, 0))) *
+                       kKmhPerMetrePerSecond;
+    reading.position = body->position();
+    reading.heading = Heading(rotation);
+    auto mark = marks_.find(path);
+    reading.marked = mark != marks_.end();
+    if (reading.marked) {
+        reading.moved = glm::length(reading.position - mark->second.position);
+        reading.turned = Turn(mark->second.heading, reading.heading);
+        reading.gained = reading.speed - mark->second.speed;
+    }
+    return true;
+}
+
+bool ExpectationChecker::MarkBody(const std::string& path, std::string& failure) {
+    BodyReading reading;
+    if (!ReadBody(path, reading, failure)) return false;
+    marks_[path] = {reading.position, reading.heading, reading.speed};
+    return true;
+}
+
+CheckResult ExpectationChecker::CheckBody(const Expectation& expectation) const {
+    const std::string& path = expectation.words[0];
+    BodyReading reading;
+    std::string failure;
+    if (!ReadBody(path, reading, failure)) return {false, failure};
+    double value = 0;
+    const char* unit = " km/h";
+    switch (expectation.quantity) {
+        case BodyQuantity::Speed:
+            value = reading.speed;
+            break;
+        case BodyQuantity::Forward:
+            value = reading.forward;
+            break;
+        case BodyQuantity::Sideways:
+            value = reading.sideways;
+            break;
+        case BodyQuantity::Moved:
+            value = reading.moved;
+            unit = " m";
+            break;
+        case BodyQuantity::Turned:
+            value = reading.turned;
+            unit = " degrees";
+            break;
+        case BodyQuantity::Gained:
+            value = reading.gained;
+            break;
+    }
+    const bool sinceMark = expectation.quantity == BodyQuantity::Moved ||
+                           expectation.quantity == BodyQuantity::Turned ||
+                           expectation.quantity == BodyQuantity::Gained;
+    if (sinceMark && !reading.marked) return {false, "no mark for " + path + " (mark it first)"};
+    const double wanted = expectation.numbers[0];
+    const int order = Near(value, wanted, kBodyTolerance) ? 0 : Order(value, wanted);
+    return {Holds(expectation.op, order), FormatNumber(value) + unit};
 }
 
 }  // namespace automation

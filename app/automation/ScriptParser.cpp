@@ -34,6 +34,38 @@ bool ParseWholeNumber(std::string_view text, double& value) {
     return true;
 }
 
+// In the order of the engine's GamepadAxis and GamepadButton.
+constexpr const char* kAxisNames[] = {"leftx",       "lefty",       "rightx",
+                                      "righty",      "lefttrigger", "righttrigger"};
+constexpr const char* kButtonNames[] = {
+    "a",         "b",          "x",            "y",             "back",
+    "guide",     "start",      "leftstick",    "rightstick",    "leftshoulder",
+    "rightshoulder", "dpadup", "dpaddown",     "dpadleft",      "dpadright"};
+
+struct NamedQuantity {
+    const char* name;
+    BodyQuantity quantity;
+};
+constexpr NamedQuantity kBodyQuantities[] = {
+    {"speed", BodyQuantity::Speed},   {"forward", BodyQuantity::Forward},
+    {"sideways", BodyQuantity::Sideways}, {"moved", BodyQuantity::Moved},
+    {"turned", BodyQuantity::Turned}, {"gained", BodyQuantity::Gained}};
+
+template <size_t N>
+int IndexOf(const char* const (&names)[N], std::string_view name) {
+    for (size_t i = 0; i < N; ++i) {
+        if (name == names[i]) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+template <size_t N>
+std::string Listed(const char* const (&names)[N]) {
+    std::string list;
+    for (const char* name : names) list += std::string(list.empty() ? "" : " ") + name;
+    return list;
+}
+
 // What an argument must look like.
 enum class Arg { Path, Word, Text, Number, Count, Seconds, OnOff, YesNo, DownUp, Regex };
 
@@ -60,11 +92,13 @@ const std::vector<Signature<CommandKind>>& Commands() {
         {"toggle", K::Toggle, {Arg::Path, Arg::OnOff}, "toggle PATH on|off"},
         {"drive",
          K::Drive,
-         {Arg::Number, Arg::Number, Arg::Number, Arg::Number},
-         "drive THROTTLE STEER [BRAKE [HANDBRAKE]]",
-         2},
+         {Arg::Number, Arg::Number, Arg::Number, Arg::Number, Arg::Number},
+         "drive THROTTLE STEER [BRAKE [HANDBRAKE [BOOST]]]",
+         3},
         {"autopilot", K::Autopilot, {Arg::OnOff}, "autopilot on|off"},
         {"key", K::Key, {Arg::Word, Arg::DownUp}, "key NAME down|up"},
+        {"tilt", K::Tilt, {Arg::Number, Arg::Number, Arg::Number}, "tilt X Y Z"},
+        {"mark", K::Mark, {Arg::Path}, "mark PATH"},
         {"screenshot", K::Screenshot, {Arg::Word}, "screenshot FILE"},
     };
     return table;
@@ -78,6 +112,7 @@ const std::vector<Signature<CommandKind>>& PrintCommands() {
         {"pref", K::PrintPref, {Arg::Word}, "print pref KEY"},
         {"log", K::PrintLog, {}, "print log"},
         {"tree", K::PrintTree, {Arg::Path}, "print tree [PATH]", 1},
+        {"body", K::PrintBody, {Arg::Path}, "print body PATH"},
     };
     return table;
 }
@@ -226,16 +261,49 @@ bool ParsePrefExpectation(std::span<const Token> tokens, Expectation& out, std::
     return true;
 }
 
+// body PATH QUANTITY OP VALUE
+bool ParseBodyExpectation(std::span<const Token> tokens, Expectation& out, std::string& error) {
+    static const char* const kUsage =
+        "wrong number of arguments; usage: body PATH speed|forward|sideways|moved|turned|gained "
+        "OP VALUE";
+    if (tokens.size() != 4) {
+        error = kUsage;
+        return false;
+    }
+    if (!ReadArg(Arg::Path, tokens[0], out, nullptr, error)) return false;
+    const NamedQuantity* found = nullptr;
+    for (const NamedQuantity& q : kBodyQuantities) {
+        if (tokens[1].text == q.name) found = &q;
+    }
+    if (!found) {
+        error = "unknown body reading " + Quote(tokens[1].text) +
+                "; use speed, forward, sideways, moved, turned or gained";
+        return false;
+    }
+    out.quantity = found->quantity;
+    std::optional<CompareOp> op = ParseCompareOp(tokens[2].text);
+    if (!op) {
+        error = "bad operator " + Quote(tokens[2].text) + "; use = != < <= > >=";
+        return false;
+    }
+    out.op = *op;
+    return ReadArg(Arg::Number, tokens[3], out, nullptr, error);
+}
+
 // The words after `expect` (or after `until SECONDS`).
 bool ParseExpectation(std::span<const Token> tokens, Expectation& out, std::string& error) {
     if (tokens.empty()) {
-        error = "missing expectation (" + Names(Expectations()) + ", pref)";
+        error = "missing expectation (" + Names(Expectations()) + ", pref, body)";
         return false;
     }
     const std::string& name = tokens.front().text;
     if (name == "pref") {
         out.kind = ExpectKind::Pref;
         return ParsePrefExpectation(tokens.subspan(1), out, error);
+    }
+    if (name == "body") {
+        out.kind = ExpectKind::Body;
+        return ParseBodyExpectation(tokens.subspan(1), out, error);
     }
     const Signature<ExpectKind>* signature = Lookup(Expectations(), name);
     if (!signature) {
@@ -302,6 +370,90 @@ bool ParseAd(std::span<const Token> tokens, Command& out, std::string& error) {
     return ReadArg(Arg::Seconds, tokens[1], out, nullptr, error);
 }
 
+// gamepad connect|disconnect | gamepad axis AXIS VALUE | gamepad button BUTTON down|up
+bool ParseGamepad(std::span<const Token> tokens, Command& out, std::string& error) {
+    const std::string what = tokens.empty() ? "" : tokens.front().text;
+    if ((what == "connect" || what == "disconnect") && tokens.size() == 1) {
+        out.kind = CommandKind::Gamepad;
+        out.flag = what == "connect";
+        return true;
+    }
+    if (what == "axis" && tokens.size() == 3) {
+        out.kind = CommandKind::GamepadAxis;
+        out.gamepadIndex = IndexOf(kAxisNames, tokens[1].text);
+        if (out.gamepadIndex < 0) {
+            error = "unknown gamepad axis " + Quote(tokens[1].text) + "; use " + Listed(kAxisNames);
+            return false;
+        }
+        if (!ReadArg(Arg::Number, tokens[2], out, nullptr, error)) return false;
+        const bool trigger = tokens[1].text.ends_with("trigger");
+        const double value = out.numbers.back();
+        if (value > 1 || value < (trigger ? 0 : -1)) {
+            error = Quote(tokens[2].text) + " is out of range for " + tokens[1].text +
+                    (trigger ? " (0..1)" : " (-1..1)");
+            return false;
+        }
+        return true;
+    }
+    if (what == "button" && tokens.size() == 3) {
+        out.kind = CommandKind::GamepadButton;
+        out.gamepadIndex = IndexOf(kButtonNames, tokens[1].text);
+        if (out.gamepadIndex < 0) {
+            error = "unknown gamepad button " + Quote(tokens[1].text) + "; use " +
+                    Listed(kButtonNames);
+            return false;
+        }
+        return ReadArg(Arg::DownUp, tokens[2], out, nullptr, error);
+    }
+    error =
+        "usage: gamepad connect|disconnect | gamepad axis AXIS VALUE | gamepad button BUTTON "
+        "down|up";
+    return false;
+}
+
+// finger ID down PATH [DX DY] | finger ID move PATH DX DY | finger ID up
+bool ParseFinger(std::span<const Token> tokens, Command& out, std::string& error) {
+    static const char* const kUsage =
+        "usage: finger ID down PATH [DX DY] | finger ID move PATH DX DY | finger ID up";
+    out.kind = CommandKind::Finger;
+    if (tokens.size() < 2) {
+        error = std::string("wrong number of arguments; ") + kUsage;
+        return false;
+    }
+    if (!ParseInt(tokens[0].text, out.pointerId) || out.pointerId < 0) {
+        error = Quote(tokens[0].text) + " is not a pointer id (0, 1, 2, ...)";
+        return false;
+    }
+    const std::string& action = tokens[1].text;
+    std::span<const Token> rest = tokens.subspan(2);
+    using A = Command::FingerAction;
+    size_t least = 0, most = 0;
+    if (action == "down") {
+        out.fingerAction = A::Down;
+        least = 1;
+        most = 3;
+    } else if (action == "move") {
+        out.fingerAction = A::Move;
+        least = most = 3;
+    } else if (action == "up") {
+        out.fingerAction = A::Up;
+    } else {
+        error = "expected down, move or up, got " + Quote(action);
+        return false;
+    }
+    if (rest.size() < least || rest.size() > most || rest.size() == 2) {
+        error = std::string("wrong number of arguments; ") + kUsage;
+        return false;
+    }
+    if (rest.empty()) return true;
+    if (!ReadArg(Arg::Path, rest[0], out, nullptr, error)) return false;
+    for (size_t i = 1; i < rest.size(); ++i) {
+        if (!ReadArg(Arg::Number, rest[i], out, nullptr, error)) return false;
+    }
+    if (out.numbers.empty()) out.numbers = {0, 0};
+    return true;
+}
+
 bool ParseCommand(std::span<const Token> tokens, Command& out, std::string& error) {
     const std::string& name = tokens.front().text;
     std::span<const Token> rest = tokens.subspan(1);
@@ -322,6 +474,8 @@ bool ParseCommand(std::span<const Token> tokens, Command& out, std::string& erro
         out.kind = CommandKind::Ad;
         return ParseAd(rest, out, error);
     }
+    if (name == "gamepad") return ParseGamepad(rest, out, error);
+    if (name == "finger") return ParseFinger(rest, out, error);
     if (name == "set") {
         out.kind = CommandKind::SetPref;
         if (rest.empty() || rest.front().text != "pref") {

@@ -16,16 +16,41 @@
 //
 //   frames N | wait SECONDS | load SCENE | quit
 //   click PATH | tap X Y | type PATH TEXT | slide PATH VALUE | toggle PATH on|off
-//   drive THROTTLE STEER [BRAKE [HANDBRAKE]] | autopilot on|off | key NAME down|up
+//   drive THROTTLE STEER [BRAKE [HANDBRAKE [BOOST]]] | autopilot on|off | key NAME down|up
+//   gamepad connect|disconnect | gamepad axis AXIS VALUE | gamepad button BUTTON down|up
+//   tilt X Y Z
+//   finger ID down PATH [DX DY] | finger ID move PATH DX DY | finger ID up
+//   mark PATH
 //   set pref KEY int|float|text VALUE
 //   expect EXPECTATION | until SECONDS EXPECTATION
 //   print scene | print text PATH | print pref KEY | print log | print tree [PATH]
+//   print body PATH
 //   screenshot FILE
 //   ad finished|skipped|failed [SECONDS]   (how the next advertisement ends, and after how long)
 // where EXPECTATION is one of
 //   scene NAME | text PATH TEXT | text~ PATH REGEX | active PATH yes|no
 //   interactable PATH yes|no | alpha PATH VALUE | pos PATH X Y Z
 //   pref KEY [= != < <= > >=] VALUE | nopref KEY | log LINE
+//   body PATH speed|forward|sideways|moved|turned|gained OP VALUE
+//
+// `drive` writes the player's driving input at once, where it holds until a control is used
+// (BOOST 1 boosts, 0 does not). The other driving commands go in as the devices deliver them,
+// queued for the next frame, and run no frame themselves (like key): `gamepad` plugs a pad in or out and moves its axes (leftx lefty rightx
+// righty: -1..1, +y pushed away; lefttrigger righttrigger: 0..1) and buttons (a b x y back
+// guide start leftstick rightstick leftshoulder rightshoulder dpadup dpaddown dpadleft
+// dpadright), a pad that is not plugged in fails the command; `tilt` is one accelerometer
+// reading in the screen's frame (x right, y up, z out of the screen; flat on a table it reads
+// 0 0 1). `finger ID down` presses pointer ID on the control at PATH (at its centre, or DX DY
+// canvas units from it), failing when something else takes input there; `finger ID move` drags
+// it to a point given the same way (the control need not take input there); `finger ID up`
+// lifts it where it is. Pointer 0 is the mouse.
+//
+// `body` reads the physics body at PATH (its own Rigidbody, else the first below it); the path
+// @player names the player's car. speed is km/h, forward km/h along the nose (< 0 going
+// backwards), sideways km/h across it; moved is metres from where `mark PATH` last noted it,
+// turned the heading's change since then in degrees (> 0 to the right, within -180..180),
+// gained the speed since then in km/h (< 0: slower). Without a mark those three fail. Values
+// within 0.001 of VALUE count as equal to it.
 namespace automation {
 
 struct Token {
@@ -56,8 +81,12 @@ enum class ExpectKind {
     Pos,
     Pref,
     NoPref,
-    Log
+    Log,
+    Body
 };
+
+// What `body` reads.
+enum class BodyQuantity { Speed, Forward, Sideways, Moved, Turned, Gained };
 
 // The checked arguments of a command or an expectation, in the order written.
 struct Arguments {
@@ -69,7 +98,8 @@ struct Arguments {
 // One checkable condition: the body of `expect` and of `until`.
 struct Expectation : Arguments {
     ExpectKind kind = ExpectKind::Scene;
-    CompareOp op = CompareOp::Equal;            // pref
+    CompareOp op = CompareOp::Equal;            // pref, body
+    BodyQuantity quantity = BodyQuantity::Speed;  // body
     std::shared_ptr<const std::regex> pattern;  // text~
 };
 
@@ -86,6 +116,12 @@ enum class CommandKind {
     Drive,
     Autopilot,
     Key,
+    Gamepad,
+    GamepadAxis,
+    GamepadButton,
+    Tilt,
+    Finger,
+    Mark,
     SetPref,
     Expect,
     Until,
@@ -94,6 +130,7 @@ enum class CommandKind {
     PrintPref,
     PrintLog,
     PrintTree,
+    PrintBody,
     Screenshot,
     Ad,
 };
@@ -104,6 +141,11 @@ struct Command : Arguments {
     std::string source;                 // the line as written, trimmed, without its comment
     PrefKind prefKind = PrefKind::Int;  // set pref
     engine::ShowResult adResult = engine::ShowResult::Finished;  // ad
+    // gamepad axis / button: the engine's GamepadAxis or GamepadButton, as a number.
+    int gamepadIndex = 0;
+    // finger: pointer id, and down/move/up.
+    int pointerId = 0;
+    enum class FingerAction { Down, Move, Up } fingerAction = FingerAction::Down;
     Expectation expectation;            // expect, until
 };
 

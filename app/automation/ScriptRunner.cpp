@@ -22,6 +22,8 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "engine/ui/HitTest.h"
+#include "engine/ui/RectTransform.h"
 
 using automation::CheckResult;
 using automation::Command;
@@ -102,6 +104,15 @@ bool ScriptRunner::Execute(const Command& command, std::string& failure) {
         case CommandKind::Autopilot:
         case CommandKind::Key:
             return Drive(command, failure);
+        case CommandKind::Gamepad:
+        case CommandKind::GamepadAxis:
+        case CommandKind::GamepadButton:
+        case CommandKind::Tilt:
+            return Gamepad(command, failure);
+        case CommandKind::Finger:
+            return Finger(command, failure);
+        case CommandKind::Mark:
+            return checker_.MarkBody(command.words[0], failure);
         case CommandKind::SetPref:
             return SetPref(command);
         case CommandKind::Expect:
@@ -122,6 +133,9 @@ bool ScriptRunner::Execute(const Command& command, std::string& failure) {
             return true;
         case CommandKind::PrintTree:
             PrintTree(command);
+            return true;
+        case CommandKind::PrintBody:
+            PrintBody(command);
             return true;
         case CommandKind::Screenshot:
             return Screenshot(command, failure);
@@ -242,6 +256,7 @@ bool ScriptRunner::Drive(const Command& command, std::string& failure) {
             driving.steer = static_cast<float>(n[1]);
             driving.brake = n.size() > 2 ? static_cast<float>(n[2]) : 0.0f;
             driving.handbrake = n.size() > 3 ? static_cast<float>(n[3]) : 0.0f;
+            driving.boost = n.size() > 4 && n[4] >= 0.5;
             break;
         case CommandKind::Autopilot:
             driving.autopilot = command.flag;
@@ -251,6 +266,89 @@ bool ScriptRunner::Drive(const Command& command, std::string& failure) {
             break;
     }
     return true;
+}
+
+static_assert(engine::kGamepadAxisCount == 6 && engine::kGamepadButtonCount == 15,
+              "the script names every gamepad axis and button, in the engine's order");
+
+bool ScriptRunner::Gamepad(const Command& command, std::string& failure) {
+    engine::Input* input = InputOrFail(failure);
+    if (!input) return false;
+    switch (command.kind) {
+        case CommandKind::Gamepad:
+            input->SetGamepadConnected(command.flag);
+            queuedConnection_ = command.flag;
+            queuedConnectionFrame_ = engine_.time().frameCount;
+            return true;
+        case CommandKind::Tilt:
+            input->SetTilt({static_cast<float>(command.numbers[0]),
+                            static_cast<float>(command.numbers[1]),
+                            static_cast<float>(command.numbers[2])});
+            return true;
+        default:
+            break;
+    }
+    // A pad sends nothing unless it is plugged in (a connection queued for this frame counts).
+    const bool connected = queuedConnectionFrame_ == engine_.time().frameCount
+                               ? queuedConnection_
+                               : input->gamepadConnected();
+    if (!connected) {
+        failure = "no gamepad connected (gamepad connect first)";
+        return false;
+    }
+    if (command.kind == CommandKind::GamepadAxis) {
+        input->SetGamepadAxis(static_cast<engine::GamepadAxis>(command.gamepadIndex),
+                              static_cast<float>(command.numbers[0]));
+    } else {
+        input->SetGamepadButton(static_cast<engine::GamepadButton>(command.gamepadIndex),
+                                command.flag);
+    }
+    return true;
+}
+
+bool ScriptRunner::FingerPoint(const Command& command, bool mustTakeInput,
+                               engine::Vector2& point, std::string& failure) {
+    const std::string& path = command.words[0];
+    engine::GameObject* object = ResolvePath(engine_, path);
+    if (!object) {
+        failure = "no object " + path;
+        return false;
+    }
+    auto* control = FindComponentAt<engine::Selectable>(*object);
+    const auto* rect = control ? control->GetComponent<engine::RectTransform>() : nullptr;
+    if (!rect) {
+        failure = "no control at " + path;
+        return false;
+    }
+    point = rect->CanvasRect().center() + engine::Vector2(static_cast<float>(command.numbers[0]),
+                                                          static_cast<float>(command.numbers[1]));
+    if (!mustTakeInput) return true;
+    engine::Selectable* target = engine::InputTargetAt(engine_, point);
+    if (target == control && control->IsInteractableNow()) return true;
+    failure = target ? target->gameObject().name() : "nothing";
+    return false;
+}
+
+bool ScriptRunner::Finger(const Command& command, std::string& failure) {
+    engine::Input* input = InputOrFail(failure);
+    if (!input) return false;
+    using Action = Command::FingerAction;
+    const int id = command.pointerId;
+    engine::Vector2 point = input->PointerPosition(id);
+    switch (command.fingerAction) {
+        case Action::Down:
+            if (!FingerPoint(command, true, point, failure)) return false;
+            input->QueuePointer({engine::PointerEvent::Type::Down, point, id});
+            return true;
+        case Action::Move:
+            if (!FingerPoint(command, false, point, failure)) return false;
+            input->QueuePointer({engine::PointerEvent::Type::Move, point, id});
+            return true;
+        case Action::Up:
+            input->QueuePointer({engine::PointerEvent::Type::Up, point, id});
+            return true;
+    }
+    return false;
 }
 
 bool ScriptRunner::SetPref(const Command& command) {
@@ -376,6 +474,27 @@ void ScriptRunner::PrintTree(const Command& command) {
         }
     }
     out_->flush();
+}
+
+void ScriptRunner::PrintBody(const Command& command) {
+    const std::string& path = command.words[0];
+    *out_ << path << " = ";
+    automation::BodyReading r;
+    std::string failure;
+    if (!checker_.ReadBody(path, r, failure)) {
+        *out_ << "(" << failure << ")" << std::endl;
+        return;
+    }
+    using automation::FormatNumber;
+    *out_ << "speed " << FormatNumber(r.speed) << " forward " << FormatNumber(r.forward)
+          << " sideways " << FormatNumber(r.sideways) << " at " << FormatNumber(r.position.x)
+          << " " << FormatNumber(r.position.y) << " " << FormatNumber(r.position.z)
+          << " heading " << FormatNumber(r.heading);
+    if (r.marked) {
+        *out_ << " moved " << FormatNumber(r.moved) << " turned " << FormatNumber(r.turned)
+              << " gained " << FormatNumber(r.gained);
+    }
+    *out_ << std::endl;
 }
 
 void ScriptRunner::PrintSubtree(const engine::GameObject& object, int depth) {

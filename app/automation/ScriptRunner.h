@@ -55,6 +55,12 @@ private:
     bool UseControl(const Command& command, std::string& failure);
     // drive, autopilot, key
     bool Drive(const Command& command, std::string& failure);
+    // gamepad, tilt, finger: queued as the devices deliver them; run no frame.
+    bool Gamepad(const Command& command, std::string& failure);
+    bool Finger(const Command& command, std::string& failure);
+    // The canvas point a finger command names: the control's centre plus the offset.
+    bool FingerPoint(const Command& command, bool mustTakeInput, engine::Vector2& point,
+                     std::string& failure);
     bool SetPref(const Command& command);
     bool Expect(const Command& command, std::string& failure);
     bool Until(const Command& command, std::string& failure);
@@ -66,6 +72,7 @@ private:
     void PrintLog();
     void PrintTree(const Command& command);
     void PrintSubtree(const engine::GameObject& object, int depth);
+    void PrintBody(const Command& command);
 
     // The control of type T a command names, when it takes input now.
     template <class T>
@@ -81,4 +88,7 @@ private:
     engine::MemoryLogSink log_;
     automation::ExpectationChecker checker_;
     std::ostream* out_ = nullptr;
+    // The last plugging in or out of the gamepad, and the frame it was queued in.
+    bool queuedConnection_ = false;
+    long long queuedConnectionFrame_ = -1;
 };

@@ -12,6 +12,9 @@ bool IsTrigger(GamepadAxis axis) {
     return axis == GamepadAxis::LeftTrigger || axis == GamepadAxis::RightTrigger;
 }
 
+// A stick or trigger pushed this far is the player's doing, not drift.
+constexpr float kDeliberateTravel = 0.5f;
+
 bool Finite(Vector3 v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
@@ -165,6 +168,7 @@ void Input::OnInput() {
         if (change.down && !wasHeld) {
             held_.insert(change.name);
             wentDown_.insert(change.name);
+            lastKind_ = InputKind::Keyboard;
         } else if (!change.down && wasHeld) {
             held_.erase(change.name);
             wentUp_.insert(change.name);
@@ -177,19 +181,20 @@ void Input::OnInput() {
         pointer.delta = {0.0f, 0.0f};
         pointer.wentDown = pointer.wentUp = false;
     }
+    buttonsDown_.fill(false);
+    buttonsUp_.fill(false);
+    for (const GamepadChange& change : std::exchange(queuedGamepad_, {})) ApplyGamepad(change);
+
     for (const PointerEvent& event : pointerEvents_) {
         pointerPosition_ = event.position;
         TrackPointer(event);
+        if (event.type == PointerEvent::Type::Down) lastKind_ = InputKind::Pointer;
     }
     heldPointerCount_ = static_cast<int>(
         std::count_if(pointers_.begin(), pointers_.end(),
                       [](const auto& entry) { return entry.second.held; }));
 
     wheel_ = std::exchange(queuedWheel_, 0.0f);
-
-    buttonsDown_.fill(false);
-    buttonsUp_.fill(false);
-    for (const GamepadChange& change : std::exchange(queuedGamepad_, {})) ApplyGamepad(change);
 
     if (std::exchange(tiltQueued_, false)) {
         tilt_ = queuedTilt_;
@@ -229,11 +234,15 @@ void Input::ApplyGamepad(const GamepadChange& change) {
             break;
         case GamepadChange::Kind::Axis:
             axes_[static_cast<size_t>(change.index)] = change.value;
+            if (std::abs(change.value) > kDeliberateTravel) lastKind_ = InputKind::Gamepad;
             break;
         case GamepadChange::Kind::Button: {
             const size_t i = static_cast<size_t>(change.index);
             const bool down = change.value != 0;
-            if (down && !buttons_[i]) buttonsDown_[i] = true;
+            if (down && !buttons_[i]) {
+                buttonsDown_[i] = true;
+                lastKind_ = InputKind::Gamepad;
+            }
             if (!down && buttons_[i]) buttonsUp_[i] = true;
             buttons_[i] = down;
             break;

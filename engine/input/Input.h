@@ -41,6 +41,10 @@ enum class GamepadButton {
 };
 inline constexpr int kGamepadButtonCount = 15;
 
+// What the player drove or pointed with last: the screen (a touch, or the mouse, which is the
+// same pointer), the keyboard or a gamepad. None before anything was used.
+enum class InputKind { None, Pointer, Keyboard, Gamepad };
+
 // Headless input state. Whoever produces input (the window, the automation harness, a test)
 // queues it at any time; OnInput moves the queues into the current frame, so every reader sees
 // the same input for the whole frame.
@@ -106,8 +110,14 @@ public:
     Vector3 tilt() const { return tilt_; }
     bool hasTilt() const { return hasTilt_; }
 
+    // The kind of the last press: a pointer going down, a key going down, or a gamepad button
+    // going down or a stick or trigger pushed past half way (so drift and noise do not count).
+    // Within one frame a pointer counts over a gamepad, a gamepad over a key.
+    InputKind lastInputKind() const { return lastKind_; }
+
     // Drops everything queued and held (focus lost, scene reset). The gamepad stays connected
-    // and the last tilt reading stays: both describe the device, not something held.
+    // and the last tilt reading stays: both describe the device, not something held; so does
+    // the kind of the last input.
     void Clear();
 
     void OnInput() override;
@@ -159,6 +169,7 @@ private:
     std::array<bool, kGamepadButtonCount> buttonsUp_{};
     Vector3 tilt_{0.0f};
     bool hasTilt_ = false;
+    InputKind lastKind_ = InputKind::None;
     DrivingInput driving_;
 };
 

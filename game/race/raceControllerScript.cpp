@@ -9,6 +9,7 @@
 #include "engine/ui/Text.h"
 #include "engine/vehicle/AiDriver.h"
 #include "engine/vehicle/ChaseCamera.h"
+#include "engine/vehicle/VehicleController.h"
 #include "game/foundation/GameConstants.h"
 #include "game/foundation/MoveMenu.h"
 #include "game/foundation/PrefKeys.h"
@@ -211,6 +212,12 @@ engine::Routine raceControllerScript::RespawnPlayer() {
     mainSceneScript* scene = mainSceneObject.get();
     if (!scene) co_return;
     engine::Transform* at = scene->respawns.empty() ? nullptr : scene->respawns.front().get();
+    // The wreck is still there as its replacement comes (it goes in this frame at the earliest):
+    // it is the player's car no more, so "the player's car" is the new one from the start.
+    engine::GameObject* wreck = scene->currentVehicle.get();
+    if (auto* old = wreck ? wreck->GetComponent<engine::VehicleController>() : nullptr) {
+        old->isPlayerCar = false;
+    }
     engine::GameObject* car = scene->SpawnCar(
         "car" + std::to_string(scene->carIndex + 1) + "prefab", at, true, isMultiplayer);
     scene->currentVehicle = car;

@@ -14,6 +14,7 @@
 namespace automation_test {
 namespace {
 
+using automation::BodyQuantity;
 using automation::CommandKind;
 using automation::CompareOp;
 using automation::ExpectKind;
@@ -115,6 +116,76 @@ TEST(ParseScriptTest, ReadsArgumentsByKind) {
     EXPECT_THAT(c[10].words, ElementsAre("Canvas/Menu"));
 }
 
+TEST(ParseScriptTest, ReadsTheDeviceAndMotionForms) {
+    ParsedScript parsed = Parse(
+        "drive 1 0 0 0 1\n"
+        "gamepad connect\n"
+        "gamepad disconnect\n"
+        "gamepad axis righttrigger 0.75\n"
+        "gamepad axis leftx -1\n"
+        "gamepad button dpadright down\n"
+        "gamepad button a up\n"
+        "tilt -0.5 0.8 0.2\n"
+        "finger 2 down Controls/Gas\n"
+        "finger 3 down Wheel 0 -150\n"
+        "finger 3 move Wheel 150 0\n"
+        "finger 3 up\n"
+        "mark @player\n"
+        "print body Crate\n"
+        "expect body @player speed >= 12.5\n"
+        "until 3 body Car/Body turned < -15\n"
+        "expect body Car moved = 0\n"
+        "expect body Car gained != -2\n");
+    ASSERT_FALSE(parsed.error) << parsed.error->message;
+    const auto& c = parsed.commands;
+    ASSERT_EQ(c.size(), 18u);
+    EXPECT_THAT(c[0].numbers, ElementsAre(1, 0, 0, 0, 1));
+    EXPECT_EQ(c[1].kind, CommandKind::Gamepad);
+    EXPECT_TRUE(c[1].flag);
+    EXPECT_FALSE(c[2].flag);
+    EXPECT_EQ(c[3].kind, CommandKind::GamepadAxis);
+    EXPECT_EQ(c[3].gamepadIndex, 5);  // the engine's RightTrigger
+    EXPECT_THAT(c[3].numbers, ElementsAre(0.75));
+    EXPECT_EQ(c[4].gamepadIndex, 0);
+    EXPECT_THAT(c[4].numbers, ElementsAre(-1));
+    EXPECT_EQ(c[5].kind, CommandKind::GamepadButton);
+    EXPECT_EQ(c[5].gamepadIndex, 14);  // the engine's DPadRight
+    EXPECT_TRUE(c[5].flag);
+    EXPECT_EQ(c[6].gamepadIndex, 0);
+    EXPECT_FALSE(c[6].flag);
+    EXPECT_EQ(c[7].kind, CommandKind::Tilt);
+    EXPECT_THAT(c[7].numbers, ElementsAre(-0.5, 0.8, 0.2));
+    using Finger = automation::Command::FingerAction;
+    EXPECT_EQ(c[8].kind, CommandKind::Finger);
+    EXPECT_EQ(c[8].pointerId, 2);
+    EXPECT_EQ(c[8].fingerAction, Finger::Down);
+    EXPECT_THAT(c[8].words, ElementsAre("Controls/Gas"));
+    EXPECT_THAT(c[8].numbers, ElementsAre(0, 0));  // the control's centre
+    EXPECT_THAT(c[9].numbers, ElementsAre(0, -150));
+    EXPECT_EQ(c[10].fingerAction, Finger::Move);
+    EXPECT_THAT(c[10].numbers, ElementsAre(150, 0));
+    EXPECT_EQ(c[11].fingerAction, Finger::Up);
+    EXPECT_EQ(c[11].pointerId, 3);
+    EXPECT_TRUE(c[11].words.empty());
+    EXPECT_EQ(c[12].kind, CommandKind::Mark);
+    EXPECT_THAT(c[12].words, ElementsAre("@player"));
+    EXPECT_EQ(c[13].kind, CommandKind::PrintBody);
+    const auto& speed = c[14].expectation;
+    EXPECT_EQ(speed.kind, ExpectKind::Body);
+    EXPECT_EQ(speed.quantity, BodyQuantity::Speed);
+    EXPECT_EQ(speed.op, CompareOp::GreaterEqual);
+    EXPECT_THAT(speed.words, ElementsAre("@player"));
+    EXPECT_THAT(speed.numbers, ElementsAre(12.5));
+    EXPECT_EQ(c[15].kind, CommandKind::Until);
+    EXPECT_EQ(c[15].expectation.quantity, BodyQuantity::Turned);
+    EXPECT_EQ(c[15].expectation.op, CompareOp::Less);
+    EXPECT_THAT(c[15].expectation.numbers, ElementsAre(-15));
+    EXPECT_EQ(c[16].expectation.quantity, BodyQuantity::Moved);
+    EXPECT_EQ(c[16].expectation.op, CompareOp::Equal);
+    EXPECT_EQ(c[17].expectation.quantity, BodyQuantity::Gained);
+    EXPECT_EQ(c[17].expectation.op, CompareOp::NotEqual);
+}
+
 // Every malformed line stops the script before anything runs: the frames and the pref write
 // above it never happen.
 struct MalformedLine {
@@ -166,11 +237,46 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedLine{"slide Volume loud", "not a number"},
         MalformedLine{"toggle Music yes", "expected on or off, got \"yes\""},
         MalformedLine{"drive 1", "usage: drive THROTTLE STEER"},
-        MalformedLine{"drive 1 0 0 0 0", "usage: drive"},
+        MalformedLine{"drive 1 0 0 0 1 0", "usage: drive"},
         MalformedLine{"drive 1 left", "not a number"},
         MalformedLine{"autopilot", "usage: autopilot on|off"},
         MalformedLine{"autopilot true", "expected on or off"},
         MalformedLine{"key space pressed", "expected down or up"},
+        MalformedLine{"drive 1 0 0 0 on", "\"on\" is not a number"},
+        MalformedLine{"gamepad", "usage: gamepad connect|disconnect"},
+        MalformedLine{"gamepad plug", "usage: gamepad connect|disconnect"},
+        MalformedLine{"gamepad connect now", "usage: gamepad connect|disconnect"},
+        MalformedLine{"gamepad axis leftx", "usage: gamepad"},
+        MalformedLine{"gamepad axis throttle 1", "unknown gamepad axis \"throttle\"; use leftx"},
+        MalformedLine{"gamepad axis leftx full", "\"full\" is not a number"},
+        MalformedLine{"gamepad axis leftx 1.5", "out of range for leftx (-1..1)"},
+        MalformedLine{"gamepad axis lefttrigger -0.5", "out of range for lefttrigger (0..1)"},
+        MalformedLine{"gamepad button z down", "unknown gamepad button \"z\"; use a b"},
+        MalformedLine{"gamepad button a pressed", "expected down or up"},
+        MalformedLine{"tilt 0 1", "usage: tilt X Y Z"},
+        MalformedLine{"tilt 0 1 up", "\"up\" is not a number"},
+        MalformedLine{"finger", "usage: finger ID down PATH"},
+        MalformedLine{"finger 1", "usage: finger ID down PATH"},
+        MalformedLine{"finger one down Gas", "\"one\" is not a pointer id"},
+        MalformedLine{"finger -1 down Gas", "is not a pointer id"},
+        MalformedLine{"finger 1 press Gas", "expected down, move or up, got \"press\""},
+        MalformedLine{"finger 1 down", "usage: finger"},
+        MalformedLine{"finger 1 down Gas 10", "usage: finger"},
+        MalformedLine{"finger 1 down Gas 10 20 30", "usage: finger"},
+        MalformedLine{"finger 1 down Gas left 0", "\"left\" is not a number"},
+        MalformedLine{"finger 1 down Menu//Gas", "empty name in path"},
+        MalformedLine{"finger 1 move Wheel", "usage: finger"},
+        MalformedLine{"finger 1 move Wheel 10", "usage: finger"},
+        MalformedLine{"finger 1 up Gas", "usage: finger"},
+        MalformedLine{"mark", "usage: mark PATH"},
+        MalformedLine{"mark Car Bus", "usage: mark PATH"},
+        MalformedLine{"print body", "usage: print body PATH"},
+        MalformedLine{"expect body Car speed 10", "usage: body PATH"},
+        MalformedLine{"expect body Car > 10", "usage: body PATH"},
+        MalformedLine{"expect body Car velocity > 10", "unknown body reading \"velocity\""},
+        MalformedLine{"expect body Car speed => 10", "bad operator \"=>\""},
+        MalformedLine{"expect body Car speed > fast", "\"fast\" is not a number"},
+        MalformedLine{"expect body Car/ speed > 1", "empty name in path"},
         MalformedLine{"set money int 1", "unknown command \"set money\""},
         MalformedLine{"set pref money int", "usage: set pref KEY"},
         MalformedLine{"set pref money long 1", "expected int, float or text"},

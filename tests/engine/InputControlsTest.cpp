@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -168,6 +169,51 @@ TEST_F(InputControlsTest, TiltTakesTheLatestFiniteReading) {
 
 // ---------------------------------------------------------------------------------------------
 // DrivingControls
+
+TEST_F(InputControlsTest, TheLastPressSaysWhichKindOfInputIsInUse) {
+    EXPECT_EQ(input.lastInputKind(), InputKind::None);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        InputKind then;
+    };
+    const Step steps[] = {
+        {"a key goes down", [&] { input.SetKey("up", true); }, InputKind::Keyboard},
+        {"the screen is touched", [&] { Pointer(Type::Down, {10, 10}, 1); }, InputKind::Pointer},
+        {"the finger moves and a key is let go",
+         [&] {
+             Pointer(Type::Move, {20, 10}, 1);
+             input.SetKey("up", false);
+         },
+         InputKind::Pointer},
+        {"the pad is plugged in", [&] { input.SetGamepadConnected(true); }, InputKind::Pointer},
+        {"a stick drifts", [&] { input.SetGamepadAxis(GamepadAxis::LeftX, 0.3f); },
+         InputKind::Pointer},
+        {"a trigger is pulled", [&] { input.SetGamepadAxis(GamepadAxis::RightTrigger, 0.8f); },
+         InputKind::Gamepad},
+        {"the finger lifts", [&] { Pointer(Type::Up, {20, 10}, 1); }, InputKind::Gamepad},
+        {"a key and a pad button at once",
+         [&] {
+             input.SetKey("space", true);
+             input.SetGamepadButton(GamepadButton::A, true);
+         },
+         InputKind::Gamepad},
+        {"a key, a pad button and a touch at once",
+         [&] {
+             input.SetKey("w", true);
+             input.SetGamepadButton(GamepadButton::B, true);
+             Pointer(Type::Down, {10, 10}, 2);
+         },
+         InputKind::Pointer},
+        {"a key goes down", [&] { input.SetKey("a", true); }, InputKind::Keyboard},
+        {"focus is lost", [&] { input.Clear(); }, InputKind::Keyboard},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        Frame();
+        EXPECT_EQ(input.lastInputKind(), step.then) << step.what;
+    }
+}
 
 TEST_F(InputControlsTest, KeyboardDrives) {
     struct Case {

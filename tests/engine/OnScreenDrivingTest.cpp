@@ -68,9 +68,9 @@ TEST_F(OnScreenDrivingTest, EachSchemeLaysOutItsControlsForTwoThumbs) {
     const Case cases[] = {
         {ControlScheme::TouchButtons, {"SteerLeft", "SteerRight"},
          {"Gas", "Brake", "Handbrake", "Boost"}},
-        {ControlScheme::Tilt, {}, {"Gas", "Brake"}},
-        {ControlScheme::SteeringWheel, {"SteeringWheel"}, {"Gas", "Brake"}},
-        {ControlScheme::Joystick, {"Joystick"}, {"Handbrake"}},
+        {ControlScheme::Tilt, {}, {"Gas", "Brake", "Handbrake", "Boost"}},
+        {ControlScheme::SteeringWheel, {"SteeringWheel"}, {"Gas", "Brake", "Handbrake", "Boost"}},
+        {ControlScheme::Joystick, {"Joystick"}, {"Handbrake", "Boost"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("scheme " + std::to_string(static_cast<int>(c.scheme)));
@@ -264,6 +264,43 @@ TEST_F(OnScreenDrivingTest, LosingFocusLetsGoOfHeldControls) {
     Frame();
     EXPECT_FLOAT_EQ(driving().throttle, 0);
     EXPECT_FALSE(Control("Gas")->GetComponent<DriveButton>()->pressed());
+}
+
+TEST_F(OnScreenDrivingTest, KeysOrAPadHideTheControlsUntilTheScreenIsTouched) {
+    Build(ControlScheme::TouchButtons);
+    const FadeGroup* group = root->GetComponent<FadeGroup>();
+    ASSERT_NE(group, nullptr);
+    Frame();
+    EXPECT_FLOAT_EQ(group->alpha, 1);  // before any input, as on a phone
+
+    input.SetKey("up", true);
+    Frame();
+    EXPECT_FLOAT_EQ(group->alpha, 0);
+    EXPECT_FALSE(group->interactable);
+    EXPECT_FALSE(group->blocksRaycasts);
+    EXPECT_FLOAT_EQ(driving().throttle, 1);  // the key drives
+
+    // The touch that brings them back presses nothing; the next press on the pedal drives.
+    input.SetKey("up", false);
+    Pointer(Type::Down, CentreOf("Gas"), 1);
+    Frame();
+    EXPECT_FLOAT_EQ(group->alpha, 1);
+    EXPECT_TRUE(group->interactable);
+    EXPECT_FALSE(Control("Gas")->GetComponent<DriveButton>()->pressed());
+    Pointer(Type::Up, CentreOf("Gas"), 1);
+    Pointer(Type::Down, CentreOf("Gas"), 2);
+    Frame();
+    EXPECT_FLOAT_EQ(driving().throttle, 1);
+
+    // A pad in use hides them too, and lets go of the pedal held under the thumb.
+    input.SetGamepadConnected(true);
+    input.SetGamepadButton(GamepadButton::B, true);
+    Frame();
+    EXPECT_FLOAT_EQ(group->alpha, 0);
+    Frame();
+    EXPECT_FALSE(Control("Gas")->GetComponent<DriveButton>()->pressed());
+    EXPECT_FLOAT_EQ(driving().throttle, 0);
+    EXPECT_TRUE(driving().boost);
 }
 
 TEST(OnScreenControls, ControlsBuiltBeforeTheSystemJoinItLater) {

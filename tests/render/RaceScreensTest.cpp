@@ -270,9 +270,9 @@ TEST_F(RaceScreensTest, TheCountdownShowsBigFiguresAndTheBannerFadesAfterGo) {
 TEST_F(RaceScreensTest, EverySchemesControlsStandApartFromTheRaceScreenAndAreBigEnough) {
     const std::vector<std::vector<std::string>> schemes = {
         {"SteerLeft", "SteerRight", "Gas", "Brake", "Handbrake", "Boost"},
-        {"Gas", "Brake"},
-        {"SteeringWheel", "Gas", "Brake"},
-        {"Joystick", "Handbrake"},
+        {"Gas", "Brake", "Handbrake", "Boost"},
+        {"SteeringWheel", "Gas", "Brake", "Handbrake", "Boost"},
+        {"Joystick", "Handbrake", "Boost"},
     };
     for (int scheme = 0; scheme < static_cast<int>(schemes.size()); ++scheme) {
         SCOPED_TRACE(scheme);

@@ -13,6 +13,7 @@
 #include "engine/ui/controls/DriveButton.h"
 #include "engine/ui/controls/Joystick.h"
 #include "engine/ui/controls/SteeringWheel.h"
+#include "engine/ui/controls/TouchControlsVisibility.h"
 
 namespace engine {
 
@@ -67,6 +68,19 @@ void AddHandbrake(Engine& engine, Transform& root, Vector2 position) {
               Place(kBottomRight, position, {200, 140}), "HAND");
 }
 
+// Above the gas pedal, or above the handbrake where the stick does the pedals.
+void AddBoost(Engine& engine, Transform& root, Vector2 position) {
+    AddButton(engine, root, "Boost", DriveButton::Action::Boost,
+              Place(kBottomRight, position, {200, 160}), "BOOST");
+}
+
+// Every scheme with pedals keeps the handbrake and the boost within the right thumb's reach.
+void AddPedalsAndExtras(Engine& engine, Transform& root) {
+    AddPedals(engine, root);
+    AddHandbrake(engine, root, {-300, 320});
+    AddBoost(engine, root, {-60, 400});
+}
+
 void AddSteeringWheel(Engine& engine, Transform& root) {
     GameObject* object = CreateImage(engine, &root, "SteeringWheel",
                                      Place(kBottomLeft, {60, 60}, {400, 400}), "", kControlColor);
@@ -88,29 +102,28 @@ GameObject* CreateDrivingControls(Engine& engine, Transform* canvas, int scheme)
     fill.stretch = true;
     GameObject* root = engine.CreateObject("DrivingControls", canvas);
     ApplyUiRect(*root->AddComponent<RectTransform>(), fill);
+    root->AddComponent<TouchControlsVisibility>();
     Transform& parent = root->transform();
 
     switch (ControlSchemeFromSetting(scheme)) {
         case ControlScheme::Tilt:
-            AddPedals(engine, parent);
+            AddPedalsAndExtras(engine, parent);
             break;
         case ControlScheme::SteeringWheel:
             AddSteeringWheel(engine, parent);
-            AddPedals(engine, parent);
+            AddPedalsAndExtras(engine, parent);
             break;
         case ControlScheme::Joystick:
             AddJoystick(engine, parent);
             AddHandbrake(engine, parent, {-60, 60});
+            AddBoost(engine, parent, {-60, 240});
             break;
         case ControlScheme::TouchButtons:
             AddButton(engine, parent, "SteerLeft", DriveButton::Action::SteerLeft,
                       Place(kBottomLeft, {60, 60}, {220, 220}), "<");
             AddButton(engine, parent, "SteerRight", DriveButton::Action::SteerRight,
                       Place(kBottomLeft, {320, 60}, {220, 220}), ">");
-            AddPedals(engine, parent);
-            AddHandbrake(engine, parent, {-300, 320});
-            AddButton(engine, parent, "Boost", DriveButton::Action::Boost,
-                      Place(kBottomRight, {-60, 400}, {200, 160}), "BOOST");
+            AddPedalsAndExtras(engine, parent);
             break;
     }
     return root;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/input/Input.h"
 #include "engine/vehicle/AiDriver.h"
 #include "engine/vehicle/VehicleController.h"
 #include "game/foundation/PrefKeys.h"
@@ -181,4 +182,36 @@ TEST_F(MainSceneTest, OnABattleRoyalTrackTheDeadComeBackAfterThreeSeconds) {
     // Nobody's place changes, and the race goes on.
     EXPECT_EQ(race->playerPlace, 5);
     EXPECT_TRUE(race->isRace);
+}
+
+TEST_F(MainSceneTest, TheRespawnedPlayersCarIsThePlayersAndTheWreckIsNot) {
+    Input& input = world.engine.AddSystem<Input>();
+    world.store.SetInt(PrefKeys::trackIndex, 1);
+    Start(true);
+    for (int i = 0; i < 5.5f / kStep; ++i) world.engine.Frame(kStep);  // past "GO!!!"
+    Ref<GameObject> wreck = race->sceneCars[0];
+    race->OnCarDeath(*wreck);
+    for (int i = 0; i < 3.1f / kStep; ++i) world.engine.Frame(kStep);
+    GameObject* player = race->sceneCars[0].get();
+    ASSERT_FALSE(race->sceneCars[0].SameObject(wreck));
+    auto* car = player->GetComponent<VehicleController>();
+    ASSERT_NE(car, nullptr);
+    world.engine.Frame(kStep);
+    EXPECT_TRUE(car->isPlayerCar);
+    EXPECT_TRUE(car->canControl);
+    EXPECT_EQ(car->handbrakeInput, 0.0f);
+    EXPECT_FALSE(car->externalController);  // the player's controls drive it
+    // The wreck is still there when the new car comes (here nothing takes it away): it is
+    // nobody's car now.
+    ASSERT_TRUE(wreck);
+    EXPECT_FALSE(wreck->GetComponent<VehicleController>()->isPlayerCar);
+    EXPECT_EQ(VehicleController::FindPlayerCar(world.engine), car);
+
+    // The autopilot takes the new car and gives it back, as it did the first.
+    input.driving().autopilot = true;
+    world.engine.Frame(kStep);
+    EXPECT_TRUE(car->externalController);
+    input.driving().autopilot = false;
+    world.engine.Frame(kStep);
+    EXPECT_FALSE(car->externalController);
 }
