@@ -5,6 +5,7 @@ class Engine;
 class Transform;
 }  // namespace engine
 class mainSceneScript;
+class raceControllerScript;
 
 // The race screen, built in code: lap and position, the player's hit points, the countdown,
 // the pause button and pause menu, the result panel and the on-screen driving controls of the
@@ -12,6 +13,7 @@ class mainSceneScript;
 // the handler they call.
 namespace RaceHud {
 
-void Build(engine::Engine& e, engine::Transform* canvas, mainSceneScript& scene);
+void Build(engine::Engine& e, engine::Transform* canvas, mainSceneScript& scene,
+           raceControllerScript& race);
 
 }  // namespace RaceHud
