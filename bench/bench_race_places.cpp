@@ -33,8 +33,13 @@ int EnvInt(const char* name, int fallback) {
     return value && *value ? std::atoi(value) : fallback;
 }
 
-// One race on the track with the seed; the player's place, or 0 when it never ended.
-int RacePlace(int trackIndex, int seed, int totalCars, bool botsUntuned) {
+struct Result {
+    int place = 0;  // 0: the race never ended
+    bool wrecked = false;
+};
+
+// One race on the track with the seed: the player's place and whether its car was wrecked.
+Result RaceResult(int trackIndex, int seed, int totalCars, bool botsUntuned) {
     testsupport::TempDir dir{"rustwing-bench-places"};
     engine::PreferenceStore store{dir.path() / "prefs.sqlite3"};
     GameServices services;
@@ -63,7 +68,8 @@ int RacePlace(int trackIndex, int seed, int totalCars, bool botsUntuned) {
         for (const engine::Ref<engine::GameObject>& car : race->sceneCars) {
             auto* control = car ? car->GetComponent<CarControl>() : nullptr;
             if (!control || control->human) continue;
-            control->engineTuningIndex = control->brakesTuningIndex = control->controlTuningIndex = 0;
+            control->engineTuningIndex = control->brakesTuningIndex = control->controlTuningIndex =
+                0;
             control->ApplyTuning();
         }
     }
@@ -72,7 +78,14 @@ int RacePlace(int trackIndex, int seed, int totalCars, bool botsUntuned) {
     }
     engine::GameObject* placeObject = engine.Find("PlaceText");
     auto* place = placeObject ? placeObject->GetComponent<engine::Text>() : nullptr;
-    return place && !place->text.empty() ? std::atoi(place->text.c_str()) : 0;
+    Result result;
+    result.place = place && !place->text.empty() ? std::atoi(place->text.c_str()) : 0;
+    if (race) {
+        for (const RaceResults::Car& car : race->Results().cars()) {
+            if (car.player) result.wrecked = car.outcome == RaceResults::Outcome::Wrecked;
+        }
+    }
+    return result;
 }
 
 void BM_StarterCarPlaces(benchmark::State& state) {
@@ -80,31 +93,28 @@ void BM_StarterCarPlaces(benchmark::State& state) {
     const int races = EnvInt("RUSTWING_RACES", 20);
     const int totalCars = EnvInt("RUSTWING_TOTAL_CARS", 0);
     const bool botsUntuned = EnvInt("RUSTWING_BOTS_UNTUNED", 0) != 0;
-    int sum = 0, counted = 0, stuck = 0;
+    int sum = 0, counted = 0, stuck = 0, wrecked = 0;
     int places[6] = {};
     for (auto _ : state) {
         for (int seed = 1; seed <= races; ++seed) {
-            const int place = RacePlace(track, seed, totalCars, botsUntuned);
-            if (place < 1 || place > 5) {
+            const Result result = RaceResult(track, seed, totalCars, botsUntuned);
+            if (result.place < 1 || result.place > 5) {
                 ++stuck;
                 continue;
             }
-            sum += place;
+            sum += result.place;
             ++counted;
-            ++places[place];
+            ++places[result.place];
+            wrecked += result.wrecked ? 1 : 0;
         }
     }
+    state.counters["wrecked"] = wrecked;
     state.counters["avg_place"] = counted > 0 ? static_cast<double>(sum) / counted : 0.0;
     for (int p = 1; p <= 5; ++p) state.counters["p" + std::to_string(p)] = places[p];
     state.counters["races"] = counted;
     state.counters["unfinished"] = stuck;
 }
-BENCHMARK(BM_StarterCarPlaces)
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1);
+BENCHMARK(BM_StarterCarPlaces)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 

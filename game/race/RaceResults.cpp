@@ -130,9 +130,15 @@ std::vector<RaceResults::Row> RaceResults::Rows(
         row.name = entry.name;
         row.player = entry.player;
         switch (entry.outcome) {
-            case Outcome::Finished: row.time = FormatRaceTime(entry.endSeconds); break;
-            case Outcome::Wrecked: row.time = kWrecked; break;
-            case Outcome::Racing: row.time = kRacing; break;
+            case Outcome::Finished:
+                row.time = FormatRaceTime(entry.endSeconds);
+                break;
+            case Outcome::Wrecked:
+                row.time = kWrecked;
+                break;
+            case Outcome::Racing:
+                row.time = kRacing;
+                break;
         }
         rows.push_back(std::move(row));
     }

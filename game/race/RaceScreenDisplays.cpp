@@ -32,12 +32,13 @@ void ShowTenths(engine::Text* label, long long tenths, long long& shown) {
     if (!label || tenths == shown) return;
     shown = tenths;
     if (tenths < 0) {
-        Write(label, LapTimesDisplay::kNoTime, std::char_traits<char>::length(LapTimesDisplay::kNoTime));
+        Write(label, LapTimesDisplay::kNoTime,
+              std::char_traits<char>::length(LapTimesDisplay::kNoTime));
         return;
     }
     char characters[24];
-    const size_t length = FormatRaceTime(static_cast<double>(tenths) / 10.0, 1, characters,
-                                         sizeof characters);
+    const size_t length =
+        FormatRaceTime(static_cast<double>(tenths) / 10.0, 1, characters, sizeof characters);
     Write(label, characters, length);
 }
 

@@ -59,7 +59,7 @@ class LapTimesDisplay : public engine::Component {
 };
 
 // Every car of the race as a dot on the track's map; the player's dot is its own, bigger and
-// in the accent, and drawn over the others. The map picture's projection places them.
+// in a colour of its own, and drawn over the others. The map picture's projection places them.
 class TrackMapDisplay : public engine::Component {
   public:
     engine::Ref<mainSceneScript> scene;

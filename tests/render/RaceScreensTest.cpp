@@ -42,8 +42,12 @@ bool IsGold(Color c) { return c.r > 0.75f && c.g > 0.6f && c.g < 0.85f && c.b < 
 bool IsGrey(Color c) {
     return c.r > 0.5f && c.r < 0.75f && std::abs(c.r - c.g) < 0.05f && std::abs(c.g - c.b) < 0.05f;
 }
+// The player's dot on the map (#2FD8FF).
+bool IsPlayerDot(Color c) { return c.r < 0.4f && c.g > 0.7f && c.b > 0.85f; }
 // The player's row on the result table: the accent, faint over the dark box.
-bool IsPlayerRow(Color c) { return c.r > 0.25f && c.r < 0.5f && c.r > c.g + 0.08f && c.g > c.b + 0.05f; }
+bool IsPlayerRow(Color c) {
+    return c.r > 0.25f && c.r < 0.5f && c.r > c.g + 0.08f && c.g > c.b + 0.05f;
+}
 
 bool Overlap(const Rect& a, const Rect& b) {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
@@ -217,12 +221,14 @@ class RaceScreensTest : public gamescreens::GameScreenTest {
         }
         EXPECT_GT(Count(frame, RectAt("RaceTimes/RaceTimeCaption"), IsGrey), 60);
 
-        // The map: the road in the race's colour, the player's dot on it, a dot per rival.
+        // The map: the road in the race's colour, the player's dot on it in a colour no road
+        // has, a dot per rival.
         const Rect map = RectAt("TrackMap");
         EXPECT_GT(Count(frame, map, IsAccent), PixelArea(map) / 20);
         const Rect dot = RectAt("TrackMap/PlayerDot");
         EXPECT_TRUE(Inside(dot, map)) << Describe(dot);
-        EXPECT_GT(Count(frame, dot, IsAccent), PixelArea(dot) / 4);
+        EXPECT_GT(Count(frame, dot, IsPlayerDot), PixelArea(dot) / 4);
+        EXPECT_EQ(Count(frame, map, IsPlayerDot), Count(frame, dot, IsPlayerDot));
         int rivals = 0;
         for (int k = 1; k <= 4; ++k) {
             const GameObject& car = At("TrackMap/CarDot" + std::to_string(k));

@@ -140,7 +140,8 @@ PictureFrame RaceMapFrame() {
 }
 
 bool DrawsCircuit(const TrackLayout* layout) {
-    return layout && layout->kind == TrackLayout::Kind::Circuit && layout->controlPoints.size() >= 3;
+    return layout && layout->kind == TrackLayout::Kind::Circuit &&
+           layout->controlPoints.size() >= 3;
 }
 bool DrawsArena(const TrackLayout* layout) {
     return layout && layout->kind == TrackLayout::Kind::Arena && layout->wall.size() >= 3;

@@ -47,6 +47,8 @@ const Color kShadow{0.0f, 0.0f, 0.0f, 0.55f};
 const Color kControlRest{1.0f, 1.0f, 1.0f, 0.35f};
 const Color kControlHeld = Color::FromHex(0xFF8A00, 0.8f);
 const Color kControlLabel = Color::FromHex(0x12161C, 0.9f);
+// The player's dot on the map: a cyan that no track's road (orange, red, purple) is drawn in.
+const Color kPlayerDot = Color::FromHex(0x2FD8FF);
 // The track's banner is gone within the second that "GO!!!" is shown.
 constexpr float kBannerFadeSeconds = 0.8f;
 
@@ -231,20 +233,17 @@ void BuildRaceTimes(Engine& e, Transform* canvas, mainSceneScript& scene,
     auto* display = box->AddComponent<LapTimesDisplay>();
     display->scene = &scene;
     display->race = race;
-    auto row = [&](int index, const char* caption, const char* name) {
+    auto row = [&](int index, const char* captionName, const char* caption, const char* name) {
         const float y = -12.0f - index * kRow;
-        // "RaceTimeText" is captioned by "RaceTimeCaption", and so on.
-        std::string captionName(name);
-        captionName.replace(captionName.size() - 4, 4, "Caption");
-        Label(e, &box->transform(), std::move(captionName),
-              Style::At(0, 1, 24, y, 150, kRow), caption, 30, Style::money, Text::Align::Left);
+        Label(e, &box->transform(), captionName, Style::At(0, 1, 24, y, 150, kRow), caption, 30,
+              Style::money, Text::Align::Left);
         return Label(e, &box->transform(), name, Style::At(1, 1, -24, y, 180, kRow), "", 40,
                      Style::text, Text::Align::Right);
     };
-    display->raceTimeText = row(0, "TIME", "RaceTimeText");
+    display->raceTimeText = row(0, "RaceTimeCaption", "TIME", "RaceTimeText");
     if (!laps) return;
-    display->lapTimeText = row(1, "LAP", "LapTimeText");
-    display->bestLapText = row(2, "BEST", "BestLapText");
+    display->lapTimeText = row(1, "LapTimeCaption", "LAP", "LapTimeText");
+    display->bestLapText = row(2, "BestLapCaption", "BEST", "BestLapText");
 }
 
 // The speed at the bottom in the middle, between the steering and the pedals.
@@ -260,8 +259,8 @@ void BuildSpeed(Engine& e, Transform* canvas, mainSceneScript& scene) {
     display->speedText = speed;
 }
 
-// The track's map at the right under the pause button, with a dot for every car: the map is the
-// track selection's drawing without its caption band.
+// The track's map at the right under the pause button, with a dot for every car (the player's
+// bigger, in cyan): the map is the track selection's drawing without its caption band.
 void BuildTrackMap(Engine& e, Transform* canvas, mainSceneScript& scene,
                    raceControllerScript* race, const track& shown, int trackIndex) {
     const Vector2 size(TrackPictures::kMapWidth, TrackPictures::kMapHeight);
@@ -289,7 +288,7 @@ void BuildTrackMap(Engine& e, Transform* canvas, mainSceneScript& scene,
         display->carDots.emplace_back(dot("CarDot" + std::to_string(k), 22, Style::text));
     }
     // Made last, so drawn over the others.
-    display->playerDot = dot("PlayerDot", 32, Style::accent);
+    display->playerDot = dot("PlayerDot", 32, kPlayerDot);
 }
 
 void BuildHitPoints(Engine& e, Transform* canvas, mainSceneScript& scene) {
@@ -385,7 +384,8 @@ constexpr float kCardHeight = 250.0f;
 // A lighter card on the result box with its caption along the top.
 Transform* ResultCard(Engine& e, Transform* box, std::string name, float y, std::string caption) {
     GameObject* card = Backdrop(e, box, std::move(name),
-                                Style::At(1, 1, -40, y, kCardWidth, kCardHeight), Style::panelLight);
+                                Style::At(1, 1, -40, y, kCardWidth, kCardHeight),
+                                Style::panelLight);
     Label(e, &card->transform(), "Caption", Style::At(0.5f, 1, 0, -12, kCardWidth - 40, 54),
           std::move(caption), Style::labelSize, Style::money);
     return &card->transform();
@@ -490,7 +490,8 @@ int StoredInt(const PreferenceStore* store, const char* key, int count) {
 
 namespace RaceHud {
 
-void Build(Engine& e, Transform* canvas, mainSceneScript& scene, raceControllerScript& raceController) {
+void Build(Engine& e, Transform* canvas, mainSceneScript& scene,
+           raceControllerScript& raceController) {
     const PreferenceStore* store = e.Get<PreferenceStore>();
     const GameConstants* catalogue = e.Get<GameConstants>();
     const int trackCount = catalogue ? static_cast<int>(catalogue->tracks.size()) : 0;

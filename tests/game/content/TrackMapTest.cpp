@@ -38,7 +38,8 @@ TEST(TrackMapTest, EveryPointOfTheRoadOrTheWallLandsOnWhatTheMapDrawsThere) {
             high = glm::max(high, uv);
             const int x = static_cast<int>(uv.x * map.width);
             const int y = static_cast<int>(uv.y * map.height);
-            ASSERT_TRUE(x >= 0 && x < map.width && y >= 0 && y < map.height) << uv.x << ", " << uv.y;
+            ASSERT_TRUE(x >= 0 && x < map.width && y >= 0 && y < map.height)
+                << uv.x << ", " << uv.y;
             // The road and the wall are drawn opaque over the see-through ground.
             EXPECT_GT(map.At(x, y).a, 0.95f) << "at " << x << ", " << y;
         }

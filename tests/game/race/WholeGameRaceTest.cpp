@@ -40,9 +40,12 @@ struct RewardCase {
 
 const char* Name(ShowResult result) {
     switch (result) {
-        case ShowResult::Finished: return "watched";
-        case ShowResult::Skipped: return "skipped";
-        case ShowResult::Failed: return "failed";
+        case ShowResult::Finished:
+            return "watched";
+        case ShowResult::Skipped:
+            return "skipped";
+        case ShowResult::Failed:
+            return "failed";
     }
     return "";
 }
