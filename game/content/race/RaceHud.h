@@ -7,9 +7,10 @@ class Transform;
 class mainSceneScript;
 class raceControllerScript;
 
-// The race screen, built in code: lap and position, the player's hit points, the countdown,
-// the pause button and pause menu, the result panel and the on-screen driving controls of the
-// stored scheme. Objects carry the names the race controllers look up; buttons are named after
+// The race screen, built in code: lap and position, the race and lap times, the speed, the
+// track's map with every car, the player's hit points, the countdown, the pause button and pause
+// menu, the result panel with every car's place and the on-screen driving controls of the stored
+// scheme. Objects carry the names the race controllers look up; buttons are named after
 // the handler they call.
 namespace RaceHud {
 
