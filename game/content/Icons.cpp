@@ -215,6 +215,16 @@ Bitmap ControlKnob() {
     return b;
 }
 
+// A car on the race screen's map: a white disc for tinting inside a dark edge, which keeps it
+// apart from the road under it.
+Bitmap MapDot() {
+    Bitmap b(kSize, kSize);
+    const Vector2 c{64, 64};
+    Paint(b, Color::FromHex(0x101214), [&](Vector2 p) { return Circle(p, c, 60); });
+    Paint(b, Color::FromHex(0xFFFFFF), [&](Vector2 p) { return Circle(p, c, 42); });
+    return b;
+}
+
 }  // namespace
 
 void DrawGameIcons(engine::SpriteLibrary& library) {
@@ -235,4 +245,5 @@ void DrawGameIcons(engine::SpriteLibrary& library) {
     library.Add("video", Video());
     library.Add("controlRing", ControlRing());
     library.Add("controlKnob", ControlKnob());
+    library.Add("mapDot", MapDot());
 }

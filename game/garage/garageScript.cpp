@@ -97,6 +97,11 @@ void garageScript::FixedUpdate() {
     if (async && progressFill) progressFill->SetFillAmount(percent);
 }
 
+void garageScript::OnStoredMoneyChanged(int money) {
+    playerMoney = money;
+    if (playerMoneyText) playerMoneyText->text = std::to_string(playerMoney);
+}
+
 void garageScript::LoadScene(const std::string& sceneName) {
     if (progressBar) {
         progressBar->SetActive(true);

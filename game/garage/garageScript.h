@@ -11,6 +11,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Scene.h"
+#include "game/foundation/PlayerMoney.h"
 
 namespace engine {
 class GameObject;
@@ -39,7 +40,7 @@ struct track;
 //   GaragePurchases.cpp  the purchase confirmation, the tuning commit and the level buttons
 //   GarageTuning.cpp   the tuning menu and the engine, brakes and handling panels
 //   GarageBody.cpp     bumpers, wheels, paint and the body parts
-class garageScript : public engine::Component {
+class garageScript : public StoredMoneyHolder {
   public:
     // In-memory copies of stored values; every change is written through at once.
     int playerMoney = 0;
@@ -121,6 +122,8 @@ class garageScript : public engine::Component {
     void Start() override;
     void Update() override;
     void FixedUpdate() override;
+    // Money paid into the store from outside the garage: the copy and its label follow at once.
+    void OnStoredMoneyChanged(int money) override;
 
     void SetStartMenu();
     // Shows or hides a panel with the garage's opacity fade; a fade still running on the same

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "engine/core/GameObject.h"
@@ -25,5 +26,12 @@ void HitPointsDisplay::LateUpdate() {
         // Red from where the car starts to smoke.
         fill->color = control->hitPoints < kSmokingHitPoints ? kLowColour : kHealthyColour;
     }
-    if (label) label->text = "HP " + std::to_string(static_cast<int>(std::ceil(hitPoints)));
+    const int shown = static_cast<int>(std::ceil(hitPoints));
+    if (label && shown != shownHitPoints_) {
+        // Into the label's own string: no new string every frame.
+        shownHitPoints_ = shown;
+        char characters[24];
+        const int length = std::snprintf(characters, sizeof characters, "HP %d", shown);
+        label->text.assign(characters, static_cast<size_t>(std::max(length, 0)));
+    }
 }

@@ -29,4 +29,5 @@ class HitPointsDisplay : public engine::Component {
   private:
     engine::Ref<engine::GameObject> shown_;
     float full_ = 1.0f;  // the hit points the shown car started with
+    int shownHitPoints_ = -1;
 };

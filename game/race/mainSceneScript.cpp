@@ -14,6 +14,7 @@
 #include "engine/vehicle/VehicleController.h"
 #include "engine/vehicle/VehicleSounds.h"
 #include "game/foundation/GameConstants.h"
+#include "game/foundation/PlayerMoney.h"
 #include "game/foundation/PrefKeys.h"
 #include "game/foundation/SavedProgress.h"
 #include "game/foundation/SceneFlow.h"
@@ -203,6 +204,7 @@ engine::Routine mainSceneScript::StartCountdownSingle() {
 }
 
 void mainSceneScript::ReleaseCars() {
+    if (raceControllerScript* race = raceController.get()) race->StartClock();
     if (engine::VehicleController* vehicle = VehicleOf(currentVehicle.get())) {
         vehicle->canControl = true;
     }
@@ -265,16 +267,14 @@ void mainSceneScript::OnPauseExitClick(bool isDouble) {
     raceControllerScript* race = raceController.get();
     if (isDouble) {
         const int place = race ? race->playerPlace : 0;
-        const int bonus = race ? RewardForPlace(race->placeBonus, place) : 0;
-        store.SetInt(PrefKeys::playerMoney, store.GetInt(PrefKeys::playerMoney) + bonus);
+        AddStoredMoney(engine(), race ? RewardForPlace(race->placeBonus, place) : 0);
         if (advertising.showRewardedVideo) {
-            // The video usually ends after the garage has loaded: the callback holds only what
-            // outlives this scene.
-            const int raceMoney = race ? race->playerMoney : 0;
+            // The video usually ends after the garage has loaded: the reward goes onto the money
+            // stored by then, and the garage's copy follows.
             const int reward = race ? race->raceReward : 0;
-            engine::PreferenceStore* kept = &store;
-            advertising.showRewardedVideo([kept, raceMoney, reward](bool watched) {
-                if (watched) kept->SetInt(PrefKeys::playerMoney, raceMoney + reward);
+            engine::Engine* game = &engine();
+            advertising.showRewardedVideo([game, reward](bool watched) {
+                if (watched) AddStoredMoney(*game, reward);
             });
         }
     } else {

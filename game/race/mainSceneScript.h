@@ -68,6 +68,10 @@ class mainSceneScript : public RaceSceneLink {
     engine::Routine FlightCam();
     void OnPauseClick();
     void OnPauseResumeClick();
+    // Leaves for the garage (the lobby online). The doubled exit, offered on the result panel,
+    // pays the bonus for the player's place at once, and a rewarded video watched to the end
+    // adds the race's reward to the money stored when it ends; the plain exit shows an
+    // interstitial.
     void OnPauseExitClick(bool isDouble);
     void CreateTextFade(const std::string& text, const engine::Vector3& position,
                         engine::Color color, int fontSize);

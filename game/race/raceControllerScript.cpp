@@ -1,6 +1,7 @@
 #include "game/race/raceControllerScript.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "engine/core/Engine.h"
@@ -63,13 +64,28 @@ void raceControllerScript::Start() {
     }
     // The track does not change during the race: looked up once, not every step.
     battleRoyal_ = ReadBattleRoyalTrack();
+    derby_ = ReadDerbyTrack();
 }
 
+namespace {
+
+const track* StoredTrack(engine::Engine& engine, const GameConstants* constants) {
+    if (!constants) return nullptr;
+    const int index = SavedProgress::Of(engine).store().GetInt(PrefKeys::trackIndex);
+    if (index < 0 || index >= static_cast<int>(constants->tracks.size())) return nullptr;
+    return &constants->tracks[static_cast<size_t>(index)];
+}
+
+}  // namespace
+
 bool raceControllerScript::ReadBattleRoyalTrack() const {
-    if (!constants) return false;
-    const int track = SavedProgress::Of(engine()).store().GetInt(PrefKeys::trackIndex);
-    if (track < 0 || track >= static_cast<int>(constants->tracks.size())) return false;
-    return constants->tracks[static_cast<size_t>(track)].isBattleRoyal;
+    const track* t = StoredTrack(engine(), constants);
+    return t && t->isBattleRoyal;
+}
+
+bool raceControllerScript::ReadDerbyTrack() const {
+    const track* t = StoredTrack(engine(), constants);
+    return t && t->isDerby;
 }
 
 bool raceControllerScript::IsCareer() const {
@@ -77,8 +93,56 @@ bool raceControllerScript::IsCareer() const {
 }
 
 void raceControllerScript::FixedUpdate() {
-    if (!isRace || battleRoyal_) return;
-    RankCars();
+    if (!battleRoyal_) {
+        if (isRace) RankCars();
+        // The cars behind the player race on after its finish: their times still count.
+        NoteLaps();
+    }
+    // The step is a float (0.02 reads 0.0199999996): to the microsecond, hours add up right.
+    if (clockRunning_) raceSeconds += std::round(engine().time().fixedDeltaTime * 1e6) / 1e6;
+}
+
+void raceControllerScript::StartClock() {
+    clockRunning_ = true;
+    EnterCars();
+}
+
+void raceControllerScript::EnterCars() {
+    for (const engine::Ref<engine::GameObject>& car : sceneCars) {
+        if (engine::GameObject* object = car.get()) results_.Enter(*object, constants);
+    }
+}
+
+void raceControllerScript::NoteLaps() {
+    EnterCars();
+    for (RaceResults::Car& entry : results_.cars()) {
+        const CarControl* control = entry.control.get();
+        if (!control || entry.outcome != RaceResults::Outcome::Racing) continue;
+        results_.NoteLap(entry, control->currentLap, raceSeconds);
+        // The player's finish comes through RaceOver, which holds its lap at the last one.
+        if (!entry.player && control->currentLap > CarControl::kRaceLaps) {
+            results_.Finish(entry, raceSeconds);
+        }
+    }
+}
+
+void raceControllerScript::NoteWreck(engine::GameObject& car) {
+    EnterCars();
+    RaceResults::Car& entry = results_.Enter(car, constants);
+    results_.Wreck(entry, raceSeconds);
+    if (!derby_) return;
+    if (RaceResults::Car* last = results_.LastStanding()) results_.Finish(*last, raceSeconds);
+}
+
+std::vector<RaceResults::Row> raceControllerScript::ResultRows() const {
+    return results_.Rows(sceneCars, resultPlace);
+}
+
+double raceControllerScript::PlayerRaceSeconds() const {
+    for (const RaceResults::Car& entry : results_.cars()) {
+        if (entry.player && entry.outcome != RaceResults::Outcome::Racing) return entry.endSeconds;
+    }
+    return raceSeconds;
 }
 
 void raceControllerScript::RankCars() {
@@ -110,6 +174,7 @@ const std::vector<engine::TransformRef>& raceControllerScript::Checkpoints() con
 }
 
 void raceControllerScript::OnCarDeath(engine::GameObject& car) {
+    if (!battleRoyal_) NoteWreck(car);
     if (!isRace) return;
     const bool battleRoyal = battleRoyal_;
     const CarControl* control = car.GetComponent<CarControl>();
@@ -161,6 +226,12 @@ int raceControllerScript::RecordCareerResult(int place) {
 
 void raceControllerScript::RaceOver(int place) {
     if (!isRace) return;
+    resultPlace = place;
+    // The player's car finished its laps or outlived the others: its time stops here.
+    EnterCars();
+    for (RaceResults::Car& entry : results_.cars()) {
+        if (entry.player) results_.Finish(entry, raceSeconds);
+    }
     goldReward = place == 1 ? kGoldForFirstPlace : 0;
     if (IsCareer()) {
         raceReward = RecordCareerResult(place);

@@ -5,6 +5,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
 #include "engine/vehicle/TransformRef.h"
+#include "game/race/RaceResults.h"
 #include "game/vehicle/CarLinks.h"
 
 namespace engine {
@@ -37,6 +38,10 @@ class raceControllerScript : public RaceControllerLink {
     int raceReward = 0;
     // Gold paid with this race's result: first places and completed divisions earn it.
     int goldReward = 0;
+    // Race time since "GO!!!", in physics steps, so a pause holds it.
+    double raceSeconds = 0.0;
+    // The place the player's race ended with; 0 while it runs.
+    int resultPlace = 0;
 
     void Start() override;
     void FixedUpdate() override;
@@ -54,14 +59,33 @@ class raceControllerScript : public RaceControllerLink {
 
     // Orders the cars by progress, highest first, and writes each car's racePosition.
     void RankCars();
+    // "GO!!!": the race clock starts.
+    void StartClock();
+    // Laps, finishes and wrecks of every car, the player's lap times among them.
+    const RaceResults& Results() const { return results_; }
+    // The result panel's rows: every car by place.
+    std::vector<RaceResults::Row> ResultRows() const;
+    // The race time the player's race has lasted: it stops at the finish or the wreck.
+    double PlayerRaceSeconds() const;
 
   private:
     bool ReadBattleRoyalTrack() const;
+    bool ReadDerbyTrack() const;
+    // Every car of the list has its entry in the results.
+    void EnterCars();
+    // Each step: lap times, and computer cars that completed their laps.
+    void NoteLaps();
+    // A wreck counts for the results even after the player's race is over; in a derby the last
+    // car standing has won.
+    void NoteWreck(engine::GameObject& car);
     bool IsCareer() const;
     // Career bookkeeping of a finished race; returns the reward.
     int RecordCareerResult(int place);
 
     bool battleRoyal_ = false;  // the stored track is a battle-royal track
+    bool derby_ = false;        // the stored track is a derby arena
+    bool clockRunning_ = false;
+    RaceResults results_;
 };
 
 // The money for a place from a list by place (entry place - 1); 0 for a place the list does not

@@ -1,7 +1,10 @@
 // CarControl on a lap race: the checkpoints it follows, the laps it counts, the score the race
 // controller ranks it by, and the player's lap and position labels.
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "engine/core/Engine.h"
 #include "engine/physics/Collider.h"
@@ -13,6 +16,11 @@
 namespace {
 
 constexpr const char* kCheckpointTag = "checkpoint";
+
+void SetLabel(engine::Text& label, const char* characters, int length) {
+    const std::string_view text(characters, static_cast<size_t>(std::max(length, 0)));
+    if (label.text != text) label.text.assign(text);
+}
 
 engine::Text* LabelNamed(engine::Engine& engine, const char* name) {
     engine::GameObject* object = engine.Find(name);
@@ -81,14 +89,19 @@ void CarControl::CalculatePosition() {
     if (human) ShowLapAndPosition();
 }
 
+// Each physics step: the labels change only when a figure does, written into their own strings.
 void CarControl::ShowLapAndPosition() {
+    char characters[32];
     if (engine::Text* label = lapText.get()) {
-        label->text = "LAP " + std::to_string(currentLap) + "/" + std::to_string(kRaceLaps);
+        const int length =
+            std::snprintf(characters, sizeof characters, "LAP %d/%d", currentLap, kRaceLaps);
+        SetLabel(*label, characters, length);
     }
     engine::Text* label = posText.get();
     RaceControllerLink* race = raceController.get();
     if (label && race) {
-        label->text =
-            "POS " + std::to_string(racePosition) + "/" + std::to_string(race->RaceCarCount());
+        const int length = std::snprintf(characters, sizeof characters, "POS %d/%d",
+                                         racePosition, race->RaceCarCount());
+        SetLabel(*label, characters, length);
     }
 }

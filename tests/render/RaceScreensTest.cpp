@@ -18,6 +18,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/foundation/MoveMenu.h"
+#include "game/race/RaceScreenDisplays.h"
 #include "game/race/raceControllerScript.h"
 #include "tests/render/GameScreenFixture.h"
 
@@ -37,6 +38,16 @@ bool IsDialogBox(Color c) {
 bool IsHitPointsGreen(Color c) { return c.g > 0.7f && c.r < 0.4f && c.b < 0.55f; }
 bool IsDark(Color c) { return c.r < 0.15f && c.g < 0.15f && c.b < 0.15f; }
 bool IsGold(Color c) { return c.r > 0.75f && c.g > 0.6f && c.g < 0.85f && c.b < 0.25f; }
+// The captions' grey (#9F9F9F), antialiased edges aside.
+bool IsGrey(Color c) {
+    return c.r > 0.5f && c.r < 0.75f && std::abs(c.r - c.g) < 0.05f && std::abs(c.g - c.b) < 0.05f;
+}
+// The player's dot on the map (#2FD8FF).
+bool IsPlayerDot(Color c) { return c.r < 0.4f && c.g > 0.7f && c.b > 0.85f; }
+// The player's row on the result table: the accent, faint over the dark box.
+bool IsPlayerRow(Color c) {
+    return c.r > 0.25f && c.r < 0.5f && c.r > c.g + 0.08f && c.g > c.b + 0.05f;
+}
 
 bool Overlap(const Rect& a, const Rect& b) {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
@@ -194,6 +205,38 @@ class RaceScreensTest : public gamescreens::GameScreenTest {
         EXPECT_GE(buttons.size(), 2u);
         ExpectApart(buttons);
     }
+    // Speed, race time, lap times and the map with every car's dot, a second after "GO!!!" on
+    // the first lap track.
+    void ExpectRaceFigures(const FrameCapture& frame) {
+        EXPECT_EQ(TextAt("Speedometer/SpeedText"), "0");  // still on the grid
+        EXPECT_GT(Count(frame, RectAt("Speedometer/SpeedText"), IsBright), 150);
+        EXPECT_GT(Count(frame, RectAt("Speedometer/SpeedUnit"), IsGrey), 60);
+        const std::string& time = TextAt("RaceTimes/RaceTimeText");
+        EXPECT_TRUE(time >= "0:01.0" && time <= "0:01.9") << time;
+        EXPECT_EQ(TextAt("RaceTimes/LapTimeText"), LapTimesDisplay::kNoTime);  // line not crossed
+        EXPECT_EQ(TextAt("RaceTimes/BestLapText"), LapTimesDisplay::kNoTime);
+        for (const char* label : {"RaceTimes/RaceTimeText", "RaceTimes/LapTimeText",
+                                  "RaceTimes/BestLapText"}) {
+            EXPECT_GT(Count(frame, RectAt(label), IsBright), 100) << label;
+        }
+        EXPECT_GT(Count(frame, RectAt("RaceTimes/RaceTimeCaption"), IsGrey), 60);
+
+        // The map: the road in the race's colour, the player's dot on it in a colour no road
+        // has, a dot per rival.
+        const Rect map = RectAt("TrackMap");
+        EXPECT_GT(Count(frame, map, IsAccent), PixelArea(map) / 20);
+        const Rect dot = RectAt("TrackMap/PlayerDot");
+        EXPECT_TRUE(Inside(dot, map)) << Describe(dot);
+        EXPECT_GT(Count(frame, dot, IsPlayerDot), PixelArea(dot) / 4);
+        EXPECT_EQ(Count(frame, map, IsPlayerDot), Count(frame, dot, IsPlayerDot));
+        int rivals = 0;
+        for (int k = 1; k <= 4; ++k) {
+            const GameObject& car = At("TrackMap/CarDot" + std::to_string(k));
+            rivals += car.activeSelf() ? 1 : 0;
+            EXPECT_TRUE(Inside(RectOfObject(car), map)) << car.name();
+        }
+        EXPECT_EQ(rivals, 4);
+    }
     // A strip down the left edge of a dialog box, clear of its content.
     static Rect LeftMargin(const Rect& box, float width) {
         return Rect{box.x + 10.0f, box.y + 40.0f, width, box.height - 80.0f};
@@ -261,6 +304,9 @@ TEST_F(RaceScreensTest, TheCountdownShowsBigFiguresAndTheBannerFadesAfterGo) {
     KeepScreenshot("race-countdown-go");
     EXPECT_EQ(TextAt("Countdown/CountDownShadow"), "GO!!!");
     ExpectTextsFit(At("Countdown"));
+    // "GO!!!" and its shadow stand clear of the track's banner, which is still fading out.
+    ExpectApart({&At("Countdown/CountDownText"), &At("Countdown/TrackBanner")});
+    ExpectApart({&At("Countdown/CountDownShadow"), &At("Countdown/TrackBanner")});
     EXPECT_GT(Count(Capture(), figure, IsAccent), 5000);
     RunUntil([&] { return AlphaAt("Countdown/TrackBanner") < 0.5f; }, 60);
     EXPECT_TRUE(At("Countdown").activeSelf());  // the banner is gone before the panel
@@ -278,8 +324,9 @@ TEST_F(RaceScreensTest, EverySchemesControlsStandApartFromTheRaceScreenAndAreBig
         SCOPED_TRACE(scheme);
         StartRace(0, scheme);
         // The countdown's figure and banner stand clear of the controls too.
-        std::vector<const GameObject*> screen = {&At("RaceInfo"), &At("HitPointsBox"),
-                                                 &At("OnPauseClick"), &At("Countdown")};
+        std::vector<const GameObject*> screen = {
+            &At("RaceInfo"), &At("HitPointsBox"), &At("OnPauseClick"), &At("Countdown"),
+            &At("RaceTimes"), &At("Speedometer"), &At("TrackMap")};
         RunToStart();
         const FrameCapture frame = Capture();
         KeepScreenshot("race-scheme" + std::to_string(scheme));
@@ -310,6 +357,9 @@ TEST_F(RaceScreensTest, EverySchemesControlsStandApartFromTheRaceScreenAndAreBig
         EXPECT_GT(Count(frame, RectAt("OnPauseClick/Icon"), IsBright), 300);
         ExpectTextsFit(At("RaceInfo"));
         ExpectTextsFit(At("HitPointsBox"));
+        ExpectTextsFit(At("RaceTimes"));
+        ExpectTextsFit(At("Speedometer"));
+        if (scheme == 0) ExpectRaceFigures(frame);
     }
 }
 
@@ -337,7 +387,9 @@ TEST_F(RaceScreensTest, ThePauseButtonOpensADimmedMenuBoxLikeTheGaragesDialogs) 
     const Rect resume = RectAt("PauseMenu/Box/OnPauseResumeClick");
     EXPECT_GT(Count(paused, resume, IsAccent), PixelArea(resume) / 2);
     EXPECT_GT(Count(paused, RectAt("PauseMenu/Box/PauseText"), IsBright), 500);
-    EXPECT_GT(Count(paused, RectAt("PauseMenu/Box/OnPauseExitClick(1)/Icon"), IsBright), 300);
+    EXPECT_GT(Count(paused, RectAt("PauseMenu/Box/OnPauseExitClick(0)"), IsBright), 500);
+    // Leaving mid-race pays nothing: the doubled reward waits for the result panel.
+    EXPECT_EQ(At("PauseMenu/Box").transform().Find("OnPauseExitClick(1)"), nullptr);
     ExpectDialogLayout(At("PauseMenu/Box"));
     ExpectTextsFit(At("PauseMenu"));
 
@@ -388,7 +440,7 @@ TEST_F(RaceScreensTest, TheResultPanelSlidesInWithThePlaceAndTheRewardAndEnterCo
     EXPECT_EQ(AlphaAt("PlayerPlaceInfo/Box/RewardCard/GoldReward"), 0.0f);
 
     const Rect box = RectAt("PlayerPlaceInfo/Box");
-    const Rect margin = LeftMargin(box, 40.0f);
+    const Rect margin = LeftMargin(box, 24.0f);
     EXPECT_GT(Count(shown, margin, IsDialogBox), PixelArea(margin) * 9 / 10);
     EXPECT_LT(Count(racing, margin, IsDialogBox), PixelArea(margin) * 3 / 10);
     EXPECT_GT(Count(shown, RectAt("PlayerPlaceInfo/Box/PlaceCard/PlaceText"), IsAccent), 1500);
@@ -397,9 +449,39 @@ TEST_F(RaceScreensTest, TheResultPanelSlidesInWithThePlaceAndTheRewardAndEnterCo
     EXPECT_GT(Count(shown, twice, IsAccent), PixelArea(twice) / 3);
     EXPECT_GT(Count(shown, RectAt("PlayerPlaceInfo/Box/OnPauseExitClick(0)"), IsBright), 500);
 
+    // Every car of the race has its row: the player's car second, lit and marked, the others
+    // still racing behind the panel, each by its model's name.
+    std::vector<std::string> names;
+    for (const vehicle& v : services.catalogue.vehicles) names.push_back(v.name);
+    for (int place = 1; place <= 5; ++place) {
+        const std::string row = "PlayerPlaceInfo/Box/ResultTable/ResultRow" + std::to_string(place);
+        SCOPED_TRACE(row);
+        const bool mine = place == 2;
+        EXPECT_EQ(TextAt(row + "/Place"), std::to_string(place));
+        EXPECT_NE(std::find(names.begin(), names.end(), TextAt(row + "/Name")), names.end())
+            << TextAt(row + "/Name");
+        EXPECT_EQ(TextAt(row + "/Time"), mine ? "0:01.08" : "RACING");
+        EXPECT_EQ(At(row + "/PlayerMark").activeSelf(), mine);
+        EXPECT_GT(Count(shown, RectAt(row + "/Name"), IsBright), 200);
+        EXPECT_GT(Count(shown, RectAt(row + "/Time"), IsBright), 200);
+        EXPECT_GT(Count(shown, RectAt(row + "/Place"), IsAccent), 60);
+        // The row's left end, clear of its texts, shows whose row it is.
+        const Rect r = RectAt(row);
+        const Rect end{r.x + 2.0f, r.y + 10.0f, 10.0f, r.height - 20.0f};
+        if (mine) {
+            EXPECT_GT(Count(shown, end, IsPlayerRow), PixelArea(end) * 8 / 10);
+            EXPECT_GT(Count(shown, RectAt(row + "/PlayerMark"), IsAccent), 60);
+        } else {
+            EXPECT_EQ(Count(shown, end, IsPlayerRow), 0);
+        }
+    }
+    EXPECT_EQ(TextAt("PlayerPlaceInfo/Box/ResultTable/ResultRow2/Name"),
+              services.catalogue.vehicles[0].name);  // the player's own car 1
+    ExpectTextsFit(At("PlayerPlaceInfo/Box/ResultTable"));
+
     ExpectDialogLayout(At("PlayerPlaceInfo/Box"));
     ExpectApart({&At("PlayerPlaceInfo/Box/PlaceCard"), &At("PlayerPlaceInfo/Box/RewardCard"),
-                 &At("PlayerPlaceInfo/Box/Title")});
+                 &At("PlayerPlaceInfo/Box/Title"), &At("PlayerPlaceInfo/Box/ResultTable")});
     ExpectApart({&At("PlayerPlaceInfo/Box/PlaceCard/PlaceIcon"),
                  &At("PlayerPlaceInfo/Box/PlaceCard/PlaceText")});
     ExpectApart({&At("PlayerPlaceInfo/Box/RewardCard/MoneyIcon"),

@@ -92,13 +92,14 @@ void Disc(Bitmap& b, Vector2 centre, float radius, Color c) {
     }
 }
 
-// Maps layout metres (north up) onto the picture above the band, keeping proportions.
+// Maps layout metres (north up) into a room of the picture (the part above the band), keeping
+// proportions.
 struct MapFit {
     Vector2 min{0.0f}, max{0.0f};
     float scale = 1.0f;
     Vector2 offset{0.0f};
 
-    explicit MapFit(const std::vector<Vector2>& points, float padding) {
+    MapFit(const std::vector<Vector2>& points, float padding, Vector2 room, float margin) {
         if (points.empty()) return;
         min = max = points.front();
         for (Vector2 p : points) {
@@ -108,14 +109,51 @@ struct MapFit {
         min -= Vector2(padding);
         max += Vector2(padding);
         const Vector2 size = glm::max(max - min, Vector2(1.0f));
-        const Vector2 room{TrackPictures::kWidth - 2 * kMargin, kBandTop - 2 * kMargin};
-        scale = std::min(room.x / size.x, room.y / size.y);
-        offset = Vector2{kMargin, kMargin} + (room - size * scale) * 0.5f;
+        const Vector2 inner = room - Vector2(2 * margin);
+        scale = std::min(inner.x / size.x, inner.y / size.y);
+        offset = Vector2{margin, margin} + (inner - size * scale) * 0.5f;
     }
     Vector2 operator()(Vector2 p) const {
         return {offset.x + (p.x - min.x) * scale, offset.y + (max.y - p.y) * scale};
     }
 };
+
+// How a picture is laid out: its size, the room the map takes and whether the ground and the
+// caption band are painted.
+struct PictureFrame {
+    int width = TrackPictures::kWidth;
+    int height = TrackPictures::kHeight;
+    Vector2 room{TrackPictures::kWidth, kBandTop};
+    float margin = kMargin;
+    bool captionBand = true;
+};
+
+// The race screen's map: the whole picture is map, over a see-through dark ground.
+PictureFrame RaceMapFrame() {
+    PictureFrame frame;
+    frame.width = TrackPictures::kMapWidth;
+    frame.height = TrackPictures::kMapHeight;
+    frame.room = Vector2(TrackPictures::kMapWidth, TrackPictures::kMapHeight);
+    frame.margin = 10.0f;
+    frame.captionBand = false;
+    return frame;
+}
+
+bool DrawsCircuit(const TrackLayout* layout) {
+    return layout && layout->kind == TrackLayout::Kind::Circuit &&
+           layout->controlPoints.size() >= 3;
+}
+bool DrawsArena(const TrackLayout* layout) {
+    return layout && layout->kind == TrackLayout::Kind::Arena && layout->wall.size() >= 3;
+}
+
+// The fit of a layout's map in a frame: the road with its width round it, or the arena's wall.
+MapFit FitOf(const TrackLayout& layout, const PictureFrame& frame) {
+    if (layout.kind == TrackLayout::Kind::Circuit) {
+        return MapFit(layout.Centreline(), layout.roadWidth, frame.room, frame.margin);
+    }
+    return MapFit(layout.wall, 4.0f, frame.room, frame.margin);
+}
 
 void Ground(Bitmap& b, Color ground) {
     for (int y = 0; y < b.height; ++y) {
@@ -135,9 +173,8 @@ void Band(Bitmap& b) {
     }
 }
 
-void DrawCircuit(Bitmap& b, const TrackLayout& layout, Color mode) {
+void DrawCircuit(Bitmap& b, const TrackLayout& layout, Color mode, const MapFit& fit) {
     const std::vector<Vector2> line = layout.Centreline();
-    const MapFit fit(line, layout.roadWidth);
     std::vector<Vector2> pixels;
     for (Vector2 p : line) pixels.push_back(fit(p));
     const float road = std::max(3.0f, layout.roadWidth * fit.scale * 0.5f);
@@ -165,8 +202,7 @@ void DrawCircuit(Bitmap& b, const TrackLayout& layout, Color mode) {
     }
 }
 
-void DrawArena(Bitmap& b, const TrackLayout& layout, Color mode) {
-    const MapFit fit(layout.wall, 4.0f);
+void DrawArena(Bitmap& b, const TrackLayout& layout, Color mode, const MapFit& fit) {
     std::vector<Vector2> wall;
     for (Vector2 p : layout.wall) wall.push_back(fit(p));
     const Color floor = Mixed(Scaled(mode, 0.35f), layout.ground, 0.35f);
@@ -187,28 +223,61 @@ void DrawArena(Bitmap& b, const TrackLayout& layout, Color mode) {
     }
 }
 
+Bitmap DrawIn(const PictureFrame& frame, const track& t, const TrackLayout* layout) {
+    Bitmap b(frame.width, frame.height);
+    const Color mode = TrackModeColor(t);
+    if (frame.captionBand) {
+        Ground(b, layout ? layout->ground : Scaled(mode, 0.25f));
+    } else {
+        // Dark and see-through, so the map reads over the sky and the road alike.
+        for (int y = 0; y < b.height; ++y) {
+            for (int x = 0; x < b.width; ++x) b.Set(x, y, {0.05f, 0.06f, 0.08f, 0.55f});
+        }
+    }
+    if (DrawsCircuit(layout)) {
+        DrawCircuit(b, *layout, mode, FitOf(*layout, frame));
+    } else if (DrawsArena(layout)) {
+        DrawArena(b, *layout, mode, FitOf(*layout, frame));
+    }
+    if (frame.captionBand) Band(b);
+    return b;
+}
+
 }  // namespace
 
 namespace TrackPictures {
 
 Bitmap Draw(const track& t, const TrackLayout* layout) {
-    Bitmap b(kWidth, kHeight);
-    const Color mode = TrackModeColor(t);
-    Ground(b, layout ? layout->ground : Scaled(mode, 0.25f));
-    if (layout && layout->kind == TrackLayout::Kind::Circuit && layout->controlPoints.size() >= 3) {
-        DrawCircuit(b, *layout, mode);
-    } else if (layout && layout->kind == TrackLayout::Kind::Arena && layout->wall.size() >= 3) {
-        DrawArena(b, *layout, mode);
-    }
-    Band(b);
-    return b;
+    return DrawIn(PictureFrame{}, t, layout);
 }
+
+Bitmap DrawMap(const track& t, const TrackLayout* layout) {
+    return DrawIn(RaceMapFrame(), t, layout);
+}
+
+MapProjection MapProjectionOf(const TrackLayout* layout) {
+    MapProjection projection;
+    if (!DrawsCircuit(layout) && !DrawsArena(layout)) return projection;
+    const PictureFrame frame = RaceMapFrame();
+    const MapFit fit = FitOf(*layout, frame);
+    const Vector2 size(frame.width, frame.height);
+    // u = (offset.x + (x - min.x) * scale) / width, v = (offset.y + (max.y - z) * scale) / height
+    projection.scale = Vector2(fit.scale / size.x, -fit.scale / size.y);
+    projection.origin = Vector2((fit.offset.x - fit.min.x * fit.scale) / size.x,
+                                (fit.offset.y + fit.max.y * fit.scale) / size.y);
+    return projection;
+}
+
+std::string MapSpriteName(const track& t) { return t.image + "Map"; }
 
 void DrawAll(engine::SpriteLibrary& library, const GameConstants& catalogue) {
     for (size_t i = 0; i < catalogue.tracks.size(); ++i) {
         const track& t = catalogue.tracks[i];
-        if (t.image.empty() || library.Find(t.image)) continue;
-        library.Add(t.image, Draw(t, TrackLayoutFor(static_cast<int>(i))));
+        if (t.image.empty()) continue;
+        const TrackLayout* layout = TrackLayoutFor(static_cast<int>(i));
+        if (!library.Find(t.image)) library.Add(t.image, Draw(t, layout));
+        const std::string map = MapSpriteName(t);
+        if (!library.Find(map)) library.Add(map, DrawMap(t, layout));
     }
 }
 

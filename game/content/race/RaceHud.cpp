@@ -20,12 +20,16 @@
 #include "engine/ui/controls/Joystick.h"
 #include "engine/ui/controls/SteeringWheel.h"
 #include "game/content/Style.h"
+#include "game/content/TrackLayouts.h"
 #include "game/content/Widgets.h"
+#include "game/content/garage/TrackPictures.h"
 #include "game/foundation/GameConstants.h"
 #include "game/foundation/MoveMenu.h"
 #include "game/foundation/PrefKeys.h"
 #include "game/race/HitPointsDisplay.h"
+#include "game/race/RaceScreenDisplays.h"
 #include "game/race/mainSceneScript.h"
+#include "game/race/raceControllerScript.h"
 #include "game/vehicle/CarControl.h"
 
 using namespace engine;
@@ -43,6 +47,8 @@ const Color kShadow{0.0f, 0.0f, 0.0f, 0.55f};
 const Color kControlRest{1.0f, 1.0f, 1.0f, 0.35f};
 const Color kControlHeld = Color::FromHex(0xFF8A00, 0.8f);
 const Color kControlLabel = Color::FromHex(0x12161C, 0.9f);
+// The player's dot on the map: a cyan that no track's road (orange, red, purple) is drawn in.
+const Color kPlayerDot = Color::FromHex(0x2FD8FF);
 // The track's banner is gone within the second that "GO!!!" is shown.
 constexpr float kBannerFadeSeconds = 0.8f;
 
@@ -215,6 +221,76 @@ void BuildRaceInfo(Engine& e, Transform* canvas) {
     info->GetComponent<FadeGroup>()->alpha = 0.0f;  // until the car writes its lap
 }
 
+// The race time, with the lap being driven and the best lap on a lap race, at the left under
+// position and lap (at the top on a derby track, where those are not shown).
+void BuildRaceTimes(Engine& e, Transform* canvas, mainSceneScript& scene,
+                    raceControllerScript* race, bool laps) {
+    constexpr float kRow = 56.0f;
+    const int rows = laps ? 3 : 1;
+    const float top = laps ? -212.0f : -30.0f;
+    GameObject* box = Backdrop(e, canvas, "RaceTimes",
+                               Style::At(0, 1, 30, top, 360, rows * kRow + 24), Style::panel);
+    auto* display = box->AddComponent<LapTimesDisplay>();
+    display->scene = &scene;
+    display->race = race;
+    auto row = [&](int index, const char* captionName, const char* caption, const char* name) {
+        const float y = -12.0f - index * kRow;
+        Label(e, &box->transform(), captionName, Style::At(0, 1, 24, y, 150, kRow), caption, 30,
+              Style::money, Text::Align::Left);
+        return Label(e, &box->transform(), name, Style::At(1, 1, -24, y, 180, kRow), "", 40,
+                     Style::text, Text::Align::Right);
+    };
+    display->raceTimeText = row(0, "RaceTimeCaption", "TIME", "RaceTimeText");
+    if (!laps) return;
+    display->lapTimeText = row(1, "LapTimeCaption", "LAP", "LapTimeText");
+    display->bestLapText = row(2, "BestLapCaption", "BEST", "BestLapText");
+}
+
+// The speed at the bottom in the middle, between the steering and the pedals.
+void BuildSpeed(Engine& e, Transform* canvas, mainSceneScript& scene) {
+    GameObject* box = Backdrop(e, canvas, "Speedometer", Style::At(0.5f, 0, 0, 30, 300, 110),
+                               Style::panel);
+    Text* speed = Label(e, &box->transform(), "SpeedText", Style::At(0, 0.5f, 16, 0, 150, 100),
+                        "0", 72, Style::text, Text::Align::Right);
+    Label(e, &box->transform(), "SpeedUnit", Style::At(1, 0.5f, -16, -10, 104, 50), "km/h", 32,
+          Style::money, Text::Align::Left);
+    auto* display = box->AddComponent<SpeedDisplay>();
+    display->scene = &scene;
+    display->speedText = speed;
+}
+
+// The track's map at the right under the pause button, with a dot for every car (the player's
+// bigger, in cyan): the map is the track selection's drawing without its caption band.
+void BuildTrackMap(Engine& e, Transform* canvas, mainSceneScript& scene,
+                   raceControllerScript* race, const track& shown, int trackIndex) {
+    const Vector2 size(TrackPictures::kMapWidth, TrackPictures::kMapHeight);
+    Image* picture = Picture(e, canvas, "TrackMap", Style::At(1, 1, -30, -200, size.x, size.y),
+                             TrackPictures::MapSpriteName(shown));
+    picture->preserveAspect = false;
+    Transform* map = &picture->transform();
+    auto* display = picture->gameObject().AddComponent<TrackMapDisplay>();
+    display->scene = &scene;
+    display->race = race;
+    const TrackPictures::MapProjection projection =
+        TrackPictures::MapProjectionOf(TrackLayoutFor(trackIndex));
+    display->origin = projection.origin;
+    display->scale = projection.scale;
+    display->mapSize = size;
+    auto dot = [&](std::string name, float diameter, Color colour) {
+        Image* image = Picture(e, map, std::move(name), Style::At(0, 0, 0, 0, diameter, diameter),
+                               "mapDot");
+        image->color = colour;
+        auto* rect = image->GetComponent<RectTransform>();
+        rect->pivot = {0.5f, 0.5f};  // centred on the car
+        return rect;
+    };
+    for (int k = 1; k <= scene.botsCount; ++k) {
+        display->carDots.emplace_back(dot("CarDot" + std::to_string(k), 22, Style::text));
+    }
+    // Made last, so drawn over the others.
+    display->playerDot = dot("PlayerDot", 32, kPlayerDot);
+}
+
 void BuildHitPoints(Engine& e, Transform* canvas, mainSceneScript& scene) {
     // The player's hit points, top middle: the figure and the bar on one dark strip.
     GameObject* strip = Backdrop(e, canvas, "HitPointsBox", Style::At(0.5f, 1, 0, -30, 760, 96),
@@ -274,9 +350,10 @@ void BuildCountdown(Engine& e, Transform* canvas, const GameConstants* catalogue
 }
 
 GameObject* BuildPauseMenu(Engine& e, Transform* canvas, mainSceneScript& scene) {
-    // Shown and hidden as a whole: the race scene switches it on and off.
+    // Shown and hidden as a whole: the race scene switches it on and off. Leaving from here pays
+    // nothing: the doubled reward is offered on the result panel only.
     GameObject* menu = CreatePanel(e, canvas, "PauseMenu", Style::Fill(), kDialogDim);
-    GameObject* box = CreateImage(e, &menu->transform(), "Box", Style::Centered(0, 0, 1000, 700),
+    GameObject* box = CreateImage(e, &menu->transform(), "Box", Style::Centered(0, 0, 1000, 530),
                                   "", kDialogBox);
     Transform* b = &box->transform();
     Label(e, b, "PauseText", Style::At(0.5f, 1, 0, -30, 900, 100), "PAUSE", Style::titleSize,
@@ -284,11 +361,8 @@ GameObject* BuildPauseMenu(Engine& e, Transform* canvas, mainSceneScript& scene)
     GameObject* resume = Widgets::Button(
         e, b, "OnPauseResumeClick", Style::At(0.5f, 1, 0, -170, 760, 140), "RESUME",
         [&scene] { scene.OnPauseResumeClick(); }, Style::accent);
-    IconButton(
-        e, b, "OnPauseExitClick(1)", Style::At(0.5f, 1, 0, -340, 760, 140), "x2 REWARD & EXIT",
-        "video", [&scene] { scene.OnPauseExitClick(true); }, Style::panelLight);
     Widgets::Button(
-        e, b, "OnPauseExitClick(0)", Style::At(0.5f, 1, 0, -510, 760, 140), "EXIT RACE",
+        e, b, "OnPauseExitClick(0)", Style::At(0.5f, 1, 0, -340, 760, 140), "EXIT RACE",
         [&scene] { scene.OnPauseExitClick(false); }, Style::panelLight);
     auto* keys = menu->AddComponent<DialogKeys>();
     keys->confirmButton = ButtonOf(resume);
@@ -296,51 +370,110 @@ GameObject* BuildPauseMenu(Engine& e, Transform* canvas, mainSceneScript& scene)
     return menu;
 }
 
+// The result box: the table of every car at the left, the player's place and reward at the
+// right, the two ways out along the bottom.
+constexpr float kResultWidth = 1640.0f;
+constexpr float kResultHeight = 880.0f;
+constexpr float kResultTop = -140.0f;  // below the title
+constexpr float kTableWidth = 940.0f;
+constexpr float kTableRow = 80.0f;
+constexpr float kTableHeader = 50.0f;
+constexpr float kCardWidth = 580.0f;
+constexpr float kCardHeight = 250.0f;
+
 // A lighter card on the result box with its caption along the top.
-Transform* ResultCard(Engine& e, Transform* box, std::string name, float x, std::string caption) {
-    GameObject* card = Backdrop(e, box, std::move(name), Style::At(0.5f, 1, x, -150, 460, 300),
+Transform* ResultCard(Engine& e, Transform* box, std::string name, float y, std::string caption) {
+    GameObject* card = Backdrop(e, box, std::move(name),
+                                Style::At(1, 1, -40, y, kCardWidth, kCardHeight),
                                 Style::panelLight);
-    Label(e, &card->transform(), "Caption", Style::At(0.5f, 1, 0, -18, 420, 54),
+    Label(e, &card->transform(), "Caption", Style::At(0.5f, 1, 0, -12, kCardWidth - 40, 54),
           std::move(caption), Style::labelSize, Style::money);
     return &card->transform();
 }
 
-void BuildResultPanel(Engine& e, Transform* canvas, mainSceneScript& scene) {
+// Every car of the race by place: the place, the model's name and the time or "WRECKED"; the
+// player's row lit and marked "YOU".
+void BuildResultTable(Engine& e, Transform* box, raceControllerScript* race, int carCount) {
+    GameObject* table = Backdrop(
+        e, box, "ResultTable",
+        Style::At(0, 1, 40, kResultTop, kTableWidth, kTableHeader + carCount * kTableRow),
+        Style::clear);
+    Transform* t = &table->transform();
+    auto column = [&](Transform* parent, std::string name, float x, float width, float y,
+                      float height, std::string text, int size, Color colour, Text::Align align) {
+        return Label(e, parent, std::move(name), Style::At(0, 1, x, y, width, height),
+                     std::move(text), size, colour, align);
+    };
+    column(t, "PlaceCaption", 0, 90, 0, kTableHeader, "POS", 30, Style::money, Text::Align::Center);
+    column(t, "NameCaption", 110, 400, 0, kTableHeader, "CAR", 30, Style::money, Text::Align::Left);
+    column(t, "TimeCaption", kTableWidth - 300, 280, 0, kTableHeader, "TIME", 30, Style::money,
+           Text::Align::Right);
+
+    auto* display = table->AddComponent<ResultTableDisplay>();
+    display->race = race;
+    for (int i = 0; i < carCount; ++i) {
+        const float y = -kTableHeader - i * kTableRow;
+        GameObject* row = CreateImage(e, t, "ResultRow" + std::to_string(i + 1),
+                                      Style::At(0, 1, 0, y, kTableWidth, kTableRow - 8), "",
+                                      ResultTableDisplay::kRowColour);
+        row->GetComponent<Image>()->raycastTarget = false;
+        Transform* r = &row->transform();
+        const float h = kTableRow - 8;
+        ResultTableDisplay::Row entry;
+        entry.root = row;
+        entry.background = row->GetComponent<Image>();
+        entry.place = column(r, "Place", 0, 90, 0, h, "", 44, Style::accent, Text::Align::Center);
+        entry.name = column(r, "Name", 110, 400, 0, h, "", 40, Style::text, Text::Align::Left);
+        Text* mark = column(r, "PlayerMark", 520, 100, 0, h, "YOU", 30, Style::accent,
+                            Text::Align::Left);
+        entry.playerMark = &mark->gameObject();
+        mark->gameObject().SetActive(false);
+        entry.time = column(r, "Time", kTableWidth - 300, 280, 0, h, "", 40, Style::text,
+                            Text::Align::Right);
+        display->rows.push_back(entry);
+    }
+}
+
+void BuildResultPanel(Engine& e, Transform* canvas, mainSceneScript& scene,
+                      raceControllerScript* race) {
     // Slid in from above when the race ends for the player; once in, it dims the race and
     // takes every touch but its own buttons'.
     GameObject* result = CreatePanel(e, canvas, "PlayerPlaceInfo", Style::Fill(), kDialogDim);
     result->transform().SetLocalPosition({0.0f, kSlideHiddenHeight, 0.0f});
     GameObject* box = CreateImage(e, &result->transform(), "Box",
-                                  Style::Centered(0, 0, 1100, 700), "", kDialogBox);
+                                  Style::Centered(0, 0, kResultWidth, kResultHeight), "",
+                                  kDialogBox);
     Transform* b = &box->transform();
-    Label(e, b, "Title", Style::At(0.5f, 1, 0, -30, 1000, 100), "RACE OVER", Style::titleSize,
+    Label(e, b, "Title", Style::At(0.5f, 1, 0, -24, 1000, 96), "RACE OVER", Style::titleSize,
           Style::text);
+    BuildResultTable(e, b, race, scene.botsCount + 1);
 
-    Transform* placeCard = ResultCard(e, b, "PlaceCard", -250, "PLACE");
+    Transform* placeCard = ResultCard(e, b, "PlaceCard", kResultTop, "PLACE");
     Image* picture =
-        Picture(e, placeCard, "PlaceIcon", Style::At(0, 0.5f, 40, -24, 120, 120), "flag");
-    Text* place = Label(e, placeCard, "PlaceText", Style::At(0.5f, 0.5f, 60, -24, 260, 200), "",
-                        150, Style::accent);
+        Picture(e, placeCard, "PlaceIcon", Style::At(0, 0.5f, 60, -28, 130, 130), "flag");
+    Text* place = Label(e, placeCard, "PlaceText", Style::At(0.5f, 0.5f, 70, -28, 300, 170), "",
+                        130, Style::accent);
     picture->gameObject().AddComponent<PlacePicture>()->place = place;
 
-    Transform* rewardCard = ResultCard(e, b, "RewardCard", 250, "REWARD");
-    Picture(e, rewardCard, "MoneyIcon", Style::At(0, 1, 36, -105, 90, 90), "money");
-    Label(e, rewardCard, "RewardText", Style::At(0, 1, 140, -100, 300, 100), "", 80, Style::text,
+    Transform* rewardCard =
+        ResultCard(e, b, "RewardCard", kResultTop - kCardHeight - 20, "REWARD");
+    Picture(e, rewardCard, "MoneyIcon", Style::At(0, 1, 50, -80, 80, 80), "money");
+    Label(e, rewardCard, "RewardText", Style::At(0, 1, 150, -74, 400, 92), "", 76, Style::text,
           Text::Align::Left);
     GameObject* goldRow = Backdrop(e, rewardCard, "GoldReward",
-                                   Style::At(0, 1, 0, -205, 460, 80), Style::clear);
-    Picture(e, &goldRow->transform(), "GoldIcon", Style::At(0, 0.5f, 46, 0, 70, 70), "gold");
+                                   Style::At(0, 1, 0, -172, kCardWidth, 70), Style::clear);
+    Picture(e, &goldRow->transform(), "GoldIcon", Style::At(0, 0.5f, 56, 0, 60, 60), "gold");
     Text* gold = Label(e, &goldRow->transform(), "GoldRewardText",
-                       Style::At(0, 0.5f, 140, 0, 300, 80), "", 60, Style::gold,
+                       Style::At(0, 0.5f, 150, 0, 400, 70), "", 54, Style::gold,
                        Text::Align::Left);
     goldRow->AddComponent<ShownWhileTextsSet>()->texts = {Ref<Text>(gold)};
     goldRow->GetComponent<FadeGroup>()->alpha = 0.0f;
 
     IconButton(
-        e, b, "OnPauseExitClick(1)", Style::At(0.5f, 0, -250, 50, 460, 150), "x2 REWARD", "video",
+        e, b, "OnPauseExitClick(1)", Style::At(0.5f, 0, -250, 40, 460, 150), "x2 REWARD", "video",
         [&scene] { scene.OnPauseExitClick(true); }, Style::accent);
     GameObject* next = Widgets::Button(
-        e, b, "OnPauseExitClick(0)", Style::At(0.5f, 0, 250, 50, 460, 150), "CONTINUE",
+        e, b, "OnPauseExitClick(0)", Style::At(0.5f, 0, 250, 40, 460, 150), "CONTINUE",
         [&scene] { scene.OnPauseExitClick(false); }, Style::panelLight);
     auto* keys = result->AddComponent<DialogKeys>();
     keys->confirmButton = ButtonOf(next);
@@ -357,18 +490,26 @@ int StoredInt(const PreferenceStore* store, const char* key, int count) {
 
 namespace RaceHud {
 
-void Build(Engine& e, Transform* canvas, mainSceneScript& scene) {
+void Build(Engine& e, Transform* canvas, mainSceneScript& scene,
+           raceControllerScript& raceController) {
     const PreferenceStore* store = e.Get<PreferenceStore>();
     const GameConstants* catalogue = e.Get<GameConstants>();
     const int trackCount = catalogue ? static_cast<int>(catalogue->tracks.size()) : 0;
+    const int trackIndex = StoredInt(store, PrefKeys::trackIndex, trackCount);
+    const track* shown =
+        trackIndex < trackCount ? &catalogue->tracks[static_cast<size_t>(trackIndex)] : nullptr;
+    raceControllerScript* race = &raceController;
     DressDrivingControls(*CreateDrivingControls(
         e, canvas, StoredInt(store, PrefKeys::controller, kControlSchemeCount)));
     BuildRaceInfo(e, canvas);
+    BuildRaceTimes(e, canvas, scene, race, shown && !shown->isDerby);
+    BuildSpeed(e, canvas, scene);
+    if (shown) BuildTrackMap(e, canvas, scene, race, *shown, trackIndex);
     BuildHitPoints(e, canvas, scene);
     BuildPauseButton(e, canvas, scene);
-    BuildCountdown(e, canvas, catalogue, StoredInt(store, PrefKeys::trackIndex, trackCount));
+    BuildCountdown(e, canvas, catalogue, trackIndex);
     scene.pauseMenu = BuildPauseMenu(e, canvas, scene);
-    BuildResultPanel(e, canvas, scene);
+    BuildResultPanel(e, canvas, scene, race);
 }
 
 }  // namespace RaceHud

@@ -1,5 +1,7 @@
 // The race scenes "track1".."track4": the track's world, the race controllers, the chase camera
 // and the race screen.
+#include <iterator>
+
 #include "engine/ads/AdMediation.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/core/Engine.h"
@@ -23,6 +25,17 @@ namespace {
 
 // Money by place outside the career; half of it is paid (the doubled exit pays it again).
 const std::vector<int> kPlaceBonus = {6000, 4000, 2500, 1500, 800};
+
+// The car models (1 to N) each track's single races draw their computer cars from, by track
+// position. Harbor Ring, Red Canyon and Scrapyard Bowl field only the starter car, which carries
+// random tuning of its own there, so a first car can win with good driving; The Pit, a battle
+// royal without places, draws from all six.
+constexpr int kComputerCarModels[] = {1, 1, 1, 6};
+
+int ComputerCarModels(int trackIndex) {
+    constexpr int tracks = static_cast<int>(std::size(kComputerCarModels));
+    return trackIndex >= 0 && trackIndex < tracks ? kComputerCarModels[trackIndex] : 1;
+}
 
 template <class List>
 std::vector<TransformRef> Refs(const List& transforms) {
@@ -72,10 +85,10 @@ void BuildTrackScene(SceneBuild& build, int trackIndex) {
             ads->ShowRewardedVideo(std::move(done));
         };
     }
-    if (catalogue) scene->totalCarsCount = static_cast<int>(catalogue->vehicles.size());
+    scene->totalCarsCount = ComputerCarModels(trackIndex);
 
     Transform* canvas = &CreateCanvas(e, "Canvas")->transform();
-    build.Then([&e, canvas, scene] { RaceHud::Build(e, canvas, *scene); });
+    build.Then([&e, canvas, scene, race] { RaceHud::Build(e, canvas, *scene, *race); });
 }
 
 }  // namespace

@@ -142,15 +142,18 @@ TEST_F(DoubledExitTest, AVideoNotWatchedStillPaysThePlaceBonus) {
     EXPECT_EQ(world.store.GetInt(PrefKeys::playerMoney), 3500);
 }
 
-TEST_F(DoubledExitTest, AWatchedVideoAfterTheResultLeavesTwiceTheReward) {
+TEST_F(DoubledExitTest, AWatchedVideoAddsTheRaceRewardToTheMoneyStoredWhenItEnds) {
     Start(false);
     race->RaceOver(2);  // pays 2000: 3000 stored
     Leave();
-    // The video ends after the garage has loaded; only the stored money changes.
+    // Nobody died: the player's place counted by deaths is the last, whose bonus is 800.
+    EXPECT_EQ(world.store.GetInt(PrefKeys::playerMoney), 3800);
+    // The video ends after the garage has loaded, where the player has spent meanwhile.
     world.Enter(SceneNames::garage);
+    world.store.SetInt(PrefKeys::playerMoney, 500);
     ASSERT_TRUE(pendingVideo);
     pendingVideo(true);
-    EXPECT_EQ(world.store.GetInt(PrefKeys::playerMoney), 1000 + 2 * 2000);
+    EXPECT_EQ(world.store.GetInt(PrefKeys::playerMoney), 500 + 2000);
 }
 
 TEST_F(MainSceneTest, OnABattleRoyalTrackTheDeadComeBackAfterThreeSeconds) {

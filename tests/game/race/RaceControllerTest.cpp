@@ -194,6 +194,119 @@ TEST_F(RaceControllerTest, NoRankingOnABattleRoyalTrack) {
     EXPECT_EQ(Order(), (std::vector<std::string>{"A", "B"}));
 }
 
+namespace {
+
+// The result panel's rows as "place name time", the player's marked with a star.
+std::vector<std::string> Described(const std::vector<RaceResults::Row>& rows) {
+    std::vector<std::string> lines;
+    for (const RaceResults::Row& row : rows) {
+        lines.push_back(std::to_string(row.place) + " " + row.name + " " + row.time +
+                        (row.player ? " *" : ""));
+    }
+    return lines;
+}
+
+}  // namespace
+
+TEST_F(RaceControllerTest, ALapRaceListsTheFinishedByTimeThenTheRacingThenTheWrecked) {
+    catalogue.vehicles.resize(3);
+    catalogue.vehicles[0].name = "Rattler";
+    catalogue.vehicles[1].name = "Bulldog";
+    catalogue.vehicles[2].name = "Vandal";
+    StartRace();
+    GameObject* player = Car("player", 0.0f, true);
+    GameObject* b = Car("B", 0.0f);
+    GameObject* c = Car("C", 0.0f);
+    GameObject* d = Car("D", 0.0f);
+    GameObject* e = Car("E", 0.0f);
+    const char* models[] = {"car1", "car2", "car3", "car2", "car9"};
+    GameObject* cars[] = {player, b, c, d, e};
+    for (int i = 0; i < 5; ++i) cars[i]->GetComponent<CarControl>()->carName = models[i];
+    auto lap = [](GameObject* car, int n) { car->GetComponent<CarControl>()->currentLap = n; };
+    race->StartClock();
+    auto runFor = [&](double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds / kStep + 0.5); ++i) world.engine.Frame(kStep);
+    };
+
+    runFor(1.0);
+    for (GameObject* car : cars) lap(car, 1);
+    runFor(2.0);
+    lap(player, 2);  // the player's first lap: 2 s
+    runFor(1.5);
+    lap(player, 3);  // the second: 1.5 s
+    runFor(3.0);
+    lap(c, 7);  // C completes its laps after 7.5 s
+    runFor(0.5);
+    lap(b, 7);  // B after 8 s
+    race->OnCarDeath(*d);
+    runFor(0.5);
+    race->RaceOver(3);  // the player's finish after 8.5 s: its last lap took 4 s
+    EXPECT_NEAR(race->PlayerRaceSeconds(), 8.5, 1e-6);
+    const RaceResults::Car* mine = race->Results().Find(player);
+    ASSERT_TRUE(mine);
+    EXPECT_NEAR(mine->bestLap, 1.5, 1e-6);
+    EXPECT_EQ(Described(race->ResultRows()),
+              (std::vector<std::string>{"1 Vandal 0:07.50", "2 Bulldog 0:08.00",
+                                        "3 Rattler 0:08.50 *", "4 car9 RACING",
+                                        "5 Bulldog WRECKED"}));
+
+    // Behind the result panel the race goes on: E's finish fills its time in; the player's
+    // clock stays where it stopped.
+    const int version = race->Results().version();
+    runFor(1.0);
+    lap(e, 7);
+    runFor(0.1);
+    EXPECT_GT(race->Results().version(), version);
+    EXPECT_EQ(Described(race->ResultRows())[3], "4 car9 0:09.50");
+    EXPECT_NEAR(race->PlayerRaceSeconds(), 8.5, 1e-6);
+}
+
+TEST_F(RaceControllerTest, ADerbyPlacesTheCarsInTheOrderTheyDropOut) {
+    track derby;  // a derby arena, not a battle royal
+    catalogue.tracks.push_back(derby);
+    world.store.SetInt(PrefKeys::trackIndex, 2);
+    StartRace();
+    GameObject* player = Car("player", 0.0f, true);
+    GameObject* b = Car("B", 0.0f);
+    GameObject* c = Car("C", 0.0f);
+    GameObject* d = Car("D", 0.0f);
+    GameObject* e = Car("E", 0.0f);
+    race->StartClock();
+    world.engine.Frame(kStep);
+    race->OnCarDeath(*c);
+    race->OnCarDeath(*e);
+    race->OnCarDeath(*player);  // third of five
+    EXPECT_EQ(Label("PlaceText"), "3");
+    EXPECT_EQ(Described(race->ResultRows()),
+              (std::vector<std::string>{"1 car9 RACING", "2 car9 RACING", "3 car9 WRECKED *",
+                                        "4 car9 WRECKED", "5 car9 WRECKED"}));
+
+    // The last car standing wins, after the player's race is over: D, 1 s in.
+    for (int i = 0; i < 49; ++i) world.engine.Frame(kStep);
+    race->OnCarDeath(*b);
+    const RaceResults::Car* winner = race->Results().Find(d);
+    ASSERT_TRUE(winner);
+    EXPECT_EQ(winner->outcome, RaceResults::Outcome::Finished);
+    EXPECT_EQ(Described(race->ResultRows()),
+              (std::vector<std::string>{"1 car9 0:01.00", "2 car9 WRECKED", "3 car9 WRECKED *",
+                                        "4 car9 WRECKED", "5 car9 WRECKED"}));
+}
+
+TEST(RaceTimeTest, TimesReadAsMinutesSecondsAndHundredths) {
+    struct Case {
+        double seconds;
+        const char* text;
+    };
+    for (const Case& c : {Case{0.0, "0:00.00"}, Case{83.456, "1:23.45"}, Case{59.999, "0:59.99"},
+                          Case{600.0, "10:00.00"}, Case{-3.0, "0:00.00"},
+                          Case{0.02 * 50, "0:01.00"}}) {
+        EXPECT_EQ(FormatRaceTime(c.seconds), c.text) << c.seconds;
+    }
+    char tenths[16];
+    const size_t length = FormatRaceTime(83.46, 1, tenths, sizeof tenths);
+    EXPECT_EQ(std::string(tenths, length), "1:23.4");
+}
+
 TEST(RaceStartTest, TheCountdownRoundsHalvesToEvenAndTheFlightSharesFourSeconds) {
     struct Count {
         double seconds;

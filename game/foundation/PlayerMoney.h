@@ -1,0 +1,21 @@
+#pragma once
+
+#include "engine/core/Component.h"
+
+namespace engine {
+class Engine;
+}
+
+// The player's money lives in the store; the garage, while it is loaded, keeps a copy for its
+// labels and purchases. Money paid from elsewhere goes through here, so the copy never holds an
+// amount the store does not: a race's rewarded video usually ends after the garage has opened.
+
+// The garage's side: its copy and its label take the stored amount at once.
+class StoredMoneyHolder : public engine::Component {
+  public:
+    virtual void OnStoredMoneyChanged(int money) = 0;
+};
+
+// Adds amount to the money in the store as it stands now and hands the sum to the loaded
+// garage, if there is one (on its "MainObject"). Returns the new amount.
+int AddStoredMoney(engine::Engine& engine, int amount);
