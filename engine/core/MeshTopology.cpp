@@ -20,15 +20,17 @@ uint32_t Root(std::vector<uint32_t>& parent, uint32_t i) {
     return i;
 }
 
-// Lists per key from (key, item) pairs given in item order: starts[key]..starts[key + 1].
-void Group(size_t keyCount, const std::vector<std::pair<uint32_t, uint32_t>>& pairs,
-           std::vector<uint32_t>& starts, std::vector<uint32_t>& items) {
+// Lists per key, counted first and filled second: `each(visit)` calls visit(key, item) for
+// every entry, in item order, the same way both times.
+template <class Each>
+void Group(size_t keyCount, const Each& each, std::vector<uint32_t>& starts,
+           std::vector<uint32_t>& items) {
     starts.assign(keyCount + 1, 0);
-    for (const auto& [key, item] : pairs) ++starts[key + 1];
+    each([&](uint32_t key, uint32_t) { ++starts[key + 1]; });
     for (size_t k = 0; k < keyCount; ++k) starts[k + 1] += starts[k];
-    items.resize(pairs.size());
+    items.resize(starts[keyCount]);
     std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
-    for (const auto& [key, item] : pairs) items[next[key]++] = item;
+    each([&](uint32_t key, uint32_t item) { items[next[key]++] = item; });
 }
 
 }  // namespace
@@ -57,45 +59,51 @@ MeshTopology::MeshTopology(const Mesh& mesh, float tolerance) {
             if (a != b) parent[std::max(a, b)] = std::min(a, b);
         }
     }
-    // Numbered by their lowest vertex.
+    // Numbered by their lowest vertex, which is the root of its set (joined sets keep the lower
+    // root), so numbered before the others.
     cornerOf_.assign(count, kNone);
-    std::vector<uint32_t> cornerOfRoot(count, kNone);
     uint32_t corners = 0;
-    std::vector<std::pair<uint32_t, uint32_t>> pairs;
-    pairs.reserve(count);
     for (uint32_t v = 0; v < count; ++v) {
-        uint32_t& corner = cornerOfRoot[Root(parent, v)];
-        if (corner == kNone) corner = corners++;
-        cornerOf_[v] = corner;
-        pairs.emplace_back(corner, v);
-    }
-    Group(corners, pairs, cornerStart_, cornerVertices_);
-
-    // Triangles at each vertex, in triangle order (as RecalculateNormals adds them up).
-    pairs.clear();
-    for (uint32_t t = 0; t < triangleCount_; ++t) {
-        const uint32_t* corner = &triangles[3 * t];
-        for (int k = 0; k < 3; ++k) {
-            if ((k > 0 && corner[k] == corner[0]) || (k > 1 && corner[k] == corner[1])) continue;
-            pairs.emplace_back(corner[k], t);
+        const uint32_t root = Root(parent, v);
+        if (root == v) {
+            cornerOf_[v] = corners++;
+        } else {
+            cornerOf_[v] = cornerOf_[root];
         }
     }
-    Group(count, pairs, vertexTriangleStart_, vertexTriangles_);
+    Group(
+        corners,
+        [&](const auto& visit) {
+            for (uint32_t v = 0; v < count; ++v) visit(cornerOf_[v], v);
+        },
+        cornerStart_, cornerVertices_);
 
-    // And at each corner, every triangle once.
-    pairs.clear();
-    std::vector<uint32_t> atCorner;
-    for (uint32_t c = 0; c < corners; ++c) {
-        atCorner.clear();
-        for (uint32_t v : VerticesAt(c)) {
-            const auto list = TrianglesOfVertex(v);
-            atCorner.insert(atCorner.end(), list.begin(), list.end());
-        }
-        std::sort(atCorner.begin(), atCorner.end());
-        atCorner.erase(std::unique(atCorner.begin(), atCorner.end()), atCorner.end());
-        for (uint32_t t : atCorner) pairs.emplace_back(c, t);
-    }
-    Group(corners, pairs, cornerTriangleStart_, cornerTriangles_);
+    // Triangles at each vertex, in triangle order (as RecalculateNormals adds them up), and at
+    // each corner, every triangle once.
+    const auto triangleCount = static_cast<uint32_t>(triangleCount_);
+    Group(
+        count,
+        [&](const auto& visit) {
+            for (uint32_t t = 0; t < triangleCount; ++t) {
+                const uint32_t* v = &triangles[3 * t];
+                visit(v[0], t);
+                if (v[1] != v[0]) visit(v[1], t);
+                if (v[2] != v[0] && v[2] != v[1]) visit(v[2], t);
+            }
+        },
+        vertexTriangleStart_, vertexTriangles_);
+    Group(
+        corners,
+        [&](const auto& visit) {
+            for (uint32_t t = 0; t < triangleCount; ++t) {
+                const uint32_t* v = &triangles[3 * t];
+                const uint32_t a = cornerOf_[v[0]], b = cornerOf_[v[1]], c = cornerOf_[v[2]];
+                visit(a, t);
+                if (b != a) visit(b, t);
+                if (c != a && c != b) visit(c, t);
+            }
+        },
+        cornerTriangleStart_, cornerTriangles_);
 }
 
 Vector3 MeshTopology::NormalOf(uint32_t vertex, const std::vector<Vector3>& faceNormals) const {

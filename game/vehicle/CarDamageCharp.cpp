@@ -93,10 +93,14 @@ void CarDamageCharp::Awake() {
     meshDents_.assign(DeformMeshes.size(), DentableMesh{});
     for (size_t i = 0; i < DeformMeshes.size(); ++i) {
         engine::MeshFilter* filter = DeformMeshes[i].get();
-        const engine::Mesh* mesh = filter ? filter->OwnMesh() : nullptr;
+        if (!filter) continue;
+        // The model's mesh, before the copy is taken: its shape is worked out once for all
+        // the cars of the model.
+        const std::shared_ptr<engine::Mesh> model = filter->mesh;
+        const engine::Mesh* mesh = filter->OwnMesh();
         if (!mesh) continue;
         m_meshData[i].permaVerts = mesh->vertices();
-        meshDents_[i].Prepare(*mesh);
+        meshDents_[i].Prepare(DentShape::Of(model));
     }
 
     m_colliderData.assign(DeformColliders.size(), VertexData{});
@@ -108,7 +112,12 @@ void CarDamageCharp::Awake() {
         const engine::Mesh* mesh = collider ? collider->collisionMesh() : nullptr;
         if (!mesh) continue;
         m_colliderData[i].permaVerts = mesh->vertices();
-        colliderDents_[i].Prepare(*mesh);
+        std::shared_ptr<const engine::Mesh> model = collider->sharedMesh();
+        if (!model) {
+            if (const auto* filter = collider->GetComponent<engine::MeshFilter>())
+                model = filter->mesh;
+        }
+        colliderDents_[i].Prepare(DentShape::Of(model));
         if (!mesh->vertices().empty()) colliderFloors_[i] = Lowest(mesh->vertices());
     }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -22,22 +23,44 @@ struct Dent {
 // almost alike and the dent's rim meets the untouched body without a step or a crease.
 float DentFalloff(float distanceShare);
 
-// A mesh that a car dents, prepared once from its undamaged shape. Vertices that share a
-// place (copies for creases and texture seams) move as one corner, so seams stay shut. A dent
-// pushes the corners near its point by the falloff; piled-up dents deepen a spot only to
-// maxDeform times the falloff there (a hit takes a corner no farther from rest than the larger
-// of where it is and that bowl), so they widen into a smooth bowl rather than a cliff at the
-// rim. A dent is planned first and checked: it holds when no triangle around it folds over and
-// no edge is stretched or squashed beyond kLeastStretch..kMostStretch of its undamaged length.
-// Keeps its working copy of the vertices and its scratch: planning and moving allocate nothing.
-class DentableMesh {
-  public:
+// The undamaged shape of a mesh as dents need it: which vertices share a place (a corner),
+// and what each triangle may become. Worked out once per mesh and shared by every car that
+// dents a copy of it.
+struct DentShape {
     static constexpr float kLeastStretch = 0.25f;
     static constexpr float kMostStretch = 2.5f;
 
-    // From the undamaged mesh (its vertices are the rest positions).
-    void Prepare(const engine::Mesh& rest);
-    // Whether this mesh's triangles and vertex count are those it was prepared from.
+    struct Triangle {
+        engine::Vector3 face;     // area-weighted normal
+        bool facing;              // has an area, so a way to face
+        float least[3], most[3];  // squared lengths allowed to its edges ab, bc and ca
+    };
+
+    engine::MeshTopology topology;
+    std::vector<uint32_t> firstVertex;        // per corner
+    std::vector<engine::Vector3> cornerRest;  // per corner, where its first vertex rests
+    std::vector<Triangle> triangles;
+    engine::Bounds bounds;
+
+    explicit DentShape(const engine::Mesh& rest);
+    // The shape of this mesh, worked out the first time a car asks for it.
+    static std::shared_ptr<const DentShape> Of(const std::shared_ptr<const engine::Mesh>& rest);
+};
+
+// A mesh that a car dents. Vertices that share a place (copies for creases and texture seams)
+// move as one corner, so seams stay shut. A dent pushes the corners near its point by the
+// falloff; piled-up dents deepen a spot only to maxDeform times the falloff there (a hit takes
+// a corner no farther from rest than the larger of where it is and that bowl), so they widen
+// into a smooth bowl rather than a cliff at the rim. A dent is planned first and checked: it
+// holds when no triangle around it folds over and no edge is stretched or squashed beyond
+// DentShape's kLeastStretch..kMostStretch of its undamaged length. Its working copy of the
+// vertices and its
+// scratch are made at the first dent; after that, planning and moving allocate nothing.
+class DentableMesh {
+  public:
+    // For a mesh of this undamaged shape.
+    void Prepare(std::shared_ptr<const DentShape> shape);
+    // Whether this mesh's triangles and vertex count are those of the shape.
     bool Fits(const engine::Mesh& mesh) const;
 
     // Works out where the dent takes each corner in reach (rest: the undamaged vertices),
@@ -53,17 +76,13 @@ class DentableMesh {
     bool InReach(const Dent& dent) const;
     // Drops a plan that was not committed, and takes up changes made to the mesh meanwhile.
     void Resync(const engine::Mesh& mesh);
-    // The planned face normal of triangle t, kept for the commit.
-    const engine::Vector3& PlanFace(const std::vector<uint32_t>& triangles, uint32_t t);
-    bool Holds(uint32_t t, const std::vector<uint32_t>& triangles) const;
+    // Works out the planned face normal of triangle t, kept for the commit; with `check`,
+    // whether the triangle is still unfolded and its edges within the stretch allowed.
+    bool PlanTriangle(const std::vector<uint32_t>& triangles, uint32_t t, bool check);
 
-    engine::MeshTopology topology_;
-    std::vector<uint32_t> firstVertex_;         // per corner
-    std::vector<engine::Vector3> cornerRest_;   // per corner, where its first vertex rests
-    std::vector<engine::Vector3> restNormals_;  // per triangle, area-weighted
-    std::vector<float> restEdges_;              // squared lengths, three per triangle
-    engine::Bounds reach_;                      // the mesh's bounds after the last dent
-    std::vector<engine::Vector3> faces_;        // the mesh's face normals, as it stands
+    std::shared_ptr<const DentShape> shape_;
+    engine::Bounds reach_;                // the mesh's bounds after the last dent
+    std::vector<engine::Vector3> faces_;  // the mesh's face normals, as it stands
 
     // The mesh's vertices with the plan in them, and which mesh state they started from.
     std::vector<engine::Vector3> working_;
