@@ -89,7 +89,7 @@ class Mesh {
     // RecalculateNormals and RecalculateBounds when done.
     std::vector<Vector3>& MutableVertices();
     std::vector<Color>& MutableColors();
-    // The same for normals (MeshNormalsUpdater writes the few that a dent changed).
+    // The same for normals (a dent makes again only those around it, see MeshTopology).
     std::vector<Vector3>& MutableNormals();
 
     // Smooth normals per vertex index: each triangle adds its area-weighted face normal to its

@@ -103,6 +103,14 @@ void DentableMesh::Resync(const engine::Mesh& mesh) {
         mesh.version() != workingVersion_) {
         // The first dent, or the mesh changed behind our back: start from what it is.
         working_ = now;
+        if (!now.empty()) {
+            Vector3 lo = now[0], hi = now[0];
+            for (const Vector3& v : now) {
+                lo = glm::min(lo, v);
+                hi = glm::max(hi, v);
+            }
+            reach_ = engine::Bounds::FromMinMax(lo, hi);
+        }
         cornerNow_.resize(shape_->firstVertex.size());
         for (size_t c = 0; c < cornerNow_.size(); ++c) cornerNow_[c] = now[shape_->firstVertex[c]];
         const std::vector<uint32_t>& triangles = mesh.triangles();

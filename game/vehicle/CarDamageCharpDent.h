@@ -54,8 +54,8 @@ struct DentShape {
 // into a smooth bowl rather than a cliff at the rim. A dent is planned first and checked: it
 // holds when no triangle around it folds over and no edge is stretched or squashed beyond
 // DentShape's kLeastStretch..kMostStretch of its undamaged length. Its working copy of the
-// vertices and its
-// scratch are made at the first dent; after that, planning and moving allocate nothing.
+// vertices and its scratch are made at the first dent; after that, planning and moving
+// allocate nothing.
 class DentableMesh {
   public:
     // For a mesh of this undamaged shape.
