@@ -1,16 +1,20 @@
-// What one dent costs on a real car: CarDamageCharp's contact handler for a hard frontal hit
-// on "car1prefab" on a track, passing over every vertex of its body meshes and its collision
-// hull, reported as vertices per second ("M/s" reads as vertices per microsecond). With the hull
-// rebuild, the next physics step's share of the hit (the car's convex hull built again from the
-// dented collision mesh) counts too.
+// What one dent costs on a real car: CarDamageCharp's contact handler for a hard hit on
+// "car1prefab" on a track, over its body meshes and its collision hull, reported as vertices per
+// second ("M/s" reads as vertices per microsecond). OneDent strikes the middle of the nose again
+// and again; DentsAllRound goes round the car, a different spot each time, as a race does. With
+// the hull rebuild, the next physics step's share of the hit (the car's convex hull built again
+// from the dented collision mesh) counts too.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/graphics/Bitmap.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/MeshCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "game/content/cars/CarTemplates.h"
@@ -31,6 +35,7 @@ struct DentBench {
     engine::GameObject* car = nullptr;
     CarDamageCharp* damage = nullptr;
     engine::Collision hit;
+    std::vector<engine::Collision> allRound;  // blows from every side, in turn
     size_t verticesPerHit = 0;
 
     DentBench() {
@@ -59,6 +64,26 @@ struct DentBench {
         hit.gameObject = wall;
         hit.contacts = {contact};
 
+        // Round the car at bumper to roof height, every eighth blow from above: each at the
+        // point of the hull farthest out that way, closing at 25 m/s and glancing a little.
+        const engine::Mesh& hull = *damage->DeformColliders[0]->collisionMesh();
+        for (int i = 0; i < 48; ++i) {
+            const float turn = 0.37f + static_cast<float>(i) * 2.3999632f;  // golden angle
+            const float rise = i % 8 == 7 ? 1.1f : 0.15f * static_cast<float>(i % 3);
+            const Vector3 from(std::cos(rise) * std::sin(turn), std::sin(rise),
+                               std::cos(rise) * std::cos(turn));
+            Vector3 farthest = hull.vertices().front();
+            for (const Vector3& v : hull.vertices()) {
+                if (glm::dot(v, from) > glm::dot(farthest, from)) farthest = v;
+            }
+            engine::Collision blow = hit;
+            blow.contacts[0].point =
+                damage->DeformColliders[0]->transform().TransformPoint(farthest);
+            const Vector3 across = glm::normalize(glm::cross(from, Vector3(0, 1, 0.3f)));
+            blow.relativeVelocity = glm::normalize(-from + across * 0.3f) * 25.0f;
+            allRound.push_back(blow);
+        }
+
         for (const auto& filter : damage->DeformMeshes)
             verticesPerHit += filter->mesh->vertexCount();
         for (const auto& collider : damage->DeformColliders) {
@@ -72,6 +97,14 @@ struct DentBench {
             static_cast<double>(verticesPerHit), benchmark::Counter::kIsIterationInvariantRate);
         state.SetLabel(std::to_string(verticesPerHit) + " vertices a hit");
     }
+
+    // What the next physics step does after a dent: the hull built again from the dented mesh.
+    // (Marked changed, the body builds it when asked where its centre is.)
+    void RebuildHull() const {
+        engine::MeshCollider* hull = damage->DeformColliders[0].get();
+        hull->SetSharedMesh(hull->sharedMesh());
+        benchmark::DoNotOptimize(car->GetComponent<engine::Rigidbody>()->worldCenterOfMass());
+    }
 };
 
 void BM_OneDent(benchmark::State& state) {
@@ -83,15 +116,36 @@ BENCHMARK(BM_OneDent)->Unit(benchmark::kMicrosecond);
 
 void BM_OneDentWithHullRebuild(benchmark::State& state) {
     DentBench bench;
-    auto* body = bench.car->GetComponent<engine::Rigidbody>();
     for (auto _ : state) {
         bench.damage->OnCollisionEnter(bench.hit);
-        // Asking where the body's centre is builds what changed: the hull from the dented mesh.
-        benchmark::DoNotOptimize(body->worldCenterOfMass());
+        bench.RebuildHull();
     }
     bench.Report(state);
 }
 BENCHMARK(BM_OneDentWithHullRebuild)->Unit(benchmark::kMicrosecond);
+
+void BM_DentsAllRound(benchmark::State& state) {
+    DentBench bench;
+    size_t next = 0;
+    for (auto _ : state) {
+        bench.damage->OnCollisionEnter(bench.allRound[next]);
+        next = (next + 1) % bench.allRound.size();
+    }
+    bench.Report(state);
+}
+BENCHMARK(BM_DentsAllRound)->Unit(benchmark::kMicrosecond);
+
+void BM_DentsAllRoundWithHullRebuild(benchmark::State& state) {
+    DentBench bench;
+    size_t next = 0;
+    for (auto _ : state) {
+        bench.damage->OnCollisionEnter(bench.allRound[next]);
+        next = (next + 1) % bench.allRound.size();
+        bench.RebuildHull();
+    }
+    bench.Report(state);
+}
+BENCHMARK(BM_DentsAllRoundWithHullRebuild)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

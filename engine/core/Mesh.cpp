@@ -176,6 +176,11 @@ std::vector<Color>& Mesh::MutableColors() {
     return colors_;
 }
 
+std::vector<Vector3>& Mesh::MutableNormals() {
+    Touch();
+    return normals_;
+}
+
 void Mesh::RecalculateNormals() {
     // Summed in place: a mesh dented again and again keeps its normals' storage.
     std::vector<Vector3>& sums = normals_;

@@ -89,6 +89,8 @@ class Mesh {
     // RecalculateNormals and RecalculateBounds when done.
     std::vector<Vector3>& MutableVertices();
     std::vector<Color>& MutableColors();
+    // The same for normals (a dent makes again only those around it, see MeshTopology).
+    std::vector<Vector3>& MutableNormals();
 
     // Smooth normals per vertex index: each triangle adds its area-weighted face normal to its
     // three vertices. Flat shading comes from meshes whose faces do not share vertices.

@@ -63,6 +63,12 @@ bool PhysicsWorld::SphereCast(const Vector3& origin, float radius, const Vector3
     return world_->SphereCast(origin, radius, direction, maxDistance, hit, filter);
 }
 
+int PhysicsWorld::SphereCastAll(const Vector3& origin, float radius, const Vector3& direction,
+                                float maxDistance, std::vector<RaycastHit>& hits,
+                                const QueryFilter& filter) {
+    return world_->SphereCastAll(origin, radius, direction, maxDistance, hits, filter);
+}
+
 int PhysicsWorld::OverlapSphere(const Vector3& center, float radius,
                                 std::vector<Collider*>& results, const QueryFilter& filter) {
     return world_->OverlapSphere(center, radius, results, filter);

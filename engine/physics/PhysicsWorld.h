@@ -63,6 +63,11 @@ class PhysicsWorld : public EngineSystem {
     // A ball of radius swept along the ray: the first collider it touches. hit.point is where.
     bool SphereCast(const Vector3& origin, float radius, const Vector3& direction,
                     float maxDistance, RaycastHit& hit, const QueryFilter& filter = {});
+    // Every collider the swept ball touches, nearest first (distance: how far the ball's centre
+    // got), into a vector the caller keeps.
+    int SphereCastAll(const Vector3& origin, float radius, const Vector3& direction,
+                      float maxDistance, std::vector<RaycastHit>& hits,
+                      const QueryFilter& filter = {});
     // Colliders that overlap a ball (each once).
     int OverlapSphere(const Vector3& center, float radius, std::vector<Collider*>& results,
                       const QueryFilter& filter = {});

@@ -5,6 +5,8 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/graphics/Camera.h"
+#include "engine/physics/FixedJoint.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/vehicle/VehicleController.h"
@@ -15,6 +17,10 @@ namespace {
 float Ease(float rate, float dt) {
     return 1.0f - std::exp(-std::max(rate, 0.0f) * dt);
 }
+
+// The picture is never wider than this (the renderer letterboxes it): the near plane's corners
+// reach no farther out than at this shape.
+constexpr float kWidestAspect = 16.0f / 9.0f;
 
 }  // namespace
 
@@ -40,26 +46,52 @@ Vector3 ChaseCamera::Desired(const Transform& car, Vector3& look) {
     return origin + Vector3(0.0f, height, 0.0f) - heading_ * distance;
 }
 
-Vector3 ChaseCamera::KeepClear(const Transform& car, const Vector3& wanted) {
+float ChaseCamera::Reach() const {
+    float reach = clearance;
+    if (const Camera* camera = GetComponent<Camera>(); camera && !camera->orthographic) {
+        const float halfHeight =
+            camera->nearClipPlane * std::tan(glm::radians(camera->fieldOfView) * 0.5f);
+        const Vector3 corner(halfHeight * kWidestAspect, halfHeight, camera->nearClipPlane);
+        reach = std::max(reach, glm::length(corner));
+    }
+    return reach;
+}
+
+bool ChaseCamera::OwnPart(const RaycastHit& hit, const Transform& car, const Rigidbody* body) {
+    if (body && hit.rigidbody == body) return true;
+    if (const Transform* at = hit.transform(); at && at->IsChildOf(car)) return true;
+    if (!hit.rigidbody || !body) return false;
+    const FixedJoint* joint = hit.rigidbody->GetComponent<FixedJoint>();
+    return joint && joint->active() && joint->connectedBody() == body;
+}
+
+Vector3 ChaseCamera::KeepClear(const Transform& car, const Vector3& wanted, float dt, bool snap) {
     PhysicsWorld& world = PhysicsWorld::Of(engine());
+    const Rigidbody* body = car.gameObject().GetComponent<Rigidbody>();
     QueryFilter filter;
     filter.layerMask = obstacleMask;
-    filter.ignoreBody = car.gameObject().GetComponent<Rigidbody>();
-    Vector3 position = wanted;
+    filter.ignoreBody = body;
 
-    // Back from the car to the camera: the first still thing in between stops it.
+    // Out from above the car's middle to the camera: the first thing in between stops it.
     const Vector3 pivot = car.position() + Vector3(0.0f, lookHeight, 0.0f);
-    const Vector3 toCamera = position - pivot;
+    const Vector3 toCamera = wanted - pivot;
     const float length = glm::length(toCamera);
+    float clear = 1.0f;
     if (length > 1e-3f) {
-        const Vector3 direction = toCamera / length;
-        world.RaycastAll(pivot, direction, length + clearance, hits_, filter);
+        world.SphereCastAll(pivot, Reach(), toCamera / length, length, hits_, filter);
         for (const RaycastHit& hit : hits_) {  // nearest first
-            if (hit.rigidbody) continue;
-            position = pivot + direction * std::max(hit.distance - clearance, 0.0f);
+            if (OwnPart(hit, car, body)) continue;
+            clear = std::clamp(hit.distance / length, 0.0f, 1.0f);
             break;
         }
     }
+    if (snap || clear < clearShare_) {
+        clearShare_ = clear;
+    } else {
+        clearShare_ += (clear - clearShare_) * Ease(clearanceRecovery, dt);
+    }
+    Vector3 position = pivot + toCamera * clearShare_;
+
     // Never under the ground.
     const Vector3 above = position + Vector3(0.0f, 2.0f, 0.0f);
     world.RaycastAll(above, Vector3(0, -1, 0), 2.0f + clearance, hits_, filter);
@@ -73,6 +105,7 @@ Vector3 ChaseCamera::KeepClear(const Transform& car, const Vector3& wanted) {
 
 void ChaseCamera::OnEnable() {
     haveOffset_ = false;
+    clearShare_ = 1.0f;
 }
 
 void ChaseCamera::SnapToTarget() {
@@ -83,7 +116,7 @@ void ChaseCamera::SnapToTarget() {
     offset_ = wanted - car->position();
     haveOffset_ = true;
     lastCar_ = car;
-    const Vector3 position = KeepClear(*car, wanted);
+    const Vector3 position = KeepClear(*car, wanted, 0.0f, true);
     transform().SetPosition(position);
     if (glm::length(look - position) > 1e-4f) transform().LookAt(look);
 }
@@ -101,7 +134,7 @@ void ChaseCamera::LateUpdate() {
     offset_ += (desired - origin - offset_) * Ease(positionSmoothing, dt);
     haveOffset_ = true;
     lastCar_ = car;
-    const Vector3 position = KeepClear(*car, origin + offset_);
+    const Vector3 position = KeepClear(*car, origin + offset_, dt, false);
 
     const Vector3 aim = look - position;
     Quaternion rotation = transform().rotation();

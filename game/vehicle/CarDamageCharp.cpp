@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -48,23 +49,10 @@ Vector3 ClampAround(const Vector3& point, const Vector3& rest, float limit) {
     return rest + offset * (limit / std::sqrt(lengthSquared));
 }
 
-// A dented collision hull reaches no lower than the undamaged one did: the car keeps standing
-// on its wheels instead of scraping along, or resting on, its own crumpled underside.
-void KeepAboveRestFloor(engine::Mesh& mesh, const std::vector<Vector3>& rest) {
-    if (rest.empty() || mesh.vertexCount() != rest.size()) return;
-    float floor = rest.front().y;
-    for (const Vector3& vertex : rest) floor = std::min(floor, vertex.y);
-    bool raised = false;
-    for (Vector3& vertex : mesh.MutableVertices()) {
-        if (vertex.y < floor) {
-            vertex.y = floor;
-            raised = true;
-        }
-    }
-    if (raised) {
-        mesh.RecalculateNormals();
-        mesh.RecalculateBounds();
-    }
+float Lowest(const std::vector<Vector3>& vertices) {
+    float floor = std::numeric_limits<float>::infinity();
+    for (const Vector3& vertex : vertices) floor = std::min(floor, vertex.y);
+    return floor;
 }
 
 }  // namespace
@@ -102,17 +90,35 @@ void CarDamageCharp::Awake() {
 
     // Each car dents its own copy of a mesh, never the model's shared one.
     m_meshData.assign(DeformMeshes.size(), VertexData{});
+    meshDents_.assign(DeformMeshes.size(), DentableMesh{});
     for (size_t i = 0; i < DeformMeshes.size(); ++i) {
         engine::MeshFilter* filter = DeformMeshes[i].get();
-        const engine::Mesh* mesh = filter ? filter->OwnMesh() : nullptr;
-        if (mesh) m_meshData[i].permaVerts = mesh->vertices();
+        if (!filter) continue;
+        // The model's mesh, before the copy is taken: its shape is worked out once for all
+        // the cars of the model.
+        const std::shared_ptr<engine::Mesh> model = filter->mesh;
+        const engine::Mesh* mesh = filter->OwnMesh();
+        if (!mesh) continue;
+        m_meshData[i].permaVerts = mesh->vertices();
+        meshDents_[i].Prepare(DentShape::Of(model));
     }
 
     m_colliderData.assign(DeformColliders.size(), VertexData{});
+    colliderDents_.assign(DeformColliders.size(), DentableMesh{});
+    colliderFloors_.assign(DeformColliders.size(), -std::numeric_limits<float>::infinity());
+    dentedHulls_.assign(DeformColliders.size(), nullptr);
     for (size_t i = 0; i < DeformColliders.size(); ++i) {
         engine::MeshCollider* collider = DeformColliders[i].get();
         const engine::Mesh* mesh = collider ? collider->collisionMesh() : nullptr;
-        if (mesh) m_colliderData[i].permaVerts = mesh->vertices();
+        if (!mesh) continue;
+        m_colliderData[i].permaVerts = mesh->vertices();
+        std::shared_ptr<const engine::Mesh> model = collider->sharedMesh();
+        if (!model) {
+            if (const auto* filter = collider->GetComponent<engine::MeshFilter>())
+                model = filter->mesh;
+        }
+        colliderDents_[i].Prepare(DentShape::Of(model));
+        if (!mesh->vertices().empty()) colliderFloors_[i] = Lowest(mesh->vertices());
     }
 
     m_permaNodes.assign(DeformNodes.size(), Vector3(0.0f));
@@ -132,14 +138,28 @@ void CarDamageCharp::OnCollisionEnter(const engine::Collision& collision) {
 
     const Vector3 force = transform().InverseTransformDirection(velocity) * multiplier * 0.1f;
 
-    for (size_t i = 0; i < DeformMeshes.size() && i < m_meshData.size(); ++i) {
-        engine::MeshFilter* filter = DeformMeshes[i].get();
-        engine::Mesh* mesh = filter ? filter->OwnMesh() : nullptr;
-        if (!mesh) continue;
-        DeformMesh(*mesh, m_meshData[i].permaVerts, filter->transform(), collision.contacts, force);
+    // Only the first contact dents the meshes; one on a wheel leaves them alone. The jitter is
+    // one draw for the whole hit, so that the body, its panels and its hull dent alike.
+    const engine::ContactPoint* contact =
+        collision.contacts.empty() || OnWheel(collision.contacts.front())
+            ? nullptr
+            : &collision.contacts.front();
+    if (contact && (!DeformMeshes.empty() || !DeformColliders.empty())) {
+        const Vector3 push = force + engine().random().OnUnitSphere() * deformNoise;
+        bodies_.assign(std::min(DeformMeshes.size(), meshDents_.size()), nullptr);
+        for (size_t i = 0; i < bodies_.size(); ++i) bodies_[i] = DentableBody(i);
+        const float share = PlanBodyDents(*contact, push);
+        if (share > 0.0f) {
+            for (size_t i = 0; i < bodies_.size(); ++i) {
+                if (bodies_[i]) meshDents_[i].Commit(*bodies_[i]);
+            }
+        }
+        if (!DeformColliders.empty()) {
+            DeformColliderMeshes(share > 0.0f ? contact : nullptr, push * share);
+        }
+    } else if (!DeformColliders.empty()) {
+        DeformColliderMeshes(nullptr, Vector3(0.0f));
     }
-
-    if (!DeformColliders.empty()) DeformColliderMeshes(collision, force);
 
     std::fill(m_nodeModified.begin(), m_nodeModified.end(), false);
     const size_t nodeCount = std::min(m_nodeModified.size(), DeformNodes.size());
@@ -154,61 +174,80 @@ void CarDamageCharp::OnCollisionEnter(const engine::Collision& collision) {
     }
 }
 
-void CarDamageCharp::DeformColliderMeshes(const engine::Collision& collision,
-                                          const Vector3& force) {
+float CarDamageCharp::PlanBodyDents(const engine::ContactPoint& contact, const Vector3& push) {
+    // A blow the body cannot take whole without folding or tearing it is taken in part: the
+    // same share everywhere, so that the panels keep lying on the body over them.
+    for (float share : {1.0f, 0.5f, 0.25f, 0.125f}) {
+        bool holds = true;
+        for (size_t i = 0; holds && i < bodies_.size(); ++i) {
+            const engine::Mesh* mesh = bodies_[i];
+            if (!mesh) continue;
+            const std::vector<Vector3>& rest = m_meshData[i].permaVerts;
+            const Dent dent = DentIn(DeformMeshes[i]->transform(), contact, push * share);
+            holds = !meshDents_[i].Plan(*mesh, rest, dent) || meshDents_[i].PlanHolds(*mesh);
+        }
+        if (holds) return share;
+    }
+    return 0.0f;
+}
+
+void CarDamageCharp::DeformColliderMeshes(const engine::ContactPoint* contact,
+                                          const Vector3& push) {
     // The body's balance is tuned; a reshaped hull must not move it.
     engine::Rigidbody* body = body_.get();
     const Vector3 centerOfMass = body ? body->centerOfMass() : Vector3(0.0f);
 
-    for (size_t i = 0; i < DeformColliders.size() && i < m_colliderData.size(); ++i) {
+    for (size_t i = 0; contact && i < DeformColliders.size() && i < colliderDents_.size(); ++i) {
         engine::MeshCollider* collider = DeformColliders[i].get();
         const engine::Mesh* current = collider ? collider->collisionMesh() : nullptr;
-        if (!current) continue;
-        auto dented = std::make_shared<engine::Mesh>(current->name);
-        dented->SetVertices(current->vertices());
-        dented->SetTriangles(current->triangles());
-        DeformMesh(*dented, m_colliderData[i].permaVerts, collider->transform(), collision.contacts,
-                   force);
-        KeepAboveRestFloor(*dented, m_colliderData[i].permaVerts);
-        collider->SetSharedMesh(std::move(dented));
+        if (!current || !colliderDents_[i].Fits(*current)) continue;
+        Dent dent = DentIn(collider->transform(), *contact, push);
+        // A dented hull reaches no lower than the undamaged one did: the car keeps standing on
+        // its wheels instead of scraping along, or resting on, its own crumpled underside.
+        dent.floor = colliderFloors_[i];
+        const std::vector<Vector3>& rest = m_colliderData[i].permaVerts;
+        if (!colliderDents_[i].Plan(*current, rest, dent)) continue;
+        // The first dent gives the collider a mesh of its own; later ones reshape that, and the
+        // collider builds its shape again from the changed mesh.
+        std::shared_ptr<engine::Mesh>& own = dentedHulls_[i];
+        if (!own || collider->sharedMesh() != own) {
+            own = std::make_shared<engine::Mesh>(current->name);
+            own->SetVertices(current->vertices());
+            own->SetTriangles(current->triangles());
+            colliderDents_[i].Commit(*own);
+            collider->SetSharedMesh(own);
+        } else {
+            colliderDents_[i].Commit(*own);
+        }
     }
 
     if (body) body->SetCenterOfMass(centerOfMass);
 }
 
-void CarDamageCharp::DeformMesh(engine::Mesh& mesh, const std::vector<Vector3>& permaVerts,
-                                const engine::Transform& meshFrame,
-                                const std::vector<engine::ContactPoint>& contacts,
-                                const Vector3& force) {
-    if (!contacts.empty()) {
-        // Only the first contact point dents; one on a wheel leaves the mesh alone.
-        const engine::ContactPoint& contact = contacts.front();
-        if (OnWheel(contact)) return;
-        if (mesh.vertexCount() != permaVerts.size()) {
-            // Rest positions of another mesh would throw vertices anywhere.
-            engine::Log::Warning(gameObject().name() + ": mesh '" + mesh.name + "' has " +
-                                 std::to_string(mesh.vertexCount()) + " vertices, its rest " +
-                                 "shape " + std::to_string(permaVerts.size()) + "; not dented");
-            return;
-        }
-        const Vector3 point = meshFrame.InverseTransformPoint(contact.point);
-        const float radius = deformRadius;
-        const float radiusSquared = radius * radius;
-        engine::Random& random = engine().random();
-        std::vector<Vector3>& vertices = mesh.MutableVertices();
-        for (size_t k = 0; k < vertices.size(); ++k) {
-            Vector3& vertex = vertices[k];
-            const Vector3 offset = vertex - point;
-            const float distanceSquared = glm::dot(offset, offset);
-            if (!(distanceSquared < radiusSquared)) continue;  // most of the body: no square root
-            const float distance = std::sqrt(distanceSquared);
-            if (!(distance < radius)) continue;
-            vertex += force * ((radius - distance) / radius) + random.OnUnitSphere() * deformNoise;
-            vertex = ClampAround(vertex, permaVerts[k], maxDeform);
-        }
+Dent CarDamageCharp::DentIn(const engine::Transform& meshFrame, const engine::ContactPoint& contact,
+                            const Vector3& push) const {
+    Dent dent;
+    dent.point = meshFrame.InverseTransformPoint(contact.point);
+    // The push goes into the mesh's frame as it is, without turning it from the car's.
+    dent.push = push;
+    dent.radius = deformRadius;
+    dent.maxDeform = maxDeform;
+    return dent;
+}
+
+engine::Mesh* CarDamageCharp::DentableBody(size_t i) const {
+    engine::MeshFilter* filter = DeformMeshes[i].get();
+    engine::Mesh* mesh = filter ? filter->OwnMesh() : nullptr;
+    if (!mesh) return nullptr;
+    const std::vector<Vector3>& permaVerts = m_meshData[i].permaVerts;
+    if (mesh->vertexCount() != permaVerts.size() || !meshDents_[i].Fits(*mesh)) {
+        // Rest positions of another mesh would throw vertices anywhere.
+        engine::Log::Warning(gameObject().name() + ": mesh '" + mesh->name + "' has " +
+                             std::to_string(mesh->vertexCount()) + " vertices, its rest " +
+                             "shape " + std::to_string(permaVerts.size()) + "; not dented");
+        return nullptr;
     }
-    mesh.RecalculateNormals();
-    mesh.RecalculateBounds();
+    return mesh;
 }
 
 bool CarDamageCharp::DeformNode(size_t i, const engine::Matrix4& worldToCar,

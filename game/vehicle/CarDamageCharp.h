@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -10,6 +11,7 @@
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/physics/Rigidbody.h"
+#include "game/vehicle/CarDamageCharpDent.h"
 
 // The rest positions of one mesh's vertices, in that mesh's frame and vertex order.
 struct VertexData {
@@ -20,6 +22,10 @@ struct VertexData {
 // the listed body meshes and collision meshes along the impact, with a little random jitter,
 // never farther than maxDeform from where they started, and shifts and twists the listed loose
 // parts near the contacts. Dents add up over the car's life; a new car starts undamaged.
+//
+// A dent is one smooth bowl (DentableMesh): the jitter is drawn once per hit, not per vertex,
+// and fades with the push towards the rim, so neighbouring vertices move together, copies of a
+// vertex never part, and any number of hits leaves a dented car rather than a cloud of spikes.
 class CarDamageCharp : public engine::Component {
   public:
     float minForce = 1.0f;              // least relative speed that deforms anything
@@ -42,14 +48,19 @@ class CarDamageCharp : public engine::Component {
     void OnCollisionEnter(const engine::Collision& collision) override;
 
   private:
-    void DeformMesh(engine::Mesh& mesh, const std::vector<engine::Vector3>& permaVerts,
-                    const engine::Transform& meshFrame,
-                    const std::vector<engine::ContactPoint>& contacts,
-                    const engine::Vector3& force);
+    // The hit as one mesh sees it, in that mesh's frame.
+    Dent DentIn(const engine::Transform& meshFrame, const engine::ContactPoint& contact,
+                const engine::Vector3& push) const;
+    // The visible mesh i if it can be dented (it is the one its rest shape was taken from).
+    engine::Mesh* DentableBody(size_t i) const;
+    // Plans the dents of bodies_ at the largest share of the push that they all hold; that
+    // share, or 0 when none does.
+    float PlanBodyDents(const engine::ContactPoint& contact, const engine::Vector3& push);
     // Whether node i counts as handled for the rest of this hit.
     bool DeformNode(size_t i, const engine::Matrix4& worldToCar,
                     const engine::Vector3& contactPoint, const engine::Vector3& force);
-    void DeformColliderMeshes(const engine::Collision& collision, const engine::Vector3& force);
+    // Dents the collision meshes (none when contact is null), keeping the centre of mass.
+    void DeformColliderMeshes(const engine::ContactPoint* contact, const engine::Vector3& push);
 
     engine::Ref<engine::Rigidbody> body_;
     std::vector<VertexData> m_meshData;
@@ -57,6 +68,13 @@ class CarDamageCharp : public engine::Component {
     std::vector<engine::Vector3> m_permaNodes;
     std::vector<engine::Vector3> m_permaNodeAngles;
     std::vector<bool> m_nodeModified;
+
+    // Beside m_meshData and m_colliderData: each mesh prepared for denting.
+    std::vector<DentableMesh> meshDents_, colliderDents_;
+    std::vector<engine::Mesh*> bodies_;  // this hit's dentable visible meshes
+    std::vector<float> colliderFloors_;  // each hull's undamaged lowest point
+    // Each collider's own dented copy of its mesh, made at its first dent.
+    std::vector<std::shared_ptr<engine::Mesh>> dentedHulls_;
 };
 
 // A Transform's local rotation as angles in degrees, each in [0, 360): turned about Z first,

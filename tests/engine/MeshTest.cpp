@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -7,6 +9,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Mesh.h"
+#include "engine/core/MeshBuilders.h"
+#include "engine/core/MeshTopology.h"
 
 using namespace engine;
 
@@ -79,6 +83,8 @@ TEST(MeshTest, EverySetAndMutableAccessBumpsTheVersionAndReadsDoNot) {
     expectBump("SetVertices");
     mesh->MutableVertices()[0].y = 1.0f;
     expectBump("MutableVertices");
+    mesh->MutableNormals()[0] = Vector3(1, 0, 0);
+    expectBump("MutableNormals");
     mesh->RecalculateNormals();
     expectBump("RecalculateNormals");
     mesh->RecalculateBounds();
@@ -201,4 +207,68 @@ TEST(MeshTest, SubMeshesAreRangesOfOneIndexList) {
     EXPECT_EQ(mesh->SubMeshTriangles(2), (std::vector<uint32_t>{0, 2, 3}));
     EXPECT_TRUE(mesh->SubMeshTriangles(7).empty());
     EXPECT_EQ(mesh->triangleCount(), 2u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Topology: corners and the triangles that meet there
+
+// A flat-shaded box has each of its 8 corners three times, once per face.
+TEST(MeshTopologyTest, VerticesOnTheSameSpotShareACornerWithEveryTriangleThere) {
+    const auto box = MeshBuilders::Box({2, 1, 3});
+    const MeshTopology topology(*box);
+    ASSERT_EQ(box->vertexCount(), 24u);
+    EXPECT_EQ(topology.vertexCount(), 24u);
+    EXPECT_EQ(topology.cornerCount(), 8u);
+    EXPECT_EQ(topology.triangleCount(), box->triangleCount());
+    const auto& v = box->vertices();
+    const auto& t = box->triangles();
+    for (uint32_t corner = 0; corner < topology.cornerCount(); ++corner) {
+        const auto copies = topology.VerticesAt(corner);
+        ASSERT_EQ(copies.size(), 3u);
+        EXPECT_TRUE(std::is_sorted(copies.begin(), copies.end()));
+        std::set<uint32_t> expected;
+        for (uint32_t copy : copies) {
+            EXPECT_EQ(topology.CornerOf(copy), corner);
+            EXPECT_EQ(v[copy], v[copies[0]]);
+            for (size_t i = 0; i < t.size(); ++i) {
+                if (t[i] == copy) expected.insert(static_cast<uint32_t>(i / 3));
+            }
+        }
+        const auto around = topology.TrianglesAt(corner);
+        EXPECT_EQ(std::set<uint32_t>(around.begin(), around.end()), expected);
+        EXPECT_EQ(around.size(), expected.size());  // each once
+    }
+    // Corners are numbered by their lowest vertex.
+    EXPECT_EQ(topology.CornerOf(0), 0u);
+}
+
+TEST(MeshTopologyTest, OnlyVerticesWithinTheToleranceOnEveryAxisShareACorner) {
+    auto mesh = std::make_shared<Mesh>("near");
+    mesh->SetVertices({{0, 0, 0}, {5e-6f, -5e-6f, 0}, {0, 0, 1e-3f}, {1, 0, 0}, {1, 2e-5f, 0}});
+    mesh->SetTriangles({0, 3, 2, 1, 4, 2});
+    const MeshTopology topology(*mesh);
+    EXPECT_EQ(topology.cornerCount(), 4u);
+    EXPECT_EQ(topology.CornerOf(1), topology.CornerOf(0));
+    EXPECT_NE(topology.CornerOf(2), topology.CornerOf(0));
+    EXPECT_NE(topology.CornerOf(4), topology.CornerOf(3));
+    EXPECT_EQ(MeshTopology(*mesh, 1e-4f).cornerCount(), 3u);
+}
+
+// After a few vertices moved, the normals made again from the face normals where they changed
+// are those RecalculateNormals makes, on smooth and on flat-shaded meshes.
+TEST(MeshTopologyTest, NormalsFromFaceNormalsMatchRecalculateNormals) {
+    for (const auto& mesh : {MeshBuilders::Sphere(1.0f, 6, 10), MeshBuilders::Box({1, 2, 3})}) {
+        const MeshTopology topology(*mesh);
+        std::vector<Vector3>& v = mesh->MutableVertices();
+        for (size_t k = 0; k < v.size(); k += 3) v[k] *= 1.0f + 0.1f * static_cast<float>(k % 7);
+        mesh->RecalculateNormals();
+        const auto& t = mesh->triangles();
+        std::vector<Vector3> faces;
+        for (size_t i = 0; i + 2 < t.size(); i += 3) {
+            faces.push_back(glm::cross(v[t[i + 1]] - v[t[i]], v[t[i + 2]] - v[t[i]]));
+        }
+        for (uint32_t k = 0; k < mesh->vertexCount(); ++k) {
+            ExpectNear(topology.NormalOf(k, faces), mesh->normals()[k], 1e-6f);
+        }
+    }
 }

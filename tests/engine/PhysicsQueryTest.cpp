@@ -137,6 +137,33 @@ TEST_F(Corridor, SphereCastAndOverlapSphere) {
     EXPECT_EQ(world.OverlapSphere(Vector3(0, 0.2f, 4.8f), 0.5f, found), 2);  // wall and ground
 }
 
+TEST_F(Corridor, SphereCastAllFindsEveryColliderTheBallTouchesNearestFirst) {
+    std::vector<RaycastHit> hits;
+    // Down the corridor: both walls, the near one first.
+    ASSERT_EQ(world.SphereCastAll(Vector3(1.8f, 1.0f, 0), 0.5f, Vector3(0, 0, 1), 100.0f, hits), 2);
+    EXPECT_EQ(hits[0].gameObject(), nearWall);
+    EXPECT_EQ(hits[1].gameObject(), farWall);
+    EXPECT_NEAR(hits[0].distance, 4.5f, 0.02f);
+    EXPECT_NEAR(hits[0].point.z, 5.0f, 0.02f);
+    EXPECT_NEAR(hits[0].normal.z, -1.0f, 0.02f);
+    EXPECT_NEAR(hits[1].distance, 9.5f, 0.02f);
+
+    // Short of the far wall it stops there; beside the walls it touches nothing; and the body
+    // a query ignores is not seen.
+    EXPECT_EQ(world.SphereCastAll(Vector3(0, 1.5f, 0), 0.4f, Vector3(0, 0, 1), 8.0f, hits), 1);
+    EXPECT_EQ(hits[0].gameObject(), nearWall);
+    EXPECT_EQ(world.SphereCastAll(Vector3(2.6f, 1.5f, 0), 0.5f, Vector3(0, 0, 1), 100.0f, hits), 0);
+    GameObject* car = Ball("car", Vector3(0, 1.5f, 2.5f), 0.5f);
+    car->GetComponent<Rigidbody>()->SetUseGravity(false);
+    QueryFilter ownSweep;
+    ownSweep.ignoreBody = car->GetComponent<Rigidbody>();
+    EXPECT_EQ(world.SphereCastAll(Vector3(0, 1.5f, 0), 0.4f, Vector3(0, 0, 1), 8.0f, hits), 2);
+    EXPECT_EQ(hits[0].gameObject(), car);
+    EXPECT_EQ(
+        world.SphereCastAll(Vector3(0, 1.5f, 0), 0.4f, Vector3(0, 0, 1), 8.0f, hits, ownSweep), 1);
+    EXPECT_EQ(hits[0].gameObject(), nearWall);
+}
+
 // --- Mesh colliders ----------------------------------------------------------------------------
 
 namespace {

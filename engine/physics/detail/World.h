@@ -156,6 +156,8 @@ class World {
                    std::vector<RaycastHit>& hits, const QueryFilter& filter);
     bool SphereCast(const Vector3& origin, float radius, const Vector3& direction,
                     float maxDistance, RaycastHit& hit, const QueryFilter& filter);
+    int SphereCastAll(const Vector3& origin, float radius, const Vector3& direction,
+                      float maxDistance, std::vector<RaycastHit>& hits, const QueryFilter& filter);
     int OverlapSphere(const Vector3& center, float radius, std::vector<Collider*>& results,
                       const QueryFilter& filter);
 

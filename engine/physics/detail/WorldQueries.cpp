@@ -92,6 +92,29 @@ struct ClosestSweep : btCollisionWorld::ClosestConvexResultCallback {
     Collider* collider = nullptr;
 };
 
+struct AllSweep : btCollisionWorld::ConvexResultCallback {
+    AllSweep(const World& w, const QueryFilter& f, float length, std::vector<RaycastHit>& out)
+        : world(w), filter(f), maxDistance(length), hits(out) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return world.PassesQuery(*static_cast<btCollisionObject*>(proxy->m_clientObject), filter);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool inWorldSpace) override {
+        Collider* c = world.ColliderOf(*r.m_hitCollisionObject, ChildIndex(r.m_localShapeInfo));
+        if (!c || !OnMask(*c, filter.layerMask)) return m_closestHitFraction;
+        const btVector3 normal =
+            inWorldSpace
+                ? r.m_hitNormalLocal
+                : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        // A convex result's point is in world space already.
+        hits.push_back(MakeHit(c, r.m_hitPointLocal, normal, r.m_hitFraction * maxDistance));
+        return m_closestHitFraction;  // keep going: every hit counts
+    }
+    const World& world;
+    const QueryFilter& filter;
+    float maxDistance;
+    std::vector<RaycastHit>& hits;
+};
+
 struct Overlap : btCollisionWorld::ContactResultCallback {
     Overlap(const World& w, const QueryFilter& f, const btCollisionObject& q,
             std::vector<Collider*>& out)
@@ -205,6 +228,24 @@ bool World::SphereCast(const Vector3& origin, float radius, const Vector3& direc
     hit = MakeHit(callback.collider, callback.m_hitPointWorld, callback.m_hitNormalWorld,
                   callback.m_closestHitFraction * length);
     return true;
+}
+
+int World::SphereCastAll(const Vector3& origin, float radius, const Vector3& direction,
+                         float maxDistance, std::vector<RaycastHit>& hits,
+                         const QueryFilter& filter) {
+    hits.clear();
+    btVector3 from, to;
+    float length = 0.0f;
+    if (!(radius > 0.0f) || !RayEnds(origin, direction, maxDistance, from, to, length)) return 0;
+    UpdateAabbsIfStale();
+    btSphereShape ball(radius);
+    AllSweep callback(*this, filter, length, hits);
+    const btQuaternion still = btQuaternion::getIdentity();
+    dynamics_->convexSweepTest(&ball, btTransform(still, from), btTransform(still, to), callback);
+    std::stable_sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) {
+        return a.distance < b.distance;
+    });
+    return static_cast<int>(hits.size());
 }
 
 int World::OverlapSphere(const Vector3& center, float radius, std::vector<Collider*>& results,

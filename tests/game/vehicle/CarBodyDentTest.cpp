@@ -13,6 +13,7 @@
 #include "game/vehicle/CarControl.h"
 #include "game/vehicle/CarDamageCharp.h"
 #include "tests/game/vehicle/CarTestSupport.h"
+#include "tests/game/vehicle/CarWreckSupport.h"
 
 using namespace engine;
 using cartest::CarWorld;
@@ -143,3 +144,64 @@ TEST_F(CarBodyDentTest, InTheGarageAHitNearTheHoodShiftsItWithinMaxDeform) {
     EXPECT_GT(moved, 0.3f);
     EXPECT_LE(moved, damage->maxDeform + 1e-4f);
 }
+
+// ---------------------------------------------------------------------------------------------
+// However often and however hard it is struck, from every side, a car is dented, not spiked:
+// the body, trim and panels stay closed, smooth surfaces within maxDeform of their shape, the
+// panels keep lying on the body, and the hull stays within maxDeform and above its floor.
+
+struct WreckCase {
+    int hits;
+    wreck::Strength strength;
+    const char* name;
+};
+
+void PrintTo(const WreckCase& c, std::ostream* out) {
+    *out << c.hits << " " << c.name;
+}
+
+class CarWreckTest : public CarBodyDentTest, public ::testing::WithParamInterface<WreckCase> {};
+
+TEST_P(CarWreckTest, StaysADentedCarWithinMaxDeform) {
+    const WreckCase c = GetParam();
+    GameObject* car = SpawnIn(cartest::kRaceScene);
+    ASSERT_NE(car, nullptr);
+    auto* damage = car->GetComponent<CarDamageCharp>();
+    std::vector<std::vector<Vector3>> rest;
+    for (const auto& filter : damage->DeformMeshes) rest.push_back(filter->mesh->vertices());
+    const std::vector<Vector3> hullRest = CarAssets::Of(1).body.hull->vertices();
+    float floor = 1e9f;
+    for (const Vector3& v : hullRest) floor = std::min(floor, v.y);
+
+    wreck::HitsAllRound blows(static_cast<uint32_t>(c.hits) * 7u + 1u, c.strength);
+    for (int i = 0; i < c.hits; ++i) ASSERT_TRUE(blows.Strike(*damage, *wall));
+
+    const float limit = damage->maxDeform + 1e-4f;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        const MeshFilter& part = *damage->DeformMeshes[i];
+        SCOPED_TRACE(part.gameObject().name());
+        const wreck::Shape shape = wreck::Measure(*part.mesh, rest[i]);
+        EXPECT_LE(shape.farthest, limit);
+        EXPECT_GE(shape.leastStretch, 0.25f);
+        EXPECT_LE(shape.mostStretch, 2.5f);
+        EXPECT_EQ(shape.folded, 0);
+        EXPECT_EQ(shape.seamGap, 0.0f);
+        if (i > 0) {
+            EXPECT_LT(wreck::PanelDrift(*damage->DeformMeshes[0], rest[0], part, rest[i]), 0.06f);
+        }
+    }
+    EXPECT_GT(wreck::Measure(*damage->DeformMeshes[0]->mesh, rest[0]).farthest, 0.01f);
+    const Mesh& hull = *damage->DeformColliders[0]->sharedMesh();
+    EXPECT_LE(wreck::Measure(hull, hullRest).farthest, limit);
+    EXPECT_GE(hull.bounds().min().y, floor - 1e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CarBodyDent, CarWreckTest,
+    ::testing::Values(
+        WreckCase{1, wreck::kCrashes, "crashes"}, WreckCase{1, wreck::kWrecks, "wrecks"},
+        WreckCase{10, wreck::kScrapes, "scrapes"}, WreckCase{10, wreck::kCrashes, "crashes"},
+        WreckCase{10, wreck::kWrecks, "wrecks"}, WreckCase{40, wreck::kCrashes, "crashes"},
+        WreckCase{40, wreck::kWrecks, "wrecks"}, WreckCase{100, wreck::kScrapes, "scrapes"},
+        WreckCase{100, wreck::kCrashes, "crashes"}, WreckCase{100, wreck::kWrecks, "wrecks"}),
+    [](const auto& info) { return std::to_string(info.param.hits) + "_" + info.param.name; });

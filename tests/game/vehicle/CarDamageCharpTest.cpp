@@ -19,6 +19,7 @@
 #include "engine/physics/SphereCollider.h"
 #include "engine/vehicle/WheelCollider.h"
 #include "game/vehicle/CarDamageCharp.h"
+#include "tests/game/vehicle/CarWreckSupport.h"
 
 using namespace engine;
 
@@ -249,23 +250,31 @@ TEST_F(CarDamageCharpTest, ADentedHullNeverReachesBelowItsUndamagedFloor) {
     EXPECT_GT(Farthest(hullNow, hullAsset->vertices()), 0.2f);  // it did dent, only not down
 }
 
-TEST_F(CarDamageCharpTest, AVertexAtDeformRadiusStaysAndOneJustInsideMovesByAboutTheJitter) {
+// The rim of a dent meets the untouched body without a step: a vertex at deformRadius stays,
+// and one just inside moves by the push (impact and jitter) times the falloff there, which is
+// almost nothing.
+TEST_F(CarDamageCharpTest, AVertexAtDeformRadiusStaysAndOneJustInsideBarelyMoves) {
     auto edge = std::make_shared<Mesh>("edge");
     edge->SetVertices({{1, 0, 0}, {0, 0, -1}, {0.999f, 0, 0}, {0, 0, 3}});
     edge->SetTriangles({0, 1, 2, 1, 2, 3});
     panelAsset = edge;
     Build([](CarDamageCharp& d) { d.DeformColliders.clear(); });
-    // Straight on, hard: an impact of 1 unit, which at the very edge is a thousandth of that.
-    Strike({0, 0, -100}, {Middle()});
+    // Straight on: an impact of 0.3, within maxDeform. The hit draws its jitter once.
+    engine.random().Seed(9);
+    Random replay(9);
+    const Vector3 push = Vector3(0, 0, -0.3f) + replay.OnUnitSphere() * damage->deformNoise;
+    Strike({0, 0, -30}, {Middle()});
     const auto& now = panel->mesh->vertices();
     EXPECT_EQ(now[0], Vector3(1, 0, 0));
     EXPECT_EQ(now[1], Vector3(0, 0, -1));
     EXPECT_EQ(now[3], Vector3(0, 0, 3));
-    const float moved = glm::length(now[2] - Vector3(0.999f, 0, 0));
-    EXPECT_NEAR(moved, damage->deformNoise, 0.0011f);
+    const Vector3 moved = now[2] - Vector3(0.999f, 0, 0);
+    EXPECT_GT(glm::length(moved), 0.0f);
+    EXPECT_LT(glm::length(moved), 1e-5f);
+    EXPECT_NEAR(glm::length(moved - push * DentFalloff(0.999f)), 0.0f, 2e-7f);
 }
 
-TEST_F(CarDamageCharpTest, TheImpactPushesInTheCarsFrameAndFadesWithDistance) {
+TEST_F(CarDamageCharpTest, TheImpactPushesInTheCarsFrameAndFadesSmoothlyWithDistance) {
     Build([](CarDamageCharp& d) {
         d.deformNoise = 0.0f;
         d.DeformNodes.clear();
@@ -277,20 +286,140 @@ TEST_F(CarDamageCharpTest, TheImpactPushesInTheCarsFrameAndFadesWithDistance) {
     Strike({20, -20, 0}, {OnHull(contact)});
 
     // The vertex at the contact takes the whole impact, 0.1 × 0.1 of the relative velocity;
-    // one 0.4 away takes 0.6 of it.
+    // one 0.4 away takes (1 - 0.4²)² of it, and one 0.8 away (1 - 0.8²)².
     const auto& now = panel->mesh->vertices();
     const auto& rest = panelAsset->vertices();
+    const Vector3 impact(0, -0.2f, 0.2f);
     const size_t middle = 10 * 21 + 10;
     ASSERT_LT(glm::length(rest[middle]), 1e-5f);
-    EXPECT_NEAR(glm::length(now[middle] - Vector3(0, -0.2f, 0.2f)), 0.0f, 1e-5f);
-    const size_t aside = middle + 2;
-    ASSERT_NEAR(glm::length(rest[aside]), 0.4f, 1e-5f);
-    EXPECT_NEAR(glm::length(now[aside] - rest[aside] - Vector3(0, -0.12f, 0.12f)), 0.0f, 1e-5f);
+    EXPECT_NEAR(glm::length(now[middle] - impact), 0.0f, 1e-5f);
+    struct Aside {
+        size_t index;
+        float distance, share;
+    };
+    for (const Aside& aside :
+         {Aside{middle + 2, 0.4f, 0.7056f}, Aside{middle + 4, 0.8f, 0.1296f}}) {
+        ASSERT_NEAR(glm::length(rest[aside.index]), aside.distance, 1e-5f);
+        EXPECT_NEAR(DentFalloff(aside.distance), aside.share, 1e-6f);
+        EXPECT_NEAR(glm::length(now[aside.index] - rest[aside.index] - impact * aside.share), 0.0f,
+                    1e-5f)
+            << aside.distance;
+    }
     // Normals and bounds follow the dent.
     EXPECT_NEAR(panel->mesh->bounds().min().y, -0.2f, 1e-5f);
     float lowestUp = 1.0f;
     for (const Vector3& n : panel->mesh->normals()) lowestUp = std::min(lowestUp, n.y);
     EXPECT_LT(lowestUp, 0.99f);
+}
+
+// Blows piled on one spot, each where the dented surface now is, deepen it to maxDeform and no
+// further, into a smooth bowl: nowhere deeper than maxDeform times the falloff at that distance,
+// shallower the farther out, and no edge squashed or torn.
+TEST_F(CarDamageCharpTest, BlowsPiledOnOneSpotDeepenItIntoASmoothBowlNotACliff) {
+    Build([](CarDamageCharp& d) {
+        d.deformNoise = 0.0f;
+        d.DeformNodes.clear();
+    });
+    const size_t middle = 10 * 21 + 10;
+    for (int i = 0; i < 50; ++i) {
+        const Vector3 at = panel->transform().TransformPoint(panel->mesh->vertices()[middle]);
+        Strike({0, -40, 0}, {OnHull(at)});
+    }
+    const auto& now = panel->mesh->vertices();
+    const auto& rest = panelAsset->vertices();
+    const float deepest = rest[middle].y - now[middle].y;
+    EXPECT_NEAR(deepest, damage->maxDeform, 1e-3f);
+    float previous = deepest;
+    for (size_t k = middle + 1; k < middle + 11; ++k) {  // along the row outwards
+        const float depth = rest[k].y - now[k].y;
+        const float distance = glm::length(rest[k] - rest[middle]);
+        EXPECT_LE(depth, damage->maxDeform * DentFalloff(distance) + 1e-4f) << distance;
+        EXPECT_LE(depth, previous + 1e-6f) << distance;
+        previous = depth;
+    }
+    EXPECT_GT(rest[middle + 3].y - now[middle + 3].y, 0.1f);  // a bowl, not a pit
+    const wreck::Shape shape = wreck::Measure(*panel->mesh, rest);
+    EXPECT_GE(shape.leastStretch, 0.25f);
+    EXPECT_LE(shape.mostStretch, 2.5f);
+    EXPECT_EQ(shape.folded, 0);
+}
+
+// A box is shaded flat: each of its corners is three vertices, one per face. However it is
+// struck, the three move as one and the box stays closed.
+TEST_F(CarDamageCharpTest, CopiesOfAVertexMoveAsOneSoSeamsStayShut) {
+    panelAsset = MeshBuilders::Box({1.6f, 0.8f, 2.4f});
+    Build([](CarDamageCharp& d) { d.DeformColliders.clear(); });
+    const std::vector<Vector3> rest = panelAsset->vertices();
+    std::mt19937 draw(4);
+    std::uniform_real_distribution<float> across(-1.0f, 1.0f);
+    for (int i = 0; i < 40; ++i) {
+        const Vector3 side = glm::normalize(Vector3(across(draw), across(draw), across(draw)));
+        const Vector3 at = panel->transform().TransformPoint(side * 0.8f);
+        Strike(-side * 30.0f, {OnHull(at)});
+    }
+    const wreck::Shape shape = wreck::Measure(*panel->mesh, rest);
+    EXPECT_GT(shape.farthest, 0.2f);
+    EXPECT_EQ(shape.seamGap, 0.0f);
+    EXPECT_EQ(shape.folded, 0);
+}
+
+// A sideways blow so hard that the panel, pushed along itself, would be squashed to under a
+// quarter of its length is taken in part: the largest share of its push (a half, a quarter,
+// an eighth) that leaves every edge at least a quarter long. The hull takes the same share, so
+// body and hull keep the same shape.
+TEST_F(CarDamageCharpTest, ABlowTheBodyCannotTakeWholeIsTakenInPartByBodyAndHullAlike) {
+    Build([](CarDamageCharp& d) {
+        d.deformNoise = 0.0f;
+        d.DeformNodes.clear();
+    });
+    // Between two columns of the panel, so that one cell spans the steepest part of the dent.
+    const Vector3 contact(0.1f, 0.5f, 0.0f);
+    Strike({100, 0, 0}, {OnHull(contact)});
+
+    const float share = 0.25f;
+    const Vector3 push(1, 0, 0);  // 0.01 of the relative velocity
+    const auto& now = panel->mesh->vertices();
+    const auto& rest = panelAsset->vertices();
+    const Vector3 point = panel->transform().InverseTransformPoint(contact);
+    for (size_t k = 0; k < rest.size(); ++k) {
+        const Vector3 expected = push * share * DentFalloff(glm::length(rest[k] - point));
+        ASSERT_NEAR(glm::length(now[k] - rest[k] - expected), 0.0f, 1e-5f) << k;
+    }
+    EXPECT_GE(wreck::Measure(*panel->mesh, rest).leastStretch, 0.25f);
+    // The hull's top, 0.1 from the contact.
+    const auto& hullNow = hull->sharedMesh()->vertices();
+    const auto& hullRest = hullAsset->vertices();
+    size_t top = 0;
+    for (size_t k = 0; k < hullRest.size(); ++k) {
+        if (hullRest[k].y > hullRest[top].y) top = k;
+    }
+    EXPECT_NEAR(glm::length(hullNow[top] - hullRest[top] - push * share * DentFalloff(0.1f)), 0.0f,
+                1e-5f);
+}
+
+// The hull is copied once, at the first dent, and reshaped in place after that; the physics
+// world collides with the dented shape from the next step on.
+TEST_F(CarDamageCharpTest, TheHullIsCopiedOnceThenReshapedAndCollidedWithAsDented) {
+    Build([](CarDamageCharp& d) { d.deformNoise = 0.0f; });
+    engine.Frame(0.02f);
+    auto topSeen = [&] {
+        RaycastHit hit;
+        EXPECT_TRUE(world.Raycast({0, 5, 0}, {0, -1, 0}, 10.0f, hit));
+        return hit.point.y;
+    };
+    const float before = topSeen();
+    EXPECT_NEAR(before, 0.5f, 0.05f);
+
+    Strike({0, -40, 0}, {Middle()});
+    const Mesh* copy = hull->sharedMesh().get();
+    ASSERT_NE(copy, hullAsset.get());
+    const uint64_t version = copy->version();
+    Strike({0, -40, 0}, {OnHull({0.3f, 0.4f, 0.0f})});
+    EXPECT_EQ(hull->sharedMesh().get(), copy);
+    EXPECT_GT(copy->version(), version);
+
+    engine.Frame(0.02f);
+    EXPECT_LT(topSeen(), before - 0.1f);
 }
 
 // ---------------------------------------------------------------------------------------------
