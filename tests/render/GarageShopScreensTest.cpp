@@ -21,11 +21,10 @@ int ChangedPixels(const FrameCapture& before, const FrameCapture& after, const W
     int changed = 0;
     const Vector2 drawable = window.drawableSize();
     const CanvasFit fit = FitCanvas(static_cast<int>(drawable.x), static_cast<int>(drawable.y));
-    const int x0 = static_cast<int>(fit.offset.x + rect.x * fit.scale);
-    const int x1 = static_cast<int>(fit.offset.x + (rect.x + rect.width) * fit.scale);
-    const int y0 = static_cast<int>(fit.offset.y +
-                                    (Canvas::kReferenceHeight - rect.y - rect.height) * fit.scale);
-    const int y1 = static_cast<int>(fit.offset.y + (Canvas::kReferenceHeight - rect.y) * fit.scale);
+    const int x0 = static_cast<int>(rect.x * fit.scale);
+    const int x1 = static_cast<int>((rect.x + rect.width) * fit.scale);
+    const int y0 = static_cast<int>((fit.size.y - rect.y - rect.height) * fit.scale);
+    const int y1 = static_cast<int>((fit.size.y - rect.y) * fit.scale);
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
             const Color a = before.At(x, y), b = after.At(x, y);
