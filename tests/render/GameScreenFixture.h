@@ -49,9 +49,16 @@ inline bool IsAccent(engine::Color c) {
 // The whole game in an offscreen window, started at its boot scene on an empty store.
 class GameScreenTest : public ::testing::Test {
   protected:
-    void SetUp() override {
+    void SetUp() override { Open(1280, 720); }
+    void TearDown() override { Close(); }
+
+    // Starts the game afresh in a window of that size.
+    void Open(int width, int height) {
+        Close();
         engine::WindowOptions options;
         options.offscreen = true;
+        options.width = width;
+        options.height = height;
         std::string error;
         window = engine::Window::Open(options, error);
         ASSERT_TRUE(window) << error;
@@ -67,9 +74,10 @@ class GameScreenTest : public ::testing::Test {
         ASSERT_TRUE(render->ready()) << render->error();
         engine->scenes().LoadScene("boot");
     }
-    void TearDown() override {
+    void Close() {
         engine.reset();
         window.reset();
+        spritesVersion = 0;
     }
 
     engine::FrameCapture Capture() {

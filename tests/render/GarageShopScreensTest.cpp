@@ -193,9 +193,10 @@ TEST_F(GarageShopScreensTest, EveryTuningViewpointKeepsTheCarInView) {
         Frames(1);
         const FrameCapture empty = Capture();
         g.currentVehicle->SetActive(true);
-        // The part in view fills the screen between the tuning panel and the car's figures.
+        // The part in view fills the screen between the tuning panel and the car's figures
+        // (drawn at full resolution: its outline is no longer widened by upscaling).
         const Rect middle = MiddleOfScreen(640.0f, 1440.0f);
-        EXPECT_GT(Changed(view, empty, middle), PixelArea(middle) / 3);
+        EXPECT_GT(Changed(view, empty, middle), PixelArea(middle) * 3 / 10);
     }
 }
 
