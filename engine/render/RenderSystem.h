@@ -36,7 +36,7 @@ public:
     static constexpr Color kSkyBottom{0.20f, 0.23f, 0.32f, 1};
 
     // When the renderer cannot be set up (a shader the driver refuses), ready() is false, the
-    // reason is logged and in error(), and frames show only the bars and sky. Without the world
+    // reason is logged and in error(), and frames show only the sky. Without the world
     // renderer (world() nullptr, logged) the UI still draws over the plain sky.
     RenderSystem(Engine& engine, Window& window);
     ~RenderSystem() override;
