@@ -1,5 +1,5 @@
 // The garage as the player sees it, drawn offscreen at 1280×720 at each quality level:
-// wall time per frame (frames per second as items) and CPU time per frame.
+// wall time per frame, drawing finished (frames per second as items), and CPU time per frame.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/OffscreenGame.h"
@@ -13,10 +13,10 @@ void BM_GarageFrame(benchmark::State& state) {
     engine::Engine& engine = game.Start();
     engine::QualitySettings& quality = game.services.quality;
     engine.scenes().LoadScene("garage");
-    for (int i = 0; i < 30; ++i) engine.Frame(1.0f / 60.0f);  // fades done, caches warm
+    for (int i = 0; i < 30; ++i) game.Frame();  // fades done, caches warm
     quality.SetQualityLevel(static_cast<int>(state.range(0)));
-    engine.Frame(1.0f / 60.0f);
-    for (auto _ : state) engine.Frame(1.0f / 60.0f);
+    game.Frame();
+    for (auto _ : state) game.Frame();
     state.SetLabel(quality.current().name);
     state.SetItemsProcessed(state.iterations());
 }

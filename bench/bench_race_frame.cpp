@@ -1,6 +1,7 @@
 // A race as the player sees it: the first lap track with the player's car and four computer
 // cars driving, the chase camera behind the player, drawn offscreen at 1280×720 at each quality
-// level. Wall time per frame (frames per second as items) and CPU time per frame.
+// level. Wall time per frame, drawing finished (frames per second as items), and CPU time per
+// frame.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/OffscreenGame.h"
@@ -25,8 +26,8 @@ void BM_RaceFrame(benchmark::State& state) {
     // Past the countdown and the camera flight: the cars are racing, the caches warm.
     for (int i = 0; i < 7 * 60; ++i) engine.Frame(kFrame);
     quality.SetQualityLevel(static_cast<int>(state.range(0)));
-    engine.Frame(kFrame);
-    for (auto _ : state) engine.Frame(kFrame);
+    game.Frame();
+    for (auto _ : state) game.Frame();
     state.SetLabel(quality.current().name);
     state.SetItemsProcessed(state.iterations());
 }

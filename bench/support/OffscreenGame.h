@@ -53,6 +53,13 @@ struct OffscreenGame {
         engine->AddSystem<engine::RenderSystem>(*engine, *window);
         return *engine;
     }
+    // One frame of 1/60 s, waited for to the end: Mesa's software renderer draws lazily, and an
+    // offscreen window's swap does not make it finish (the next frame's clear would drop
+    // what it never drew), so without glFinish only the passes read back were counted.
+    void Frame() {
+        engine->Frame(1.0f / 60.0f);
+        glFinish();
+    }
     ~OffscreenGame() {
         engine.reset();
         window.reset();

@@ -10,6 +10,9 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #endif
+#ifdef RUSTWING_HAS_ALSA
+#include <alsa/error.h>
+#endif
 
 namespace engine {
 
@@ -66,6 +69,19 @@ float Interpolate(const AudioClip& clip, double position, int channel, bool loop
     const float c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
     const float c3 = 0.5f * (y3 - y0) + 1.5f * (y1 - y2);
     return ((c3 * t + c2) * t + c1) * t + y1;
+}
+
+#ifdef RUSTWING_HAS_ALSA
+// alsa-lib prints every step of a failed device search to stderr; the game says in one line of
+// its own when there is no sound output, so the library's lines are only noise.
+void IgnoreAlsaError(const char* /*file*/, int /*line*/, const char* /*function*/, int /*err*/,
+                     const char* /*format*/, ...) {}
+#endif
+
+void QuietenSoundLibraries() {
+#ifdef RUSTWING_HAS_ALSA
+    snd_lib_error_set_handler(IgnoreAlsaError);
+#endif
 }
 
 int16_t ToPcm(float value) {
@@ -163,6 +179,7 @@ struct MixerAudioDevice::Channels {
 };
 
 std::unique_ptr<MixerAudioDevice> MixerAudioDevice::Open(std::string& error) {
+    QuietenSoundLibraries();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = SDL_GetError();
         return nullptr;

@@ -8,10 +8,10 @@ namespace engine {
 
 QualitySettings::QualitySettings()
     : levels{
-          {"Fastest", 0.5f, 0, 0, 0.25f},
-          {"Fast", 0.75f, 0, 0, 0.5f},
-          {"Good", 1.0f, 1024, 2, 0.75f},
-          {"Beautiful", 1.0f, 2048, 4, 1.0f},
+          {"Fastest", 1.0f, 0, 0, 0.25f, true},
+          {"Fast", 1.0f, 0, 0, 0.5f, true},
+          {"Good", 1.0f, 1024, 2, 0.75f, false},
+          {"Beautiful", 1.0f, 2048, 4, 1.0f, false},
       },
       level_(2) {}
 

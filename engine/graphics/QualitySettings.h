@@ -17,9 +17,14 @@ class QualitySettings {
         int shadowResolution = 0;  // shadow map size; 0 = no shadows
         int antiAliasing = 0;      // samples: 0, 2 or 4
         float particleDensity = 1.0f;
+        // A cheap edge-smoothing pass over the finished picture instead of multisampling: one
+        // full-screen pass, for levels that draw without samples.
+        bool smoothEdges = false;
     };
 
-    // Starts with "Fastest", "Fast", "Good", "Beautiful", at "Good".
+    // Starts with "Fastest", "Fast", "Good", "Beautiful", at "Good". Every level draws at the
+    // window's full resolution; the two lowest smooth their edges in one pass instead of
+    // multisampling.
     QualitySettings();
 
     // Edit with care: call LevelsChanged afterwards.

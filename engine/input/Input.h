@@ -13,7 +13,7 @@
 namespace engine {
 
 // One press, drag step or release of a pointer. A touch and a mouse button are the same pointer.
-// The position is in canvas units (origin bottom-left, 1920×1080).
+// The position is in canvas units (origin bottom-left; 1920×1080 at 16:9, see FitCanvas).
 struct PointerEvent {
     enum class Type { Down, Move, Up } type = Type::Down;
     Vector2 position{0.0f, 0.0f};

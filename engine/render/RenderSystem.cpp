@@ -3,7 +3,6 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include <cmath>
 #include <cstring>
 
 #include "engine/core/Log.h"
@@ -20,6 +19,8 @@ Color FrameCapture::At(int x, int y) const {
 }
 
 RenderSystem::RenderSystem(Engine& engine, Window& window) : engine_(engine), window_(window) {
+    FollowWindowSize();
+    engine_.Provide<CanvasScreen>(&screen_);
     sky_ = SkyGradient::Create(window.api(), error_);
     if (sky_) ui_ = UiRenderer::Create(window.api(), error_);
     if (!ui_) {
@@ -34,45 +35,39 @@ RenderSystem::RenderSystem(Engine& engine, Window& window) : engine_(engine), wi
     }
 }
 
-RenderSystem::~RenderSystem() = default;
+RenderSystem::~RenderSystem() {
+    if (engine_.Get<CanvasScreen>() == &screen_) engine_.Provide<CanvasScreen>(nullptr);
+}
 
-RenderSystem::Viewport RenderSystem::CanvasViewport(int framebufferWidth, int framebufferHeight) {
-    const CanvasFit fit = FitCanvas(framebufferWidth, framebufferHeight);
-    // FitCanvas measures from the top; GL counts rows from the bottom. The bars are equal, so
-    // the rounded offsets give the same picture either way up.
-    Viewport viewport;
-    viewport.x = static_cast<int>(std::lround(fit.offset.x));
-    viewport.y = static_cast<int>(std::lround(fit.offset.y));
-    viewport.width = static_cast<int>(std::lround(Canvas::kReferenceWidth * fit.scale));
-    viewport.height = static_cast<int>(std::lround(Canvas::kReferenceHeight * fit.scale));
-    return viewport;
+void RenderSystem::FollowWindowSize() {
+    const Vector2 size = window_.size();
+    screen_.SetWindowSize(static_cast<int>(size.x), static_cast<int>(size.y));
 }
 
 void RenderSystem::DrawFrame() {
     const Vector2 drawable = window_.drawableSize();
     const int width = static_cast<int>(drawable.x), height = static_cast<int>(drawable.y);
     if (width <= 0 || height <= 0) return;
+    FollowWindowSize();
 
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_DITHER);
     glViewport(0, 0, width, height);
-    glClearColor(kLetterboxColor.r, kLetterboxColor.g, kLetterboxColor.b, 1);
+    glClearColor(kSkyBottom.r, kSkyBottom.g, kSkyBottom.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
-    const Viewport canvas = CanvasViewport(width, height);
-    if (canvas.width <= 0 || canvas.height <= 0) return;
-    glViewport(canvas.x, canvas.y, canvas.width, canvas.height);
-    glScissor(canvas.x, canvas.y, canvas.width, canvas.height);
+    glScissor(0, 0, width, height);
     glEnable(GL_SCISSOR_TEST);
     const Camera* camera = world_ ? Camera::main(engine_) : nullptr;
     if (camera) {
-        world_->Draw(engine_, *camera, {canvas.x, canvas.y, canvas.width, canvas.height},
-                     &ui_->sprites(), ui_->text());
+        world_->Draw(engine_, *camera, {0, 0, width, height}, &ui_->sprites(), ui_->text());
     } else if (sky_) {
         sky_->Draw(kSkyBottom, kSkyTop);
     }
     if (ui_) {
-        ui_->Draw(engine_, static_cast<float>(canvas.width) / Canvas::kReferenceWidth);
+        // Window points and framebuffer pixels have the same shape; only the density differs.
+        const Vector2 canvasSize = screen_.fit().size;
+        ui_->Draw(engine_, canvasSize, static_cast<float>(width) / canvasSize.x);
     }
     glDisable(GL_SCISSOR_TEST);
 }

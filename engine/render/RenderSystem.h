@@ -12,6 +12,7 @@
 #include "engine/render/UiRenderer.h"
 #include "engine/render/Window.h"
 #include "engine/render/WorldRenderer.h"
+#include "engine/ui/Canvas.h"
 
 namespace engine {
 
@@ -25,18 +26,17 @@ struct FrameCapture {
     Color At(int x, int y) const;
 };
 
-// Draws each frame into the window: the picture keeps the canvas's 16:9 shape, centred, with
-// dark bars on the longer side; inside it the world as Camera::main sees it (a plain sky
-// gradient when there is no camera), then the UI. The window must stay open as long as this
-// system exists.
+// Draws each frame over the whole window, whatever its shape: the world as Camera::main sees it
+// (a plain sky gradient when there is no camera), then the UI, whose canvas it fits to the
+// window (CanvasScreen, provided to the engine while this system exists). The window must stay
+// open as long as this system exists.
 class RenderSystem : public EngineSystem {
 public:
-    static constexpr Color kLetterboxColor{0.02f, 0.02f, 0.03f, 1};
     static constexpr Color kSkyTop{0.07f, 0.10f, 0.18f, 1};
     static constexpr Color kSkyBottom{0.20f, 0.23f, 0.32f, 1};
 
     // When the renderer cannot be set up (a shader the driver refuses), ready() is false, the
-    // reason is logged and in error(), and frames show only the bars and sky. Without the world
+    // reason is logged and in error(), and frames show only the sky. Without the world
     // renderer (world() nullptr, logged) the UI still draws over the plain sky.
     RenderSystem(Engine& engine, Window& window);
     ~RenderSystem() override;
@@ -58,15 +58,14 @@ public:
     // nullptr when not ready.
     SpriteRegistry* sprites() { return ui_ ? &ui_->sprites() : nullptr; }
 
-    // Where the canvas sits in a framebuffer of that size, in GL pixels (origin bottom-left).
-    struct Viewport {
-        int x = 0, y = 0, width = 0, height = 0;
-    };
-    static Viewport CanvasViewport(int framebufferWidth, int framebufferHeight);
+    // Fits the canvas to the window's size now. Drawing does it too; a window loop calls it
+    // after the window's events, so a resized window's pointer input meets the layout it sees.
+    void FollowWindowSize();
 
 private:
     Engine& engine_;
     Window& window_;
+    CanvasScreen screen_;
     std::unique_ptr<SkyGradient> sky_;
     std::unique_ptr<UiRenderer> ui_;
     std::unique_ptr<WorldRenderer> world_;

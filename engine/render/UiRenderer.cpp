@@ -82,7 +82,7 @@ std::unique_ptr<UiRenderer> UiRenderer::Create(GlApi api, std::string& error) {
     return renderer;
 }
 
-void UiRenderer::Draw(Engine& engine, float pixelsPerUnit) {
+void UiRenderer::Draw(Engine& engine, Vector2 canvasSize, float pixelsPerUnit) {
     pixelsPerUnit_ = pixelsPerUnit;
     batch_->Clear();
     canvases_.clear();
@@ -100,7 +100,7 @@ void UiRenderer::Draw(Engine& engine, float pixelsPerUnit) {
         const GameObject& object = entry.canvas->gameObject();
         DrawTree(object, AncestorGroupAlpha(object), {1, 1});
     }
-    batch_->Draw({Canvas::kReferenceWidth, Canvas::kReferenceHeight});
+    batch_->Draw(canvasSize);
     text_.EndFrame();
 }
 

@@ -31,9 +31,9 @@ public:
 
     static std::unique_ptr<UiRenderer> Create(GlApi api, std::string& error);
 
-    // Draws into the current viewport, which shows the whole 1920×1080 canvas at pixelsPerUnit
-    // framebuffer pixels per canvas unit.
-    void Draw(Engine& engine, float pixelsPerUnit);
+    // Draws into the current viewport, which shows the whole canvas, canvasSize units, at
+    // pixelsPerUnit framebuffer pixels per canvas unit.
+    void Draw(Engine& engine, Vector2 canvasSize, float pixelsPerUnit);
 
     SpriteRegistry& sprites() { return sprites_; }
     TextCache& text() { return text_; }

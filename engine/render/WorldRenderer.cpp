@@ -131,6 +131,7 @@ void WorldRenderer::ApplyQuality(const QualitySettings& quality) {
     if (qualityApplied_ && quality.version() == qualityVersion_) return;
     const QualitySettings::Level& level = quality.current();
     renderScale_ = std::clamp(level.renderScale, 0.1f, 1.0f);
+    smoothEdges_ = level.smoothEdges;
     // Multisampled targets and the shadow map are costly to remake: kept when asked to.
     if (!qualityApplied_ || quality.expensiveChangesAllowed()) {
         const int samples = std::min(level.antiAliasing, maxSamples_);
@@ -559,7 +560,8 @@ void WorldRenderer::AddTexts(TextCache& textCache) {
     stats_.texts = drawn;
 }
 
-void WorldRenderer::PresentOffscreen(const PostProcess* post, const PixelRect& viewport) {
+void WorldRenderer::PresentOffscreen(const PostProcess* post, bool smooth,
+                                     const PixelRect& viewport) {
     scene_.Resolve();
     state_.SetDepth(false, false);
     state_.SetBlend(GlStateCache::Blend::Off);
@@ -598,13 +600,20 @@ void WorldRenderer::PresentOffscreen(const PostProcess* post, const PixelRect& v
     glScissor(viewport.x, viewport.y, viewport.width, viewport.height);
     glEnable(GL_SCISSOR_TEST);
     state_.BindTexture(0, scene_.texture());
+    const float texelX = 1.0f / static_cast<float>(scene_.width());
+    const float texelY = 1.0f / static_cast<float>(scene_.height());
     if (post) {
-        state_.UseProgram(screen_.grade->id());
-        glUniform1f(screen_.gradeBloomStrength, bloomReady ? post->bloomStrength : 0.0f);
-        glUniform1f(screen_.gradeVignette, Clamp01(post->vignette));
-        glUniform1f(screen_.gradeSaturation, std::max(post->saturation, 0.0f));
-        glUniform1f(screen_.gradeContrast, std::max(post->contrast, 0.0f));
+        const GradeShader& grade = smooth ? screen_.smoothGrade : screen_.grade;
+        state_.UseProgram(grade.program->id());
+        glUniform2f(grade.texel, texelX, texelY);
+        glUniform1f(grade.bloomStrength, bloomReady ? post->bloomStrength : 0.0f);
+        glUniform1f(grade.vignette, Clamp01(post->vignette));
+        glUniform1f(grade.saturation, std::max(post->saturation, 0.0f));
+        glUniform1f(grade.contrast, std::max(post->contrast, 0.0f));
         state_.BindTexture(2, bloomReady ? bloomA_.texture() : textures_->white());
+    } else if (smooth) {
+        state_.UseProgram(screen_.smooth->id());
+        glUniform2f(screen_.smoothTexel, texelX, texelY);
     } else {
         state_.UseProgram(screen_.copy->id());
     }
@@ -678,7 +687,10 @@ void WorldRenderer::Draw(Engine& engine, const Camera& camera, const PixelRect& 
     if (post && !post->isActiveAndEnabled()) post = nullptr;
     const int width = std::max(1, static_cast<int>(std::lround(viewport.width * renderScale_)));
     const int height = std::max(1, static_cast<int>(std::lround(viewport.height * renderScale_)));
-    bool offscreen = post || samples_ > 1 || width != viewport.width || height != viewport.height;
+    // Multisampled pictures need no smoothing on top.
+    const bool smooth = smoothEdges_ && samples_ < 2;
+    bool offscreen =
+        post || smooth || samples_ > 1 || width != viewport.width || height != viewport.height;
     if (offscreen && !scene_.Ensure(width, height, samples_, true)) {
         if (samples_ > 1) {
             Log::Warning("render: no " + std::to_string(samples_) +
@@ -718,6 +730,7 @@ void WorldRenderer::Draw(Engine& engine, const Camera& camera, const PixelRect& 
     }
     stats_.offscreen = offscreen;
     stats_.postProcessed = post != nullptr && offscreen;
+    stats_.smoothed = smooth && offscreen;
 
     // Sky cameras clear to the horizon colour, which the dome then covers.
     const Color clear =
@@ -738,7 +751,7 @@ void WorldRenderer::Draw(Engine& engine, const Camera& camera, const PixelRect& 
     if (offscreen) {
         // Depth is done with; a tiled GPU then need not write it back to memory.
         scene_.DiscardDepth();
-        PresentOffscreen(stats_.postProcessed ? post : nullptr, viewport);
+        PresentOffscreen(stats_.postProcessed ? post : nullptr, stats_.smoothed, viewport);
     }
     RestoreState(viewport);
     meshes_.EndFrame(frame_);

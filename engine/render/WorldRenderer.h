@@ -40,8 +40,8 @@ struct PixelRect {
 // One frame: the sun's shadow map (QualitySettings' shadowResolution > 0), the opaque surfaces
 // grouped by texture and material, the sky where nothing was drawn (Sky cameras), transparent
 // surfaces back to front without depth writes, particles, world texts; then, when the world
-// was drawn at a scaled size, multisampled or post-processed, the copy into the viewport with
-// bloom, vignette and grading. Quality changes apply on the next frame; with
+// was drawn at a scaled size, multisampled, edge-smoothed or post-processed, the copy into the
+// viewport with edge smoothing, bloom, vignette and grading as asked for. Quality changes apply on the next frame; with
 // expensiveChangesAllowed() false the multisampling and shadow map stay as they were.
 //
 // Needs the window's context to be current; leaves framebuffer 0 bound with the viewport and
@@ -59,6 +59,7 @@ class WorldRenderer {
         int shadowResolution = 0;               // 0: no shadow map this frame
         bool offscreen = false;  // drawn into a framebuffer of its own, then into the viewport
         bool postProcessed = false;
+        bool smoothed = false;  // the edge-smoothing pass ran
         int visibleRenderers = 0;
         int shadowCasters = 0;
         int drawCalls = 0;  // surfaces, opaque and transparent
@@ -138,7 +139,7 @@ class WorldRenderer {
     void DrawQuads(Engine& engine, const Camera& camera, TextCache& textCache);
     void CollectText(const Text3D& text, const Camera& camera);
     void AddTexts(TextCache& textCache);
-    void PresentOffscreen(const PostProcess* post, const PixelRect& viewport);
+    void PresentOffscreen(const PostProcess* post, bool smooth, const PixelRect& viewport);
     void DrawFullScreen();
     void RestoreState(const PixelRect& viewport);
 
@@ -164,6 +165,7 @@ class WorldRenderer {
     bool qualityApplied_ = false;
     float renderScale_ = 1.0f;
     int samples_ = 0;
+    bool smoothEdges_ = false;
     int shadowResolution_ = 0;
     float shadowNormalOffset_ = 0.0f;  // metres receivers look up their shadow out of the surface
 

@@ -1,5 +1,6 @@
 #include "engine/render/WorldShaders.h"
 
+#include <string>
 #include <string_view>
 
 namespace engine {
@@ -242,6 +243,51 @@ void main() {
 }
 )";
 
+// Edge smoothing of the finished picture in the manner of FXAA's fast variant: where the four
+// diagonal neighbours differ, two reads a little way along the edge (across the luma gradient)
+// are averaged, further apart where the edge is nearly level with the pixel rows or columns,
+// whose staircase steps are longest. Along a straight edge or a one-pixel line both reads see
+// the same colour, so those stay sharp. Seven reads and no branches: a software renderer runs
+// every branch anyway, and this pass must stay cheap there.
+constexpr const char* kSmoothFunction = R"(
+uniform vec2 uTexel;  // one pixel of the source, in texture coordinates
+
+const float kSpan = 8.0;  // pixels: the reads lie within a sixth of it either side
+const float kReduceShare = 1.0 / 8.0;
+const float kReduceLeast = 1.0 / 128.0;
+const vec3 kLuma = vec3(0.299, 0.587, 0.114);
+
+vec3 Smoothed(vec2 uv) {
+    // The neighbours sit on whole pixels: unfiltered reads, the cheapest there are.
+    ivec2 pixel = ivec2(uv * vec2(textureSize(uSource, 0)));
+    vec3 centre = texelFetch(uSource, pixel, 0).rgb;
+    float nw = dot(texelFetchOffset(uSource, pixel, 0, ivec2(-1, 1)).rgb, kLuma);
+    float ne = dot(texelFetchOffset(uSource, pixel, 0, ivec2(1, 1)).rgb, kLuma);
+    float sw = dot(texelFetchOffset(uSource, pixel, 0, ivec2(-1, -1)).rgb, kLuma);
+    float se = dot(texelFetchOffset(uSource, pixel, 0, ivec2(1, -1)).rgb, kLuma);
+    float m = dot(centre, kLuma);
+    float lowest = min(m, min(min(nw, ne), min(sw, se)));
+    float highest = max(m, max(max(nw, ne), max(sw, se)));
+
+    // Along the edge: perpendicular to the luma gradient of the diagonal neighbours.
+    vec2 direction = vec2(-((nw + ne) - (sw + se)), (nw + sw) - (ne + se));
+    float reduce = max((nw + ne + sw + se) * 0.25 * kReduceShare, kReduceLeast);
+    float scale = 1.0 / (min(abs(direction.x), abs(direction.y)) + reduce);
+    direction = clamp(direction * scale, -kSpan, kSpan) * uTexel;
+
+    vec3 smoothed = 0.5 * (textureLod(uSource, uv - direction / 6.0, 0.0).rgb +
+                           textureLod(uSource, uv + direction / 6.0, 0.0).rgb);
+    // Flat surroundings keep their own colour exactly.
+    return (highest - lowest) < max(0.0312, highest * 0.125) ? centre : smoothed;
+}
+)";
+
+constexpr const char* kSmoothFragment = R"(
+void main() {
+    fragColor = vec4(Smoothed(vUv), 1.0);
+}
+)";
+
 constexpr const char* kBrightFragment = R"(
 in vec2 vNdc;
 in vec2 vUv;
@@ -274,18 +320,26 @@ void main() {
 }
 )";
 
-constexpr const char* kGradeFragment = R"(
+// What the screen passes over the scene colour have in common; the smoothing function follows.
+constexpr const char* kScreenInputs = R"(
 in vec2 vNdc;
 in vec2 vUv;
 uniform sampler2D uSource;
+layout(location = 0) out vec4 fragColor;
+)";
+
+constexpr const char* kGradeFragment = R"(
 uniform sampler2D uBloom;
 uniform float uBloomStrength;
 uniform float uVignette;
 uniform float uSaturation;
 uniform float uContrast;
-layout(location = 0) out vec4 fragColor;
 void main() {
+#ifdef SMOOTH_EDGES
+    vec3 color = Smoothed(vUv);
+#else
     vec3 color = texture(uSource, vUv).rgb;
+#endif
     if (uBloomStrength > 0.0) color += texture(uBloom, vUv).rgb * uBloomStrength;
     float luma = dot(color, vec3(0.299, 0.587, 0.114));
     color = mix(vec3(luma), color, uSaturation);
@@ -377,25 +431,40 @@ bool QuadShader::Build(GlApi api, std::string& error) {
     return true;
 }
 
+bool GradeShader::Build(GlApi api, bool smoothEdges, std::string& error) {
+    const std::string source = std::string(smoothEdges ? "#define SMOOTH_EDGES 1\n" : "") +
+                               kScreenInputs + kSmoothFunction + kGradeFragment;
+    program = engine::Build(api, smoothEdges ? "grading with edge smoothing" : "grading",
+                            kFullScreenVertex, source, error);
+    if (!program) return false;
+    const ShaderProgram& p = *program;
+    bloomStrength = p.UniformLocation("uBloomStrength");
+    vignette = p.UniformLocation("uVignette");
+    saturation = p.UniformLocation("uSaturation");
+    contrast = p.UniformLocation("uContrast");
+    texel = p.UniformLocation("uTexel");
+    SetSampler(p, "uSource", 0);
+    SetSampler(p, "uBloom", 2);
+    return true;
+}
+
 bool ScreenShaders::Build(GlApi api, std::string& error) {
     copy = engine::Build(api, "copy", kFullScreenVertex, kCopyFragment, error);
     if (!copy) return false;
+    smooth = engine::Build(api, "edge smoothing", kFullScreenVertex,
+                           std::string(kScreenInputs) + kSmoothFunction + kSmoothFragment, error);
+    if (!smooth) return false;
     bright = engine::Build(api, "bloom bright pass", kFullScreenVertex, kBrightFragment, error);
     if (!bright) return false;
     blur = engine::Build(api, "bloom blur", kFullScreenVertex, kBlurFragment, error);
     if (!blur) return false;
-    grade = engine::Build(api, "grading", kFullScreenVertex, kGradeFragment, error);
-    if (!grade) return false;
+    if (!grade.Build(api, false, error) || !smoothGrade.Build(api, true, error)) return false;
+    smoothTexel = smooth->UniformLocation("uTexel");
     brightThreshold = bright->UniformLocation("uThreshold");
     blurStep = blur->UniformLocation("uStep");
-    gradeBloomStrength = grade->UniformLocation("uBloomStrength");
-    gradeVignette = grade->UniformLocation("uVignette");
-    gradeSaturation = grade->UniformLocation("uSaturation");
-    gradeContrast = grade->UniformLocation("uContrast");
-    for (const auto* program : {copy.get(), bright.get(), blur.get(), grade.get()}) {
+    for (const auto* program : {copy.get(), smooth.get(), bright.get(), blur.get()}) {
         SetSampler(*program, "uSource", 0);
     }
-    SetSampler(*grade, "uBloom", 2);
     return true;
 }
 

@@ -59,15 +59,28 @@ struct QuadShader {
     bool Build(GlApi api, std::string& error);
 };
 
-// Full-screen passes over the scene colour: copy (upscaling), bright pass, blur, grading.
+// The finishing pass of post-processed pictures: bloom, saturation, contrast and vignette over
+// the scene colour, read through the edge smoothing in the variant that has it.
+struct GradeShader {
+    std::unique_ptr<ShaderProgram> program;
+    GLint bloomStrength = -1, vignette = -1, saturation = -1, contrast = -1;
+    GLint texel = -1;  // one source pixel in texture coordinates, for the smoothing
+
+    bool Build(GlApi api, bool smoothEdges, std::string& error);
+};
+
+// Full-screen passes over the scene colour: copy (upscaling), edge smoothing, bright pass,
+// blur, grading plain and with edge smoothing.
 struct ScreenShaders {
     std::unique_ptr<ShaderProgram> copy;
+    std::unique_ptr<ShaderProgram> smooth;
+    GLint smoothTexel = -1;
     std::unique_ptr<ShaderProgram> bright;
     GLint brightThreshold = -1;
     std::unique_ptr<ShaderProgram> blur;
     GLint blurStep = -1;
-    std::unique_ptr<ShaderProgram> grade;
-    GLint gradeBloomStrength = -1, gradeVignette = -1, gradeSaturation = -1, gradeContrast = -1;
+    GradeShader grade;
+    GradeShader smoothGrade;
 
     bool Build(GlApi api, std::string& error);
 };

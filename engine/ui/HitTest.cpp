@@ -37,23 +37,73 @@ bool LetsRaycastsThrough(const GameObject& object) {
     return false;
 }
 
-// The hit graphics' objects under a canvas in drawing order (parents before their children,
-// children in order), so the last one is on top.
-void CollectHits(GameObject& object, Vector2 point, std::vector<GameObject*>& hits) {
+// A rect grown around its centre by a factor.
+Rect Grown(const Rect& rect, float factor) {
+    const Vector2 size{rect.width * factor, rect.height * factor};
+    const Vector2 centre = rect.center();
+    return {centre.x - size.x * 0.5f, centre.y - size.y * 0.5f, size.x, size.y};
+}
+
+// How far a point lies outside a rect (0 inside).
+float DistanceOutside(const Rect& rect, Vector2 point) {
+    const Vector2 nearest = glm::clamp(point, rect.min(), rect.max());
+    return glm::length(point - nearest);
+}
+
+// What a point hits under one canvas, in drawing order (parents before their children,
+// children in order), so later is on top.
+struct CanvasHits {
+    Vector2 point{0, 0};
+    float touchScale = 1;  // touch targets are taken this much larger than drawn
+    int order = 0;         // drawing position of the next graphic
+    GameObject* top = nullptr;  // the topmost graphic whose drawn rect holds the point
+    int topOrder = -1;
+    // Interactable touch targets whose grown rect holds the point, with their drawing position
+    // and how far outside their drawn rect the point is.
+    struct Near {
+        GameObject* object;
+        int order;
+        float distance;
+    };
+    std::vector<Near> near;
+};
+
+void CollectHits(GameObject& object, CanvasHits& hits) {
     if (!Live(object) || LetsRaycastsThrough(object)) return;
     const auto* rect = object.GetComponent<RectTransform>();
     if (rect) {
         for (const Graphic* graphic : object.GetComponents<Graphic>()) {
-            if (graphic->raycastTarget && graphic->isActiveAndEnabled() &&
-                rect->CanvasRect().Contains(point)) {
-                hits.push_back(&object);
-                break;
+            if (!graphic->raycastTarget || !graphic->isActiveAndEnabled()) continue;
+            const int order = hits.order++;
+            const Rect drawn = rect->CanvasRect();
+            if (drawn.Contains(hits.point)) {
+                hits.top = &object;
+                hits.topOrder = order;
+            } else if (hits.touchScale > 1) {
+                const auto* target = object.GetComponent<Selectable>();
+                if (target && target->IsInteractableNow() &&
+                    Grown(drawn, hits.touchScale).Contains(hits.point)) {
+                    hits.near.push_back({&object, order, DistanceOutside(drawn, hits.point)});
+                }
             }
+            break;
         }
     }
     for (Transform* child : object.transform().children()) {
-        CollectHits(child->gameObject(), point, hits);
+        CollectHits(child->gameObject(), hits);
     }
+}
+
+// A press on a touch target itself wins; else the nearest touch target drawn above whatever
+// was hit (nothing hides it there) whose grown rect holds the point; else the graphic hit.
+GameObject* Resolve(const CanvasHits& hits) {
+    if (hits.top && hits.top->GetComponentInParent<Selectable>()) return hits.top;
+    const CanvasHits::Near* best = nullptr;
+    for (const CanvasHits::Near& near : hits.near) {
+        if (near.order <= hits.topOrder) continue;
+        if (!best || near.distance < best->distance) best = &near;
+    }
+    return best ? best->object : hits.top;
 }
 
 }  // namespace
@@ -70,11 +120,14 @@ std::vector<Canvas*> CanvasesBottomToTop(Engine& engine) {
 
 GameObject* RaycastUi(Engine& engine, Vector2 canvasPoint) {
     const std::vector<Canvas*> canvases = CanvasesBottomToTop(engine);
-    std::vector<GameObject*> hits;
+    const float touchScale = CanvasScreen::Of(engine).touchScale();
+    CanvasHits hits;
     for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
-        hits.clear();
-        CollectHits((*it)->gameObject(), canvasPoint, hits);
-        if (!hits.empty()) return hits.back();
+        hits = CanvasHits{};
+        hits.point = canvasPoint;
+        hits.touchScale = touchScale;
+        CollectHits((*it)->gameObject(), hits);
+        if (GameObject* hit = Resolve(hits)) return hit;
     }
     return nullptr;
 }

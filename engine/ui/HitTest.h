@@ -19,6 +19,10 @@ std::vector<Canvas*> CanvasesBottomToTop(Engine& engine);
 // (higher sortOrder on top; within a canvas later in depth-first child order is on top). Only
 // graphics that are active and enabled count; graphics under a FadeGroup that does not block
 // raycasts are skipped. Returns the graphic's object, or nullptr.
+// On screens narrower than 16:9, where the canvas shows its elements smaller against the
+// screen's shorter side, a touch target (a graphic with an interactable Selectable of its own)
+// also takes points within its rect grown by CanvasFit::touchScale, when no touch target holds
+// the point itself and nothing drawn above it does; the nearest such target wins.
 GameObject* RaycastUi(Engine& engine, Vector2 canvasPoint);
 
 // The Selectable that takes a press at the point: from the topmost graphic up through its

@@ -23,7 +23,11 @@ struct Layout {
     AxisMap toCanvas;  // from the element's own layout space (its children's rects) to canvas
 };
 
-const Rect kCanvasRect{0, 0, Canvas::kReferenceWidth, Canvas::kReferenceHeight};
+// The whole window in canvas units.
+Rect ScreenRect(const GameObject& object) {
+    const Vector2 size = CanvasScreen::Of(object.engine()).size;
+    return {0, 0, size.x, size.y};
+}
 
 // The nearest ancestor with a RectTransform, stopping at a Canvas.
 const RectTransform* UiParent(const GameObject& object) {
@@ -39,15 +43,17 @@ Layout Compute(const RectTransform& element) {
     const GameObject& object = element.gameObject();
     Layout layout;
     if (object.GetComponent<Canvas>()) {
-        layout.rect = kCanvasRect;
+        layout.rect = ScreenRect(object);
         return layout;
     }
-    Rect parentRect = kCanvasRect;
+    Rect parentRect;
     AxisMap parentToCanvas;
     if (const RectTransform* parent = UiParent(object)) {
         const Layout parentLayout = Compute(*parent);
         parentRect = parentLayout.rect;
         parentToCanvas = parentLayout.toCanvas;
+    } else {
+        parentRect = ScreenRect(object);
     }
 
     const Vector2 parentMin = parentRect.min();

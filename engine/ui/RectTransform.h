@@ -35,7 +35,8 @@ public:
     Vector2 sizeDelta{100, 100};
 
     // The rect in canvas space through the parents' RectTransforms up to the Canvas (a Canvas's
-    // own rect is 0, 0, 1920, 1080; so is the parent rect of an element with no UI parent).
+    // own rect is the whole window, 0, 0 to CanvasScreen's size, 1920×1080 at 16:9; so is the
+    // parent rect of an element with no UI parent).
     Rect CanvasRect() const;
 
     Vector2 anchoredPosition() const;

@@ -4,6 +4,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/FadeGroup.h"
 
 using engine::NextFrame;
@@ -28,11 +29,16 @@ engine::Routine FadeMenu(engine::GameObject* menu, bool visible) {
     }
 }
 
+float SlideHiddenHeight(const engine::Engine& engine) {
+    return std::max(kSlideHiddenHeight, engine::CanvasScreen::Of(engine).size.y);
+}
+
 engine::Routine SlideMenu(engine::GameObject* menu, bool visible) {
     if (!menu) co_return;
     Ref<engine::GameObject> panel(menu);
-    const float from = visible ? kSlideHiddenHeight : 0.0f;
-    const float to = visible ? 0.0f : kSlideHiddenHeight;
+    const float hidden = SlideHiddenHeight(menu->engine());
+    const float from = visible ? hidden : 0.0f;
+    const float to = visible ? 0.0f : hidden;
     float elapsed = 0.0f;
     while (panel && panel->transform().localPosition().y != to) {
         elapsed += panel->engine().time().unscaledDeltaTime;

@@ -2,12 +2,16 @@
 // written to a file, paced a little faster than real time.
 #ifdef RUSTWING_HAS_MIXER
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <iostream>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -79,6 +83,37 @@ struct DiskOutput {
         }
         return samples;
     }
+};
+
+// Everything written to the process's stderr (by us or by a C library) while it lives.
+class StderrCapture {
+  public:
+    StderrCapture() {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        const int file = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(file, STDERR_FILENO);
+        close(file);
+    }
+    ~StderrCapture() { Restore(); }
+    std::string Finish() {
+        Restore();
+        std::ifstream in(path_);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+  private:
+    void Restore() {
+        if (saved_ < 0) return;
+        std::cerr.flush();
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+        saved_ = -1;
+    }
+    testsupport::TempDir folder_{"rustwing-stderr"};
+    std::string path_ = (folder_.path() / "stderr.txt").string();
+    int saved_ = -1;
 };
 
 }  // namespace
@@ -159,6 +194,21 @@ TEST(AudioSystemTest, FallsBackToSilenceWithOneLineWhenThereIsNoSoundOutput) {
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0].level, LogLevel::Warning);
     EXPECT_EQ(log.lines[0].text.rfind("Audio: no sound output", 0), 0u) << log.lines[0].text;
+}
+
+// A machine without a sound card (a virtual display, a server): ALSA searches for a card and
+// finds none. Only the game's own line may reach the terminal.
+TEST(AudioSystemTest, NoSoundCardPrintsOnlyTheGamesOwnLine) {
+    ScopedEnv driver("SDL_AUDIODRIVER", "alsa");
+    ScopedEnv card("AUDIODEV", "hw:CARD=RustwingNoSuchCard");
+    StderrCapture capture;
+    {
+        Engine engine;
+        EXPECT_TRUE(engine.AddSystem<AudioSystem>(engine).isSilent());
+    }
+    const std::string printed = capture.Finish();
+    EXPECT_EQ(printed.find("ALSA lib"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Audio: no sound output"), std::string::npos) << printed;
 }
 
 #endif

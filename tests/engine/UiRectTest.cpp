@@ -144,20 +144,106 @@ TEST(UiRect, ContainsIsHalfOpenAndEmptyRectsContainNothing) {
     EXPECT_EQ(rect.center(), Vector2(60, 45));
 }
 
-TEST(UiCanvasFit, WindowPixelsMapToCanvasUnitsWithBars) {
-    // 16:9 window at half size: plain scale, y flipped.
-    EXPECT_EQ(WindowToCanvas({0, 0}, 960, 540), Vector2(0, 1080));
-    EXPECT_EQ(WindowToCanvas({480, 270}, 960, 540), Vector2(960, 540));
-    // A 4:3 window: bars above and below the canvas.
-    const CanvasFit fit = FitCanvas(1024, 768);
-    EXPECT_FLOAT_EQ(fit.scale, 1024.0f / 1920.0f);
-    EXPECT_FLOAT_EQ(fit.offset.x, 0);
-    EXPECT_FLOAT_EQ(fit.offset.y, (768 - 1080 * fit.scale) / 2);
-    const Vector2 centre = WindowToCanvas({512, 384}, 1024, 768);
-    EXPECT_FLOAT_EQ(centre.x, 960);
-    EXPECT_FLOAT_EQ(centre.y, 540);
-    // A window with no area does not divide by zero.
-    EXPECT_FLOAT_EQ(FitCanvas(0, 0).scale, 1);
+// Every window shape: the reference layout fits, the canvas reaches the window's edges on the
+// longer side, touch targets grow where the canvas shows them small against the shorter side.
+struct FitCase {
+    const char* name;
+    int width, height;
+    float scale;
+    Vector2 size;
+    float touchScale;
+};
+
+TEST(UiCanvasFit, CanvasCoversEveryWindowShape) {
+    const FitCase cases[] = {
+        {"16:9", 1920, 1080, 1, {1920, 1080}, 1},
+        {"16:9 small", 1280, 720, 2.0f / 3, {1920, 1080}, 1},
+        {"4:3", 1024, 768, 1024.0f / 1920, {1920, 1440}, 4.0f / 3},
+        {"21:9", 2520, 1080, 1, {2520, 1080}, 1},
+        {"32:9", 3840, 1080, 1, {3840, 1080}, 1},
+        {"9:16", 720, 1280, 720.0f / 1920, {1920, 1920 * 16.0f / 9}, 16.0f / 9},
+        {"1:1", 1000, 1000, 1000.0f / 1920, {1920, 1920}, 16.0f / 9},
+        {"tiny", 3, 2, 3.0f / 1920, {1920, 1280}, 1280.0f / 1080},
+        {"one pixel", 1, 1, 1.0f / 1920, {1920, 1920}, 16.0f / 9},
+        {"no area", 0, 0, 1, {1920, 1080}, 1},
+    };
+    for (const FitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CanvasFit fit = FitCanvas(c.width, c.height);
+        EXPECT_FLOAT_EQ(fit.scale, c.scale);
+        EXPECT_NEAR(fit.size.x, c.size.x, 0.01f);
+        EXPECT_NEAR(fit.size.y, c.size.y, 0.01f);
+        EXPECT_NEAR(fit.touchScale(), c.touchScale, 1e-4f);
+        // The reference layout always fits; one axis keeps its reference length exactly.
+        EXPECT_GE(fit.size.x, Canvas::kReferenceWidth);
+        EXPECT_GE(fit.size.y, Canvas::kReferenceHeight);
+        EXPECT_TRUE(fit.size.x == Canvas::kReferenceWidth ||
+                    fit.size.y == Canvas::kReferenceHeight);
+        if (c.width <= 0) continue;
+
+        // The window's corners are the canvas's corners: no bars.
+        const float w = static_cast<float>(c.width), h = static_cast<float>(c.height);
+        const Vector2 topLeft = WindowToCanvas({0, 0}, c.width, c.height);
+        const Vector2 bottomRight = WindowToCanvas({w, h}, c.width, c.height);
+        EXPECT_NEAR(topLeft.x, 0, 0.01f);
+        EXPECT_NEAR(topLeft.y, fit.size.y, 0.01f);
+        EXPECT_NEAR(bottomRight.x, fit.size.x, 0.01f);
+        EXPECT_NEAR(bottomRight.y, 0, 0.01f);
+        // The window's centre is the canvas's centre, and the mapping goes both ways.
+        const Vector2 centre = WindowToCanvas({w / 2, h / 2}, c.width, c.height);
+        EXPECT_NEAR(centre.x, fit.size.x / 2, 0.01f);
+        EXPECT_NEAR(centre.y, fit.size.y / 2, 0.01f);
+        const Vector2 back = CanvasToWindow({300, 200}, c.width, c.height);
+        const Vector2 again = WindowToCanvas(back, c.width, c.height);
+        EXPECT_NEAR(again.x, 300, 0.05f);
+        EXPECT_NEAR(again.y, 200, 0.05f);
+    }
+}
+
+// Anchored elements follow the window's shape: corners to its corners, centred panels to its
+// centre, stretched panels over all of it.
+TEST_F(UiRectTest, AnchorsFollowTheWindowShape) {
+    CanvasScreen screen;
+    engine.Provide<CanvasScreen>(&screen);
+    RectTransform* corner = AddElement("Corner", &canvas->transform());
+    corner->SetAnchors({1, 1}, {1, 1});
+    corner->pivot = {1, 1};
+    corner->sizeDelta = {120, 120};
+    corner->SetAnchoredPosition({-20, -20});
+    RectTransform* centred = AddElement("Centred", &canvas->transform());
+    centred->sizeDelta = {800, 600};
+    RectTransform* full = AddElement("Full", &canvas->transform());
+    full->Stretch();
+    RectTransform* loose = AddElement("NoCanvas", nullptr);
+    loose->Stretch();
+
+    const struct {
+        const char* name;
+        int width, height;
+        Vector2 size;
+    } shapes[] = {
+        {"16:9", 1280, 720, {1920, 1080}},
+        {"21:9", 2520, 1080, {2520, 1080}},
+        {"4:3", 1024, 768, {1920, 1440}},
+        {"9:16", 720, 1280, {1920, 1920 * 16.0f / 9}},
+    };
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        screen.SetWindowSize(shape.width, shape.height);
+        const Vector2 size = shape.size;
+        const Rect c = corner->CanvasRect();
+        EXPECT_NEAR(c.x, size.x - 140, 0.05f);
+        EXPECT_NEAR(c.y, size.y - 140, 0.05f);
+        EXPECT_NEAR(centred->CanvasRect().center().x, size.x / 2, 0.05f);
+        EXPECT_NEAR(centred->CanvasRect().center().y, size.y / 2, 0.05f);
+        EXPECT_NEAR(full->CanvasRect().width, size.x, 0.05f);
+        EXPECT_NEAR(full->CanvasRect().height, size.y, 0.05f);
+        EXPECT_NEAR(loose->CanvasRect().width, size.x, 0.05f);
+        EXPECT_NEAR(canvas->GetComponent<RectTransform>()->CanvasRect().height, size.y, 0.05f);
+    }
+    // Without a screen (headless) the canvas is the reference size.
+    engine.Provide<CanvasScreen>(nullptr);
+    ExpectRect(full->CanvasRect(), {0, 0, 1920, 1080});
 }
 
 }  // namespace

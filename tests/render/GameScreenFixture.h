@@ -25,15 +25,13 @@ namespace gamescreens {
 // Counts the framebuffer pixels inside a canvas rect for which the test holds.
 inline int CountPixels(const engine::FrameCapture& frame, const engine::Window& window,
                        engine::Rect rect, const std::function<bool(engine::Color)>& test) {
-    using engine::Canvas;
     const engine::Vector2 drawable = window.drawableSize();
     const engine::CanvasFit fit =
         engine::FitCanvas(static_cast<int>(drawable.x), static_cast<int>(drawable.y));
-    const int x0 = static_cast<int>(fit.offset.x + rect.x * fit.scale);
-    const int x1 = static_cast<int>(fit.offset.x + (rect.x + rect.width) * fit.scale);
-    const int y0 = static_cast<int>(fit.offset.y +
-                                    (Canvas::kReferenceHeight - rect.y - rect.height) * fit.scale);
-    const int y1 = static_cast<int>(fit.offset.y + (Canvas::kReferenceHeight - rect.y) * fit.scale);
+    const int x0 = static_cast<int>(rect.x * fit.scale);
+    const int x1 = static_cast<int>((rect.x + rect.width) * fit.scale);
+    const int y0 = static_cast<int>((fit.size.y - rect.y - rect.height) * fit.scale);
+    const int y1 = static_cast<int>((fit.size.y - rect.y) * fit.scale);
     int count = 0;
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) count += test(frame.At(x, y)) ? 1 : 0;
@@ -51,11 +49,16 @@ inline bool IsAccent(engine::Color c) {
 // The whole game in an offscreen window, started at its boot scene on an empty store.
 class GameScreenTest : public ::testing::Test {
   protected:
-    void SetUp() override {
+    void SetUp() override { Open(windowWidth, windowHeight); }
+    void TearDown() override { Close(); }
+
+    // Starts the game afresh in a window of that size.
+    void Open(int width, int height) {
+        Close();
         engine::WindowOptions options;
         options.offscreen = true;
-        options.width = windowWidth;
-        options.height = windowHeight;
+        options.width = width;
+        options.height = height;
         std::string error;
         window = engine::Window::Open(options, error);
         ASSERT_TRUE(window) << error;
@@ -71,9 +74,10 @@ class GameScreenTest : public ::testing::Test {
         ASSERT_TRUE(render->ready()) << render->error();
         engine->scenes().LoadScene("boot");
     }
-    void TearDown() override {
+    void Close() {
         engine.reset();
         window.reset();
+        spritesVersion = 0;
     }
 
     engine::FrameCapture Capture() {

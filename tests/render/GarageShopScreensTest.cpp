@@ -21,11 +21,10 @@ int ChangedPixels(const FrameCapture& before, const FrameCapture& after, const W
     int changed = 0;
     const Vector2 drawable = window.drawableSize();
     const CanvasFit fit = FitCanvas(static_cast<int>(drawable.x), static_cast<int>(drawable.y));
-    const int x0 = static_cast<int>(fit.offset.x + rect.x * fit.scale);
-    const int x1 = static_cast<int>(fit.offset.x + (rect.x + rect.width) * fit.scale);
-    const int y0 = static_cast<int>(fit.offset.y +
-                                    (Canvas::kReferenceHeight - rect.y - rect.height) * fit.scale);
-    const int y1 = static_cast<int>(fit.offset.y + (Canvas::kReferenceHeight - rect.y) * fit.scale);
+    const int x0 = static_cast<int>(rect.x * fit.scale);
+    const int x1 = static_cast<int>((rect.x + rect.width) * fit.scale);
+    const int y0 = static_cast<int>((fit.size.y - rect.y - rect.height) * fit.scale);
+    const int y1 = static_cast<int>((fit.size.y - rect.y) * fit.scale);
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
             const Color a = before.At(x, y), b = after.At(x, y);
@@ -212,9 +211,10 @@ TEST_F(GarageShopScreensTest, EveryTuningViewpointKeepsTheCarInView) {
         Frames(1);
         const FrameCapture empty = Capture();
         g.currentVehicle->SetActive(true);
-        // The part in view fills the screen between the tuning panel and the car's figures.
+        // The part in view fills the screen between the tuning panel and the car's figures
+        // (drawn at full resolution: its outline is no longer widened by upscaling).
         const Rect middle = MiddleOfScreen(640.0f, 1440.0f);
-        EXPECT_GT(Changed(view, empty, middle), PixelArea(middle) / 3);
+        EXPECT_GT(Changed(view, empty, middle), PixelArea(middle) * 3 / 10);
     }
 }
 

@@ -75,8 +75,9 @@ public:
     // A see-through element over the whole canvas to build one case of a table under; hide it
     // when the case is done.
     GameObject* CaseRoot() {
-        return Panel("Case", {0, 0}, {Canvas::kReferenceWidth, Canvas::kReferenceHeight},
-                     Color{0, 0, 0, 0});
+        UiRect rect;
+        rect.stretch = true;
+        return CreatePanel(*engine, &canvas->transform(), "Case", rect, Color{0, 0, 0, 0});
     }
 
     // Runs a frame and reads back what it drew.
@@ -92,9 +93,8 @@ public:
     // The framebuffer pixel (origin top-left) at the centre of a canvas point.
     Vector2 PixelOf(Vector2 canvasPoint) const {
         const Vector2 drawable = window->drawableSize();
-        const CanvasFit fit = FitCanvas(static_cast<int>(drawable.x), static_cast<int>(drawable.y));
-        return {fit.offset.x + canvasPoint.x * fit.scale,
-                fit.offset.y + (Canvas::kReferenceHeight - canvasPoint.y) * fit.scale};
+        return CanvasToWindow(canvasPoint, static_cast<int>(drawable.x),
+                              static_cast<int>(drawable.y));
     }
     Color ColorAt(const FrameCapture& capture, Vector2 canvasPoint) const {
         const Vector2 pixel = PixelOf(canvasPoint);

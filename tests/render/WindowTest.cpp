@@ -272,41 +272,33 @@ TEST(WindowOpenTest, ARendererMayOutliveItsClosedWindow) {
     EXPECT_FALSE(HasCurrentGlContext());
 }
 
-TEST(CanvasViewportTest, KeepsTheCanvasShapeCentredWithBars) {
-    const struct {
-        int width, height;
-        RenderSystem::Viewport expected;
-    } cases[] = {
-        {1920, 1080, {0, 0, 1920, 1080}},
-        {1280, 720, {0, 0, 1280, 720}},
-        {1000, 1000, {0, 219, 1000, 563}},   // bars above and below
-        {2400, 1080, {240, 0, 1920, 1080}},  // bars left and right
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        const RenderSystem::Viewport v = RenderSystem::CanvasViewport(c.width, c.height);
-        EXPECT_EQ(v.x, c.expected.x);
-        EXPECT_EQ(v.y, c.expected.y);
-        EXPECT_EQ(v.width, c.expected.width);
-        EXPECT_EQ(v.height, c.expected.height);
-    }
-}
-
-TEST(LetterboxTest, ASquareWindowShowsBarsAndMapsTheCanvasInside) {
+// A window of another shape than the canvas's reference is covered to its edges, and the
+// canvas's corners are the window's: in a square window the canvas is 1920×1920 units.
+TEST(WindowShapeTest, ASquareWindowIsCoveredToItsEdgesAndTheCanvasReachesItsCorners) {
     RenderFixture fixture(GlApi::Core33, 1000, 1000);
     ASSERT_TRUE(fixture.window) << fixture.openError;
-    // The canvas's top-left quarter.
-    fixture.Panel("Corner", {0, 0}, {960, 540}, Color::FromHex(0xFF8A00), nullptr, {0, 1});
+    const Color orange = Color::FromHex(0xFF8A00), blue = Color::FromHex(0x2060FF);
+    // The top-left quarter of the reference layout, and a 120-unit button in the far corner.
+    fixture.Panel("Corner", {0, 0}, {960, 540}, orange, nullptr, {0, 1});
+    fixture.Panel("Opposite", {0, 0}, {120, 120}, blue, nullptr, {1, 0});
     const FrameCapture frame = fixture.Capture();
     ASSERT_EQ(frame.width, 1000);
     ASSERT_EQ(frame.height, 1000);
-    const Color bar = RenderSystem::kLetterboxColor;
-    EXPECT_TRUE(SameColor(frame.At(500, 100), bar));
-    EXPECT_TRUE(SameColor(frame.At(500, 900), bar));
-    // The canvas spans rows 219..781: its top-left quarter is orange, the rest is sky.
-    EXPECT_TRUE(SameColor(frame.At(250, 360), Color::FromHex(0xFF8A00)));
-    EXPECT_FALSE(SameColor(frame.At(750, 360), Color::FromHex(0xFF8A00)));
-    EXPECT_FALSE(SameColor(frame.At(750, 360), bar));
+    // 1000 / 1920 pixels a unit: the quarter spans 500 × 281 pixels from the top-left (its
+    // rounded corners aside), the button 62.5 pixels square in the bottom-right.
+    EXPECT_TRUE(SameColor(frame.At(1, 140), orange));
+    EXPECT_TRUE(SameColor(frame.At(250, 1), orange));
+    EXPECT_TRUE(SameColor(frame.At(498, 140), orange));
+    EXPECT_TRUE(SameColor(frame.At(250, 279), orange));
+    EXPECT_FALSE(SameColor(frame.At(502, 140), orange));
+    EXPECT_FALSE(SameColor(frame.At(250, 283), orange));
+    EXPECT_TRUE(SameColor(frame.At(998, 968), blue));
+    EXPECT_TRUE(SameColor(frame.At(968, 998), blue));
+    EXPECT_TRUE(SameColor(frame.At(939, 968), blue));
+    EXPECT_FALSE(SameColor(frame.At(935, 968), blue));
+    // Everywhere else the sky, from the top row to the bottom row: no bars.
+    EXPECT_TRUE(SameColor(frame.At(750, 0), RenderSystem::kSkyTop, 8.0f / 255));
+    EXPECT_TRUE(SameColor(frame.At(500, 999), RenderSystem::kSkyBottom, 8.0f / 255));
 }
 
 }  // namespace

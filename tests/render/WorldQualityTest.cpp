@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/graphics/QualitySettings.h"
 #include "engine/render/WorldRenderer.h"
 #include "tests/render/WorldScene.h"
@@ -43,7 +45,10 @@ TEST_P(WorldQualityTest, RenderScaleChangeTakesEffectOnTheNextFrame) {
     EXPECT_EQ(stats().renderWidth, 1280);
     EXPECT_EQ(stats().renderHeight, 720);
 
-    quality.SetQualityLevel(0);  // "Fastest": half the resolution, upscaled
+    // No level of the game draws below the window's resolution; the scale still works.
+    quality.levels[1].renderScale = 0.5f;
+    quality.LevelsChanged();
+    quality.SetQualityLevel(1);
     const FrameCapture half = f().Capture();
     EXPECT_EQ(stats().renderWidth, 640);
     EXPECT_EQ(stats().renderHeight, 360);
@@ -109,6 +114,87 @@ TEST_P(WorldQualityTest, CostlyChangesWaitUntilTheyAreAllowed) {
 }
 
 RENDER_TEST_APIS(WorldQualityTest);
+
+// Unlit white shapes on an unlit dark floor, seen from straight above, so every pixel is one of
+// two colours unless something blends them: a line about 1.5 pixels wide running up the
+// picture, and a bar turned 20 degrees, whose long edges are staircases.
+class WorldSharpnessTest : public RenderTest {
+  protected:
+    // Metres a pixel covers on the floor: a 60-degree view from 20 m over 720 rows.
+    static constexpr float kMetresPerPixel = 2.0f * 20.0f * 0.57735027f / 720.0f;
+
+    void SetUp() override {
+        RenderTest::SetUp();
+        f().engine->Provide<QualitySettings>(&quality);
+        scene = std::make_unique<WorldScene>(f());
+        scene->AddCamera({0, 20, 0}, {0, 0, 0}, {0, 0, 1});
+        scene->AddMesh("Floor", MeshBuilders::Plane(60, 60, 1, 1),
+                       WorldScene::Unlit(Color{0.1f, 0.1f, 0.1f, 1}), {0, 0, 0});
+        scene->AddBox("Line", {1.5f * kMetresPerPixel, 0.1f, 12}, WorldScene::Unlit(kWhite),
+                      {-6, 0.05f, 0});
+        scene->AddBox("Bar", {6, 0.1f, 1.5f}, WorldScene::Unlit(kWhite), {4, 0.05f, 0},
+                      glm::angleAxis(glm::radians(20.0f), Vector3(0, 1, 0)));
+    }
+    const WorldRenderer::Stats& stats() { return f().render->world()->stats(); }
+
+    // Pixels of a frame in a rectangle around a world point that are neither floor nor white.
+    static int Blended(const FrameCapture& frame, Vector2 centre, int halfWidth, int halfHeight) {
+        int count = 0;
+        for (int y = -halfHeight; y <= halfHeight; ++y) {
+            for (int x = -halfWidth; x <= halfWidth; ++x) {
+                const float b = Brightness(frame.At(static_cast<int>(centre.x) + x,
+                                                    static_cast<int>(centre.y) + y));
+                count += b > 0.25f && b < 0.85f ? 1 : 0;
+            }
+        }
+        return count;
+    }
+    Vector2 PixelOf(const Vector3& world) {
+        return f().PixelOf(scene->CanvasPointOf(world));
+    }
+
+    static constexpr Color kWhite{1, 1, 1, 1};
+    QualitySettings quality;
+    std::unique_ptr<WorldScene> scene;
+};
+
+TEST_P(WorldSharpnessTest, TheLowestLevelDrawsEveryPixelAndSmoothsOnlyStaircases) {
+    quality.SetQualityLevel(0);  // what a fresh install gets
+    const FrameCapture smoothed = f().Capture();
+    EXPECT_EQ(stats().renderWidth, 1280);
+    EXPECT_EQ(stats().renderHeight, 720);
+    EXPECT_EQ(stats().samples, 0);
+    EXPECT_TRUE(stats().smoothed);
+
+    // Across the thin line, a few rows from its middle: one or two white pixels, no smear.
+    const Vector2 line = PixelOf({-6, 0.1f, 1});
+    float brightest = 0;
+    int lit = 0;
+    for (int x = -8; x <= 8; ++x) {
+        const float b =
+            Brightness(smoothed.At(static_cast<int>(line.x) + x, static_cast<int>(line.y)));
+        brightest = std::max(brightest, b);
+        lit += b > 0.25f ? 1 : 0;
+    }
+    EXPECT_GT(brightest, 0.9f);
+    EXPECT_GE(lit, 1);
+    EXPECT_LE(lit, 3);
+
+    // The bar's long edges: blended steps where the level smooths, hard steps where not.
+    const Vector2 bar = PixelOf({4, 0.1f, 0});
+    const int withSmoothing = Blended(smoothed, bar, 100, 40);
+    quality.levels[0].smoothEdges = false;
+    quality.LevelsChanged();
+    const FrameCapture hard = f().Capture();
+    EXPECT_FALSE(stats().smoothed);
+    EXPECT_LE(Blended(hard, bar, 100, 40), 2);
+    EXPECT_GE(withSmoothing, 60);
+    // Smoothing only blends: the bar covers as much of the picture either way.
+    EXPECT_NEAR(Brightness(smoothed.At(static_cast<int>(bar.x), static_cast<int>(bar.y))), 1.0f,
+                0.02f);
+}
+
+RENDER_TEST_APIS(WorldSharpnessTest);
 
 }  // namespace
 }  // namespace engine

@@ -439,7 +439,7 @@ void BuildResultPanel(Engine& e, Transform* canvas, mainSceneScript& scene,
     // Slid in from above when the race ends for the player; once in, it dims the race and
     // takes every touch but its own buttons'.
     GameObject* result = CreatePanel(e, canvas, "PlayerPlaceInfo", Style::Fill(), kDialogDim);
-    result->transform().SetLocalPosition({0.0f, kSlideHiddenHeight, 0.0f});
+    result->transform().SetLocalPosition({0.0f, SlideHiddenHeight(e), 0.0f});
     GameObject* box = CreateImage(e, &result->transform(), "Box",
                                   Style::Centered(0, 0, kResultWidth, kResultHeight), "",
                                   kDialogBox);

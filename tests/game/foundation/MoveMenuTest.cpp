@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Engine.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/FadeGroup.h"
 #include "engine/ui/HitTest.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiFactory.h"
 #include "game/foundation/MoveMenu.h"
@@ -109,6 +111,26 @@ TEST_F(MoveMenuTest, SlideOutEndsAboveTheCanvasAfterThreeTenths) {
     EXPECT_EQ(panel->transform().localPosition(), Vector3(0.0f, 1500.0f, 0.0f));
     engine.Frame(kFrame);
     EXPECT_EQ(controller->runningRoutineCount(), 0);
+}
+
+// A window taller than 1500 canvas units (portrait): hidden means above all of it.
+TEST_F(MoveMenuTest, SlideOutClearsACanvasTallerThanTheUsualHeight) {
+    CanvasScreen screen;
+    screen.SetWindowSize(720, 1280);  // a canvas 1920 × 3413 units
+    engine.Provide<CanvasScreen>(&screen);
+    UiRect full;
+    full.stretch = true;
+    GameObject* dim = CreatePanel(engine, &canvas->transform(), "Dim", full, Color{});
+    controller->StartRoutine(SlideMenu(dim, false));
+    for (int i = 0; i < 19; ++i) engine.Frame(kFrame);
+    const float canvasTop = canvas->GetComponent<RectTransform>()->CanvasRect().height;
+    EXPECT_GE(dim->GetComponent<RectTransform>()->CanvasRect().y, canvasTop);
+    EXPECT_EQ(RaycastUi(engine, {960, canvasTop - 10}), nullptr);
+    // Shown again, it covers the window.
+    controller->StartRoutine(SlideMenu(dim, true));
+    for (int i = 0; i < 19; ++i) engine.Frame(kFrame);
+    EXPECT_EQ(dim->transform().localPosition().y, 0.0f);
+    EXPECT_EQ(RaycastUi(engine, {960, canvasTop - 10}), dim);
 }
 
 TEST_F(MoveMenuTest, SlideInOfAPanelAlreadyInPlaceChangesNothing) {
