@@ -72,12 +72,10 @@ class PurchaseScreensTest : public gamescreens::GameScreenTest {
     float InkHeight(const FrameCapture& frame, Rect rect, const std::function<bool(Color)>& test) {
         const Vector2 drawable = window->drawableSize();
         const CanvasFit fit = FitCanvas(static_cast<int>(drawable.x), static_cast<int>(drawable.y));
-        const int x0 = static_cast<int>(fit.offset.x + rect.x * fit.scale);
-        const int x1 = static_cast<int>(fit.offset.x + (rect.x + rect.width) * fit.scale);
-        const int y0 = static_cast<int>(
-            fit.offset.y + (Canvas::kReferenceHeight - rect.y - rect.height) * fit.scale);
-        const int y1 =
-            static_cast<int>(fit.offset.y + (Canvas::kReferenceHeight - rect.y) * fit.scale);
+        const int x0 = static_cast<int>(rect.x * fit.scale);
+        const int x1 = static_cast<int>((rect.x + rect.width) * fit.scale);
+        const int y0 = static_cast<int>((fit.size.y - rect.y - rect.height) * fit.scale);
+        const int y1 = static_cast<int>((fit.size.y - rect.y) * fit.scale);
         int top = -1, bottom = -1;
         for (int y = y0; y < y1; ++y) {
             for (int x = x0; x < x1; ++x) {
