@@ -22,7 +22,7 @@
 #include "game/foundation/GameConstants.h"
 #include "game/garage/garageScript.h"
 #include "game/vehicle/CarControl.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/HeadlessGame.h"
 
 using namespace engine;
 
@@ -30,23 +30,10 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-struct GarageDialogsTest : ::testing::Test {
-    testsupport::TempDir dir{"rustwing-garage-dialogs"};
-    PreferenceStore store{dir.path() / "prefs.sqlite3"};
-    GameServices services;
-    Engine engine{3};
+struct GarageDialogsTest : ::testing::Test, testsupport::HeadlessGame {
+    GarageDialogsTest() : HeadlessGame("rustwing-garage-dialogs", 3) {}
     garageScript* g = nullptr;
 
-    void SetUp() override {
-        Log::SetStderrEnabled(false);
-        services.catalogue =
-            GameConstants::LoadFromFile(std::string(RUSTWING_ASSET_DIR) + "/catalogue.json");
-        services.carModels =
-            CarModels::LoadFromFile(std::string(RUSTWING_ASSET_DIR) + "/cars.json");
-        services.audioOutput = AudioOutput::Silent;
-        InstallGame(engine, store, services);
-    }
-    void TearDown() override { Log::SetStderrEnabled(true); }
 
     // The garage started on the garage panel, with car 1 on show when it is owned.
     void LoadGarage() {

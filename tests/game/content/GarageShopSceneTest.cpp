@@ -18,7 +18,7 @@
 #include "game/foundation/GameConstants.h"
 #include "game/garage/carSpecsScript.h"
 #include "game/garage/garageScript.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/HeadlessGame.h"
 
 using namespace engine;
 
@@ -26,23 +26,10 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-struct GarageShopSceneTest : ::testing::Test {
-    testsupport::TempDir dir{"rustwing-garage-shop"};
-    PreferenceStore store{dir.path() / "prefs.sqlite3"};
-    GameServices services;
-    Engine engine{3};
+struct GarageShopSceneTest : ::testing::Test, testsupport::HeadlessGame {
+    GarageShopSceneTest() : HeadlessGame("rustwing-garage-shop", 3) {}
     garageScript* g = nullptr;
 
-    void SetUp() override {
-        Log::SetStderrEnabled(false);
-        services.catalogue =
-            GameConstants::LoadFromFile(std::string(RUSTWING_ASSET_DIR) + "/catalogue.json");
-        services.carModels =
-            CarModels::LoadFromFile(std::string(RUSTWING_ASSET_DIR) + "/cars.json");
-        services.audioOutput = AudioOutput::Silent;
-        InstallGame(engine, store, services);
-    }
-    void TearDown() override { Log::SetStderrEnabled(true); }
 
     // The garage scene, started.
     void LoadGarage() {

@@ -19,7 +19,7 @@
 #include "game/garage/garageScript.h"
 #include "game/race/mainSceneScript.h"
 #include "game/race/raceControllerScript.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/HeadlessGame.h"
 
 using namespace engine;
 
@@ -50,22 +50,8 @@ const char* Name(ShowResult result) {
     return "";
 }
 
-struct WholeGameRaceTest : ::testing::Test {
-    testsupport::TempDir dir{"rustwing-whole-race"};
-    PreferenceStore store{dir.path() / "prefs.sqlite3"};
-    GameServices services;
-    Engine engine{7};
-
-    void SetUp() override {
-        Log::SetStderrEnabled(false);
-        services.catalogue =
-            GameConstants::LoadFromFile(std::string(RUSTWING_ASSET_DIR) + "/catalogue.json");
-        services.carModels =
-            CarModels::LoadFromFile(std::string(RUSTWING_ASSET_DIR) + "/cars.json");
-        services.audioOutput = AudioOutput::Silent;
-        InstallGame(engine, store, services);
-    }
-    void TearDown() override { Log::SetStderrEnabled(true); }
+struct WholeGameRaceTest : ::testing::Test, testsupport::HeadlessGame {
+    WholeGameRaceTest() : HeadlessGame("rustwing-whole-race", 7) {}
 
     void Frames(int n) {
         for (int i = 0; i < n; ++i) engine.Frame(kStep);

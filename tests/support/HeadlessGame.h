@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/prefs/PreferenceStore.h"
+#include "game/content/GameSetup.h"
+#include "tests/support/TempDir.h"
+
+namespace testsupport {
+
+// The whole game on a fresh store in a folder of its own, silent and without a window: every
+// scene and template installed, the catalogue and car values read from the game's assets.
+// Members in the order they are made and, backwards, destroyed.
+struct HeadlessGame {
+    HeadlessGame(const std::string& folderPrefix, uint64_t seed)
+        : dir(folderPrefix), store(dir.path() / "prefs.sqlite3"), engine(seed) {
+        engine::Log::SetStderrEnabled(false);
+        const std::string assets = RUSTWING_ASSET_DIR;
+        services.catalogue = GameConstants::LoadFromFile(assets + "/catalogue.json");
+        services.carModels = CarModels::LoadFromFile(assets + "/" + CarModels::kFileName);
+        services.audioOutput = engine::AudioOutput::Silent;
+        InstallGame(engine, store, services);
+    }
+    ~HeadlessGame() { engine::Log::SetStderrEnabled(true); }
+    HeadlessGame(const HeadlessGame&) = delete;
+    HeadlessGame& operator=(const HeadlessGame&) = delete;
+
+    TempDir dir;
+    engine::PreferenceStore store;
+    GameServices services;
+    engine::Engine engine;
+};
+
+}  // namespace testsupport
