@@ -14,6 +14,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
 #include "game/content/GameSetup.h"
+#include "tests/support/HeadlessGame.h"
 #include "tests/support/TempDir.h"
 
 namespace benchsupport {
@@ -39,10 +40,7 @@ struct OffscreenGame {
             state.SkipWithError(error.c_str());
             return false;
         }
-        const std::string assets = RUSTWING_ASSET_DIR;
-        services.catalogue = GameConstants::LoadFromFile(assets + "/catalogue.json");
-        services.carModels = CarModels::LoadFromFile(assets + "/" + CarModels::kFileName);
-        services.audioOutput = engine::AudioOutput::Silent;
+        testsupport::LoadGameServices(services);
         store.emplace(dir.path() / "prefs.sqlite3");
         return true;
     }

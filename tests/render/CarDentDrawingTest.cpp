@@ -16,6 +16,7 @@
 #include "game/vehicle/GlassShatter.h"
 #include "tests/game/vehicle/CarWreckSupport.h"
 #include "tests/render/WorldScene.h"
+#include "tests/support/HeadlessGame.h"
 #include "tests/support/TempDir.h"
 
 namespace engine {
@@ -138,11 +139,7 @@ class CarWreckDrawingTest : public ::testing::Test {
         std::string error;
         window = Window::Open(options, error);
         ASSERT_TRUE(window) << error;
-        services.catalogue =
-            GameConstants::LoadFromFile(std::string(RUSTWING_ASSET_DIR) + "/catalogue.json");
-        services.carModels =
-            CarModels::LoadFromFile(std::string(RUSTWING_ASSET_DIR) + "/cars.json");
-        services.audioOutput = AudioOutput::Silent;
+        testsupport::LoadGameServices(services);
         store = std::make_unique<PreferenceStore>(dir.path() / "prefs.sqlite3");
         engine = std::make_unique<Engine>(7);
         InstallGame(*engine, *store, services);

@@ -18,6 +18,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/content/GameSetup.h"
 #include "game/foundation/GameConstants.h"
+#include "tests/support/HeadlessGame.h"
 #include "tests/support/TempDir.h"
 
 namespace gamescreens {
@@ -62,13 +63,9 @@ class GameScreenTest : public ::testing::Test {
         std::string error;
         window = engine::Window::Open(options, error);
         ASSERT_TRUE(window) << error;
-        services.catalogue =
-            GameConstants::LoadFromFile(std::string(RUSTWING_ASSET_DIR) + "/catalogue.json");
-        services.carModels =
-            CarModels::LoadFromFile(std::string(RUSTWING_ASSET_DIR) + "/cars.json");
+        testsupport::LoadGameServices(services);
         store = std::make_unique<engine::PreferenceStore>(dir.path() / "prefs.sqlite3");
         engine = std::make_unique<engine::Engine>(5);
-        services.audioOutput = engine::AudioOutput::Silent;
         InstallGame(*engine, *store, services);
         render = &engine->AddSystem<engine::RenderSystem>(*engine, *window);
         ASSERT_TRUE(render->ready()) << render->error();

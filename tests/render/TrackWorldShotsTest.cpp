@@ -14,6 +14,7 @@
 #include "engine/render/Window.h"
 #include "game/content/GameSetup.h"
 #include "game/content/tracks/TrackWorld.h"
+#include "tests/support/HeadlessGame.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -39,11 +40,7 @@ class TrackWorldShotsTest : public ::testing::TestWithParam<ShotCase> {
         std::string error;
         window = Window::Open(options, error);
         ASSERT_TRUE(window) << error;
-        services.catalogue =
-            GameConstants::LoadFromFile(std::string(RUSTWING_ASSET_DIR) + "/catalogue.json");
-        services.carModels =
-            CarModels::LoadFromFile(std::string(RUSTWING_ASSET_DIR) + "/cars.json");
-        services.audioOutput = AudioOutput::Silent;
+        testsupport::LoadGameServices(services);
         store = std::make_unique<PreferenceStore>(dir.path() / "prefs.sqlite3");
         engine = std::make_unique<Engine>(3);
         InstallGame(*engine, *store, services);

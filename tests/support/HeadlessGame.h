@@ -11,6 +11,15 @@
 
 namespace testsupport {
 
+// The catalogue and car values from the game's assets, and no sound: what every game run by a
+// test or a bench stands on.
+inline void LoadGameServices(GameServices& services) {
+    const std::string assets = RUSTWING_ASSET_DIR;
+    services.catalogue = GameConstants::LoadFromFile(assets + "/catalogue.json");
+    services.carModels = CarModels::LoadFromFile(assets + "/" + CarModels::kFileName);
+    services.audioOutput = engine::AudioOutput::Silent;
+}
+
 // The whole game on a fresh store in a folder of its own, silent and without a window: every
 // scene and template installed, the catalogue and car values read from the game's assets.
 // Members in the order they are made and, backwards, destroyed.
@@ -18,10 +27,7 @@ struct HeadlessGame {
     HeadlessGame(const std::string& folderPrefix, uint64_t seed)
         : dir(folderPrefix), store(dir.path() / "prefs.sqlite3"), engine(seed) {
         engine::Log::SetStderrEnabled(false);
-        const std::string assets = RUSTWING_ASSET_DIR;
-        services.catalogue = GameConstants::LoadFromFile(assets + "/catalogue.json");
-        services.carModels = CarModels::LoadFromFile(assets + "/" + CarModels::kFileName);
-        services.audioOutput = engine::AudioOutput::Silent;
+        LoadGameServices(services);
         InstallGame(engine, store, services);
     }
     ~HeadlessGame() { engine::Log::SetStderrEnabled(true); }
