@@ -132,8 +132,7 @@ engine::GameObject* PickPrey(engine::Engine& engine, const raceControllerScript&
 }
 
 // Gives the player's autopilot its skill and the computer drivers theirs.
-void SetSkills(const raceControllerScript& race, engine::AiDriver* player,
-               const Options& options) {
+void SetSkills(const raceControllerScript& race, engine::AiDriver* player, const Options& options) {
     for (const engine::Ref<engine::GameObject>& car : race.sceneCars) {
         auto* control = car ? car->GetComponent<CarControl>() : nullptr;
         auto* driver = car ? car->GetComponent<engine::AiDriver>() : nullptr;
