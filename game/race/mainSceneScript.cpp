@@ -31,6 +31,10 @@ constexpr int kWaypointPassRadius = 10;
 // Held on the grid until the start: the player's car firmly, the computer cars lightly.
 constexpr float kPlayerGridHandbrake = 10.0f;
 constexpr float kComputerGridHandbrake = 1.0f;
+// In single races the computer drivers take bends a little more gently than they do by
+// default: their cars carry random tuning, and a player in a stock car who drives well should
+// still get past them.
+constexpr float kSingleRaceCornerGrip = 0.77f;
 
 engine::VehicleController* VehicleOf(engine::GameObject* car) {
     return car ? car->GetComponent<engine::VehicleController>() : nullptr;
@@ -182,6 +186,7 @@ engine::GameObject* mainSceneScript::SpawnCar(const std::string& templateName,
         return car;
     }
     if (!isDerby && control) control->isDerby = false;
+    if (raceType == 0) driver->cornerGrip = kSingleRaceCornerGrip;
     return car;
 }
 
