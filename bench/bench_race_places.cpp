@@ -41,7 +41,7 @@
 #include "game/race/mainSceneScript.h"
 #include "game/race/raceControllerScript.h"
 #include "game/vehicle/CarControl.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/HeadlessGame.h"
 
 namespace {
 
@@ -158,16 +158,9 @@ void SetSkills(const raceControllerScript& race, engine::AiDriver* player, const
 // One race on the track with the seed: the player's place, whether its car was wrecked, how
 // long it lasted and when it was first hit.
 Result RaceResult(int trackIndex, int seed, const Options& options) {
-    testsupport::TempDir dir{"rustwing-bench-places"};
-    engine::PreferenceStore store{dir.path() / "prefs.sqlite3"};
-    GameServices services;
-    engine::Engine engine{static_cast<uint64_t>(seed)};
-    engine::Log::SetStderrEnabled(false);
-    const std::string assets = RUSTWING_ASSET_DIR;
-    services.catalogue = GameConstants::LoadFromFile(assets + "/catalogue.json");
-    services.carModels = CarModels::LoadFromFile(assets + "/" + CarModels::kFileName);
-    services.audioOutput = engine::AudioOutput::Silent;
-    InstallGame(engine, store, services);
+    testsupport::HeadlessGame game{"rustwing-bench-places", static_cast<uint64_t>(seed)};
+    engine::PreferenceStore& store = game.store;
+    engine::Engine& engine = game.engine;
     store.SetInt(PrefKeys::CarTemplate(1), 1);
     for (const char* part : PrefKeys::car::bodyPartSuffixes) {
         store.SetInt(PrefKeys::Car(1, part), 1);
