@@ -37,6 +37,8 @@ void RoomList::SetRoomNameText(const std::string& text) {
 }
 
 void RoomListDisplay::Awake() {
+    // At scene start, whichever face the lobby then shows.
+    SavedProgress::Of(engine()).store().SetInt(PrefKeys::menuIndex, 0);
     engine::net::Client* client = LobbyService::Client(engine());
     if (!client) return;
     client->AddListener(this);
@@ -50,10 +52,6 @@ void RoomListDisplay::OnDestroy() {
     if (!client) return;
     client->RemoveListener(this);
     client->RemoveRemoteCallHandler(callHandle_);
-}
-
-void RoomListDisplay::Start() {
-    SavedProgress::Of(engine()).store().SetInt(PrefKeys::menuIndex, 0);
 }
 
 void RoomListDisplay::OnRoomListUpdate(const std::vector<engine::net::RoomEntry>& rooms) {

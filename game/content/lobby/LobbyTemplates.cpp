@@ -28,19 +28,19 @@ GameObject* RowBase(Engine& e, const char* name, float height, Color color) {
 GameObject* BuildRoomRow(Engine& e) {
     GameObject* row = RowBase(e, LobbyParts::kRoomRow, 150, Style::panelLight);
     Transform* r = &row->transform();
-    Text* name = GarageParts::Label(e, r, "RoomName", Style::At(0, 0.5f, 30, 24, 500, 64), "",
+    Text* name = GarageParts::Label(e, r, "RoomName", Style::At(0, 0.5f, 30, 24, 450, 64), "",
                                     44, Style::text, Text::Align::Left);
     name->bold = true;
     name->bestFit = true;
     name->minFontSize = 24;
-    GarageParts::Label(e, r, "MapName", Style::At(0, 0.5f, 30, -34, 500, 50), "", 32,
+    GarageParts::Label(e, r, "MapName", Style::At(0, 0.5f, 30, -34, 450, 50), "", 32,
                        Style::money, Text::Align::Left);
-    GarageParts::Icon(e, r, "PlayersIcon", Style::At(0, 0.5f, 560, 0, 56, 56), "people",
+    GarageParts::Icon(e, r, "PlayersIcon", Style::At(0, 0.5f, 500, 0, 56, 56), "people",
                       Style::money);
-    GarageParts::Label(e, r, "PlayersCount", Style::At(0, 0.5f, 626, 0, 120, 64), "", 44,
+    GarageParts::Label(e, r, "PlayersCount", Style::At(0, 0.5f, 566, 0, 110, 64), "", 44,
                        Style::text, Text::Align::Left)
         ->bold = true;
-    GarageParts::Label(e, r, "Status", Style::At(0, 0.5f, 750, 0, 200, 64), "", 32, Style::money,
+    GarageParts::Label(e, r, "Status", Style::At(0, 0.5f, 690, 0, 160, 64), "", 32, Style::money,
                        Text::Align::Left)
         ->bold = true;
     GameObject* connect = Widgets::Button(e, r, "ButtonConnect",

@@ -140,7 +140,7 @@ PlayerChat* BuildChat(Engine& e, Transform* room) {
     chat->chatNotice = chatNotice;
 
     GameObject* input = CreateInputField(e, box, "ChatMessage", Style::At(0, 0, 20, 20, 290, 130),
-                                         "Say something");
+                                         "Message");
     input->GetComponent<Image>()->color = Style::field;
     input->AddComponent<ClipRect>();
     auto* field = input->GetComponent<InputField>();
@@ -245,8 +245,7 @@ PlayerListDisplay* BuildRoomFace(Engine& e, Transform* canvas, const Lobby& lobb
         e, room, "raceButton", Style::At(0, 0, 780, 40, 560, 130), "START RACE",
         [screen] { screen->OnRaceButtonClick(); }, Style::accent);
     GarageParts::DimWhenLocked(screen->raceButton);
-    GarageParts::Icon(e, &screen->raceButton->transform(), "Icon",
-                      Style::At(0, 0.5f, 24, 0, 80, 80), "flag");
+    LobbyParts::AddButtonIcon(e, *screen->raceButton, "flag");
 
     PlayerChat* chat = BuildChat(e, room);
     // Enter sends the typed message; Escape leaves the room.

@@ -57,8 +57,8 @@ GameObject* BuildRooms(Engine& e, Transform* canvas, const LobbyParts::Lobby& lo
         const char* name;
         float x;
         const char* words;
-    } captions[] = {{"RoomCaption", 60, "ROOM / MAP"}, {"PlayersCaption", 590, "PLAYERS"},
-                    {"StatusCaption", 780, "STATUS"}};
+    } captions[] = {{"RoomCaption", 72, "ROOM / MAP"}, {"PlayersCaption", 542, "PLAYERS"},
+                    {"StatusCaption", 732, "STATUS"}};
     for (const auto& caption : captions) {
         Label(e, panel, caption.name, Style::At(0, 1, caption.x, -180, 240, 44), caption.words, 28,
               Style::money, Text::Align::Left)
@@ -119,7 +119,7 @@ GameObject* BuildCreateForm(Engine& e, Transform* canvas, LobbyGameNetwork& netw
     GameObject* create = Widgets::Button(
         e, panel, "OnClick_CreateRoom", Style::At(0.5f, 1, 0, -400, 560, 140), "CREATE ROOM",
         [creator] { creator->OnClick_CreateRoom(); }, Style::accent);
-    GarageParts::Icon(e, &create->transform(), "Icon", Style::At(0, 0.5f, 24, 0, 76, 76), "flag");
+    LobbyParts::AddButtonIcon(e, *create, "flag");
 
     LobbyNotice* notice = Notice(e, panel, "refusalNotice", Style::At(0.5f, 1, 0, -570, 560, 110));
     creator->refusalNotice = notice;

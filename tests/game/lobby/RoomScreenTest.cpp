@@ -151,7 +151,9 @@ TEST_F(RoomScreenTest, ComingBackWhileStillInTheRoomShowsTheRoomAtOnceWithoutANe
     ASSERT_TRUE(game.Type("ChatMessage", "before"));
     ASSERT_TRUE(game.Click("OnSendClick"));
     // As if back from a race: the scene is loaded afresh while the room goes on.
+    game.store().SetInt("menuIndex", 2);
     game.Load("multiplayer");
+    EXPECT_EQ(game.store().GetInt("menuIndex"), 0);
     game.Frame();
     EXPECT_EQ(game.log.Count("We are connected already."), 1);
     EXPECT_TRUE(game.Active("createdRoom"));
