@@ -82,6 +82,8 @@ void RoomListDisplay::InstanceRoomList() {
                                                        engine::IdentityRotation(), &transform());
         if (!row) return;
         row->transform().SetLocalPosition(engine::Vector3(0.0f));
+        // Named after its room, so a script finds "RoomContent/<room>/ButtonConnect".
+        row->SetName(room.name);
         if (engine::Text* label = ChildText(*row, "RoomName")) label->text = room.name;
         if (engine::Text* label = ChildText(*row, "PlayersCount")) {
             label->text = RoomRow::PlayersCount(room);

@@ -12,6 +12,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/FadeGroup.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
 #include "game/lobby/LobbyFunction.h"
 #include "game/lobby/PlayerListDisplay.h"
 #include "game/lobby/RoomVocabulary.h"
@@ -173,6 +174,36 @@ TEST_F(LobbyScreensTest, TheRoomScreenShowsBothPlayersTheirMarksTheMapTheCarAndT
     const Rect car = RectOf("carImage");
     EXPECT_GT(Count(frame, car, [](Color c) { return !IsBackground(c); }), PixelArea(car) / 10);
     EXPECT_GT(Count(frame, RectBelow(RowOf("PlayerChat", 0), "PlayerMessageText"), IsBright), 300);
+}
+
+// Alice's own room, Bob in it: the master's screen has the map arrows, a kick button on Bob's
+// row, and the question that comes before a kick, drawn over everything.
+TEST_F(LobbyScreensTest, TheMasterSeesTheArrowsAKickButtonAndTheKickQuestion) {
+    Until([&] { return RowOf("RoomContent", 0) != nullptr && session->client().IsInLobby(); });
+    bob.LeaveRoom();
+    engine->Find("roomNameInput")->GetComponent<InputField>()->SetText("Alice's ring");
+    engine->Find("OnClick_CreateRoom")->GetComponent<Button>()->Press();
+    Until([&] { return session->client().IsInRoom() && Alpha(engine->Find("createdRoom")) == 1.0f; });
+    Until([&] { return bob.State() == net::ClientState::ConnectedToMaster; });
+    ASSERT_TRUE(bob.JoinRoom("Alice's ring"));
+    Until([&] { return RowOf("PlayerListDisplay", 1) != nullptr; });
+    GameObject* bobsRow = RowOf("PlayerListDisplay", 1);
+    GameObject* kick = &bobsRow->transform().FindInChildren("KickButton")->gameObject();
+    ASSERT_TRUE(kick->activeSelf());
+    Frames(2);
+    const FrameCapture room = Capture();
+    KeepScreenshot("lobby-master");
+    EXPECT_GT(Count(room, RectBelow(bobsRow, "KickButton"), IsBright), 100);
+    EXPECT_GT(Count(room, RectOf("trackNextButton"), IsBright), 30);
+    kick->GetComponent<Button>()->Press();
+    Until([&] { return Alpha(engine->Find("kickMenu")) == 1.0f; });
+    const FrameCapture frame = Capture();
+    KeepScreenshot("lobby-kick");
+    EXPECT_GT(Count(frame, RectOf("ButtonOK"), IsAccent), PixelArea(RectOf("ButtonOK")) / 2);
+    EXPECT_GT(Count(frame, RectOf("kickText"), IsBright), 300);
+    EXPECT_EQ(engine->Find("kickText")->GetComponent<Text>()->text, "Remove Bob from the room?");
+    // Behind the question the room screen is dimmed far enough that its words do not compete.
+    EXPECT_EQ(Count(frame, RectOf("createdRoomName"), IsBright), 0);
 }
 
 TEST_F(LobbyScreensTest, TheStageShowsTheChosenCarModel) {

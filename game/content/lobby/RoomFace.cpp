@@ -45,7 +45,10 @@ Transform* Box(Engine& e, Transform* parent, const char* name, const UiRect& rec
 
 // The players of the room, one row each, refreshed every second.
 PlayerListDisplay* BuildPlayers(Engine& e, Transform* room) {
-    Transform* box = Box(e, room, "PlayersBox", Style::At(0, 0, 40, 40, 700, 860), "PLAYERS");
+    Transform* box = Box(e, room, "PlayersBox", Style::At(0, 0, 40, 40, 700, 860), nullptr);
+    Text* count = Label(e, box, "playerCountText", Style::At(0, 1, 24, -14, 400, 50), "PLAYERS",
+                        30, Style::money, Text::Align::Left);
+    count->bold = true;
     GameObject* list = e.CreateObject("PlayerListDisplay", box);
     auto* listRect = list->AddComponent<RectTransform>();
     ApplyUiRect(*listRect, Style::At(0.5f, 1, 0, -70, 700, 780));
@@ -55,6 +58,7 @@ PlayerListDisplay* BuildPlayers(Engine& e, Transform* room) {
     layout->fitHeight = false;
     auto* screen = list->AddComponent<PlayerListDisplay>();
     screen->playerItemTemplate = LobbyParts::kPlayerRow;
+    screen->playerCountText = count;
     return screen;
 }
 

@@ -160,8 +160,7 @@ TEST_F(LobbyGameTest, TwoGamesMeetInARoomOneCreatesAndTheOtherJoinsFromItsList) 
     EXPECT_EQ(RowText(row, "Status"), "WAITING");
     EXPECT_FALSE(bob->Find("EmptyListHint")->GetComponent<engine::Text>()->enabled());
 
-    ASSERT_TRUE(bob->Click(&row->transform().FindInChildren("ButtonConnect")->gameObject(),
-                           "Alpha's connect button"));
+    ASSERT_TRUE(bob->Click("RoomContent/Alpha/ButtonConnect"));
     EXPECT_EQ(bob->log.Count("Player Joined in the Room"), 1);
     ASSERT_TRUE(RunUntil([&] { return OnRoomFace(*bob); }, Both()));
     EXPECT_EQ(bob->TextAt("createdRoomName"), "Alpha");
@@ -173,6 +172,9 @@ TEST_F(LobbyGameTest, TwoGamesMeetInARoomOneCreatesAndTheOtherJoinsFromItsList) 
              Both());
     EXPECT_EQ(PlayerRows(*alice), seenByAlice);
     EXPECT_EQ(PlayerRows(*bob), seenByBob);
+    EXPECT_EQ(alice->TextAt("playerCountText"), "PLAYERS 2/5");
+    // Rows are named after what they show, for scripts to find.
+    EXPECT_EQ(alice->TextAt("PlayerListDisplay/Bob/isReadyText"), "WAIT");
     EXPECT_TRUE(bob->Active("readyButton"));
     EXPECT_FALSE(bob->Active("raceButton"));
     EXPECT_FALSE(bob->Active("trackNextButton"));
