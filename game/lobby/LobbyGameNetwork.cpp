@@ -42,6 +42,11 @@ void LobbyGameNetwork::SetUp() {
     if (client && client->IsConnected()) {
         engine::Log::Info("We are connected already.");
         ShowFace(client->IsInRoom());
+        // This scene's room list starts empty and the service sends only changes: joining the
+        // lobby again brings the whole list.
+        if (!client->IsInRoom() && client->State() != ClientState::JoiningRoom) {
+            client->JoinLobby();
+        }
     } else {
         ShowFace(false);
         RequestConnection();

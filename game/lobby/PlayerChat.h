@@ -40,4 +40,5 @@ class PlayerChat : public engine::Component, public engine::net::ClientListener 
 
   private:
     int callHandle_ = 0;
+    int received_ = 0;  // lines since the player entered the room
 };

@@ -260,6 +260,7 @@ TEST_F(LobbyGameTest, AChatMessageReachesBothWithTheSendersNameAndBoundsHold) {
     EXPECT_EQ(FieldText(*alice, "ChatMessage"), "");
     ASSERT_TRUE(RunUntil([&] { return ChatLines(*bob).size() == 1; }, Both()));
     EXPECT_EQ(ChatLines(*bob), std::vector<std::string>{"Alice: hello: anyone?"});
+    EXPECT_EQ(bob->TextAt("PlayerChat/Message1/PlayerMessageText"), "Alice: hello: anyone?");
 
     // An empty input sends nothing; spaces are a message.
     ASSERT_TRUE(bob->Click("OnSendClick"));
@@ -435,12 +436,16 @@ TEST_F(LobbyGameTest, TheBackButtonsOpenTheGaragesMainMenuOneKeepingTheConnectio
     EXPECT_EQ(bob->Scene(), "garage");
     RunFor(1.0, {bob.get()});
     EXPECT_TRUE(bob->client().IsConnected());
+    // Meanwhile Alice opens a room.
+    EnterLobby({alice.get()});
+    CreateRoom(*alice, "While away");
 
-    // Back in the lobby: no new connection, straight to the list.
+    // Back in the lobby: no new connection, straight to the list, which shows the new room.
     bob->Load("multiplayer");
-    ASSERT_TRUE(RunUntil([&] { return OnListFace(*bob); }, {bob.get()}));
+    ASSERT_TRUE(RunUntil([&] { return OnListFace(*bob); }, Both()));
     EXPECT_EQ(bob->log.Count("We are connected already."), 1);
-    EXPECT_EQ(bob->log.Count("Joined Lobby"), 1);
+    EXPECT_EQ(bob->log.Count("Disconnected from server"), 0);
+    ASSERT_TRUE(RunUntil([&] { return RoomRowOf(*bob, "While away") != nullptr; }, Both()));
 
     // The list's own back button leaves online play first.
     ASSERT_TRUE(bob->Click("RoomsFooter/OnBackClick"));
