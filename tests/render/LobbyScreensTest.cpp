@@ -3,7 +3,9 @@
 // same server. Set RUSTWING_SCREENSHOT_DIR to keep the pictures.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -67,9 +69,9 @@ class LobbyScreensTest : public gamescreens::GameScreenTest {
         net::ConnectSettings connect;
         connect.port = server->Port();
         ASSERT_TRUE(bob.ConnectWithSettings(connect));
-        Until([&] { return bob.IsConnected(); });
+        ASSERT_TRUE(Until([&] { return bob.IsConnected(); }));
         ASSERT_TRUE(bob.CreateRoom("Bob's derby night", RoomVocabulary::NewRoomOptions()));
-        Until([&] { return bob.IsInRoom(); });
+        ASSERT_TRUE(Until([&] { return bob.IsInRoom(); }));
         bob.SetRoomProperties({{"l", Value("Scrapyard Bowl")}});
         bob.SetLocalPlayerProperties({{"PLAYER_READY", Value(int32_t{0})}});
         bob.AddRemoteCallHandler("ChatMessage", [](const net::List&, const net::RemoteCallInfo&) {});
@@ -82,13 +84,17 @@ class LobbyScreensTest : public gamescreens::GameScreenTest {
         GameScreenTest::TearDown();
         server.reset();
     }
-    // Frames of the game, with Bob's client answering between them.
-    void Until(const std::function<bool()>& done, int maxFrames = 900) {
-        for (int i = 0; i < maxFrames && !done(); ++i) {
+    // Frames of the game, with Bob's client answering between them, until done holds; false
+    // after limitSeconds of real time.
+    bool Until(const std::function<bool()>& done, double limitSeconds = 30.0) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
             bob.Poll();
             Step();
         }
-        ASSERT_TRUE(done());
+        return true;
     }
     GameObject* RowOf(const char* content, int index) {
         GameObject* list = engine->Find(content);
@@ -114,10 +120,10 @@ class LobbyScreensTest : public gamescreens::GameScreenTest {
 };
 
 TEST_F(LobbyScreensTest, TheRoomListShowsTheRoomOnOfferAndSaysTheConnectionIsUp) {
-    Until([&] {
+    ASSERT_TRUE(Until([&] {
         return RowOf("RoomContent", 0) && Alpha(engine->Find("rooms")) == 1.0f &&
                engine->Find("statusLine")->GetComponent<Text>()->text == "Connected";
-    });
+    }));
     Frames(2);
     const FrameCapture frame = Capture();
     KeepScreenshot("lobby-rooms");
@@ -135,22 +141,22 @@ TEST_F(LobbyScreensTest, TheRoomListShowsTheRoomOnOfferAndSaysTheConnectionIsUp)
 }
 
 TEST_F(LobbyScreensTest, TheRoomScreenShowsBothPlayersTheirMarksTheMapTheCarAndTheChat) {
-    Until([&] { return RowOf("RoomContent", 0) != nullptr; });
+    ASSERT_TRUE(Until([&] { return RowOf("RoomContent", 0) != nullptr; }));
     engine->Find("LobbyGameNetwork")->GetComponent<LobbyFunction>()->OnClickRoom("Bob's derby night");
-    Until([&] { return session->client().IsInRoom() && Alpha(engine->Find("createdRoom")) == 1.0f; });
+    ASSERT_TRUE(Until([&] { return session->client().IsInRoom() && Alpha(engine->Find("createdRoom")) == 1.0f; }));
     bob.SetLocalPlayerProperties({{"PLAYER_READY", Value(int32_t{1})}});
     // The master steps the map to the derby bowl: Alice's screen follows.
     bob.SetRoomProperties({{"l", Value("Scrapyard Bowl")}});
     bob.SetRoomProperties({{"li", Value(int32_t{2})}});
     bob.RemoteCall("ChatMessage", net::CallTarget::All, {Value("Bob: good luck, you will need it")});
-    Until([&] {
+    ASSERT_TRUE(Until([&] {
         GameObject* second = RowOf("PlayerListDisplay", 1);
         GameObject* chat = RowOf("PlayerChat", 0);
         return second && chat &&
                second->transform().FindInChildren("isReadyText")->gameObject().GetComponent<Text>()->text ==
                    "WAIT" &&
                engine->Find("TrackTypeText")->GetComponent<Text>()->text == "DERBY";
-    });
+    }));
     Frames(4);
     const FrameCapture frame = Capture();
     KeepScreenshot("lobby-room");
@@ -179,14 +185,14 @@ TEST_F(LobbyScreensTest, TheRoomScreenShowsBothPlayersTheirMarksTheMapTheCarAndT
 // Alice's own room, Bob in it: the master's screen has the map arrows, a kick button on Bob's
 // row, and the question that comes before a kick, drawn over everything.
 TEST_F(LobbyScreensTest, TheMasterSeesTheArrowsAKickButtonAndTheKickQuestion) {
-    Until([&] { return RowOf("RoomContent", 0) != nullptr && session->client().IsInLobby(); });
+    ASSERT_TRUE(Until([&] { return RowOf("RoomContent", 0) != nullptr && session->client().IsInLobby(); }));
     bob.LeaveRoom();
     engine->Find("roomNameInput")->GetComponent<InputField>()->SetText("Alice's ring");
     engine->Find("OnClick_CreateRoom")->GetComponent<Button>()->Press();
-    Until([&] { return session->client().IsInRoom() && Alpha(engine->Find("createdRoom")) == 1.0f; });
-    Until([&] { return bob.State() == net::ClientState::ConnectedToMaster; });
+    ASSERT_TRUE(Until([&] { return session->client().IsInRoom() && Alpha(engine->Find("createdRoom")) == 1.0f; }));
+    ASSERT_TRUE(Until([&] { return bob.State() == net::ClientState::ConnectedToMaster; }));
     ASSERT_TRUE(bob.JoinRoom("Alice's ring"));
-    Until([&] { return RowOf("PlayerListDisplay", 1) != nullptr; });
+    ASSERT_TRUE(Until([&] { return RowOf("PlayerListDisplay", 1) != nullptr; }));
     GameObject* bobsRow = RowOf("PlayerListDisplay", 1);
     GameObject* kick = &bobsRow->transform().FindInChildren("KickButton")->gameObject();
     ASSERT_TRUE(kick->activeSelf());
@@ -196,7 +202,7 @@ TEST_F(LobbyScreensTest, TheMasterSeesTheArrowsAKickButtonAndTheKickQuestion) {
     EXPECT_GT(Count(room, RectBelow(bobsRow, "KickButton"), IsBright), 100);
     EXPECT_GT(Count(room, RectOf("trackNextButton"), IsBright), 30);
     kick->GetComponent<Button>()->Press();
-    Until([&] { return Alpha(engine->Find("kickMenu")) == 1.0f; });
+    ASSERT_TRUE(Until([&] { return Alpha(engine->Find("kickMenu")) == 1.0f; }));
     const FrameCapture frame = Capture();
     KeepScreenshot("lobby-kick");
     EXPECT_GT(Count(frame, RectOf("ButtonOK"), IsAccent), PixelArea(RectOf("ButtonOK")) / 2);
@@ -207,12 +213,12 @@ TEST_F(LobbyScreensTest, TheMasterSeesTheArrowsAKickButtonAndTheKickQuestion) {
 }
 
 TEST_F(LobbyScreensTest, TheStageShowsTheChosenCarModel) {
-    Until([&] { return RowOf("RoomContent", 0) != nullptr; });
+    ASSERT_TRUE(Until([&] { return RowOf("RoomContent", 0) != nullptr; }));
     engine->Find("LobbyGameNetwork")->GetComponent<LobbyFunction>()->OnClickRoom("Bob's derby night");
-    Until([&] { return session->client().IsInRoom() && Alpha(engine->Find("createdRoom")) == 1.0f; });
+    ASSERT_TRUE(Until([&] { return session->client().IsInRoom() && Alpha(engine->Find("createdRoom")) == 1.0f; }));
     engine->Find("OnSelectCarClick")->GetComponent<Button>()->Press();
-    Until([&] { return engine->Find("createdRoom") == nullptr &&
-                       Alpha(engine->Find("selectCarMenu")) == 1.0f; });
+    ASSERT_TRUE(Until([&] { return engine->Find("createdRoom") == nullptr &&
+                       Alpha(engine->Find("selectCarMenu")) == 1.0f; }));
     Frames(30);  // the car settles on the turntable
     const FrameCapture frame = Capture();
     KeepScreenshot("lobby-stage");
