@@ -35,7 +35,9 @@ void LobbyGameNetwork::OnDestroy() {
     if (client_) client_->RemoveListener(this);
 }
 
-void LobbyGameNetwork::Start() { SetUp(); }
+void LobbyGameNetwork::Start() {
+    SetUp();
+}
 
 void LobbyGameNetwork::SetUp() {
     engine::net::Client* client = client_;
@@ -159,7 +161,9 @@ LobbyRules::ConnectionView LobbyGameNetwork::ConnectionView() const {
     return view;
 }
 
-void LobbyGameNetwork::Update() { ShowStatus(); }
+void LobbyGameNetwork::Update() {
+    ShowStatus();
+}
 
 void LobbyGameNetwork::ShowStatus() {
     if (!statusLine) return;
@@ -172,10 +176,9 @@ void LobbyGameNetwork::ShowStatus() {
     statusShown_ = true;
     statusKey_ = key;
     statusLine->text = LobbyRules::StatusText(view);
-    const bool connected = view.serviceAvailable && !view.retryPending &&
-                           view.state != ClientState::Disconnected &&
-                           view.state != ClientState::Connecting &&
-                           view.state != ClientState::Disconnecting;
+    const bool connected =
+        view.serviceAvailable && !view.retryPending && view.state != ClientState::Disconnected &&
+        view.state != ClientState::Connecting && view.state != ClientState::Disconnecting;
     if (connected) {
         statusLine->color = kConnectedColour;
     } else if (view.retryPending || !view.serviceAvailable) {

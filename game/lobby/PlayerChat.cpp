@@ -37,9 +37,10 @@ void PlayerChat::OnSendClick() {
             return;
         }
         if (client) {
-            client->RemoteCall(RoomVocabulary::kChatMessage, engine::net::CallTarget::All,
-                               {engine::net::Value(LobbyRules::ChatLine(client->Nickname(), message))},
-                               RoomVocabulary::kRoomChatId);
+            client->RemoteCall(
+                RoomVocabulary::kChatMessage, engine::net::CallTarget::All,
+                {engine::net::Value(LobbyRules::ChatLine(client->Nickname(), message))},
+                RoomVocabulary::kRoomChatId);
         }
     }
     if (engine::GameObject* input = engine().Find("ChatMessage")) {

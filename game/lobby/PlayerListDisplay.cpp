@@ -133,8 +133,7 @@ void PlayerListDisplay::BuildRow(const engine::net::NetPlayer& player, bool loca
         kick->onClick.AddListener([this, player] { TryKickPlayer(player); });
     }
     const RoomScreenRules::RowState state = RoomScreenRules::RowStateOf(
-        RoomScreenRules::ReadyValueOf(player.properties), player.isMaster, localIsMaster,
-        allReady);
+        RoomScreenRules::ReadyValueOf(player.properties), player.isMaster, localIsMaster, allReady);
     if (state.look != RoomScreenRules::RowLook::Template) {
         if (engine::GameObject* label = Child(*row, "isReadyText")) {
             if (auto* text = label->GetComponent<engine::Text>()) {
@@ -295,8 +294,8 @@ void PlayerListDisplay::OnSelectCarClick() {
 }
 
 void PlayerListDisplay::OnChangeCarClick(int index) {
-    const auto next = RoomScreenRules::StepToOwned(currentVehicleIndex, index,
-                                                   OwnedCars(openedCars.size()));
+    const auto next =
+        RoomScreenRules::StepToOwned(currentVehicleIndex, index, OwnedCars(openedCars.size()));
     if (!next) return;
     currentVehicleIndex = *next;
     if (currentVehicle) engine().Destroy(currentVehicle.get());

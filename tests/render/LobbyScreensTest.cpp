@@ -32,10 +32,18 @@ bool Near(Color c, Color target, float tolerance = 0.12f) {
     return std::abs(c.r - target.r) < tolerance && std::abs(c.g - target.g) < tolerance &&
            std::abs(c.b - target.b) < tolerance;
 }
-bool IsStatusGreen(Color c) { return Near(c, Color::FromHex(0x5FD17A)); }
-bool IsMarkGreen(Color c) { return c.g > 0.85f && c.r < 0.2f && c.b < 0.2f; }
-bool IsMarkRed(Color c) { return c.r > 0.85f && c.g < 0.2f && c.b < 0.2f; }
-bool IsBackground(Color c) { return Near(c, Color::FromHex(0x0B0E12), 0.03f); }
+bool IsStatusGreen(Color c) {
+    return Near(c, Color::FromHex(0x5FD17A));
+}
+bool IsMarkGreen(Color c) {
+    return c.g > 0.85f && c.r < 0.2f && c.b < 0.2f;
+}
+bool IsMarkRed(Color c) {
+    return c.r > 0.85f && c.g < 0.2f && c.b < 0.2f;
+}
+bool IsBackground(Color c) {
+    return Near(c, Color::FromHex(0x0B0E12), 0.03f);
+}
 
 float Alpha(const GameObject* panel) {
     const auto* group = panel ? panel->GetComponent<FadeGroup>() : nullptr;
@@ -74,7 +82,8 @@ class LobbyScreensTest : public gamescreens::GameScreenTest {
         ASSERT_TRUE(Until([&] { return bob.IsInRoom(); }));
         bob.SetRoomProperties({{"l", Value("Scrapyard Bowl")}});
         bob.SetLocalPlayerProperties({{"PLAYER_READY", Value(int32_t{0})}});
-        bob.AddRemoteCallHandler("ChatMessage", [](const net::List&, const net::RemoteCallInfo&) {});
+        bob.AddRemoteCallHandler("ChatMessage",
+                                 [](const net::List&, const net::RemoteCallInfo&) {});
         bob.AddRemoteCallHandler("StartRace", [](const net::List&, const net::RemoteCallInfo&) {});
 
         engine->scenes().LoadScene("multiplayer");
@@ -142,19 +151,27 @@ TEST_F(LobbyScreensTest, TheRoomListShowsTheRoomOnOfferAndSaysTheConnectionIsUp)
 
 TEST_F(LobbyScreensTest, TheRoomScreenShowsBothPlayersTheirMarksTheMapTheCarAndTheChat) {
     ASSERT_TRUE(Until([&] { return RowOf("RoomContent", 0) != nullptr; }));
-    engine->Find("LobbyGameNetwork")->GetComponent<LobbyFunction>()->OnClickRoom("Bob's derby night");
-    ASSERT_TRUE(Until([&] { return session->client().IsInRoom() && Alpha(engine->Find("createdRoom")) == 1.0f; }));
+    engine->Find("LobbyGameNetwork")
+        ->GetComponent<LobbyFunction>()
+        ->OnClickRoom("Bob's derby night");
+    ASSERT_TRUE(Until([&] {
+        return session->client().IsInRoom() && Alpha(engine->Find("createdRoom")) == 1.0f;
+    }));
     bob.SetLocalPlayerProperties({{"PLAYER_READY", Value(int32_t{1})}});
     // The master steps the map to the derby bowl: Alice's screen follows.
     bob.SetRoomProperties({{"l", Value("Scrapyard Bowl")}});
     bob.SetRoomProperties({{"li", Value(int32_t{2})}});
-    bob.RemoteCall("ChatMessage", net::CallTarget::All, {Value("Bob: good luck, you will need it")});
+    bob.RemoteCall("ChatMessage", net::CallTarget::All,
+                   {Value("Bob: good luck, you will need it")});
     ASSERT_TRUE(Until([&] {
         GameObject* second = RowOf("PlayerListDisplay", 1);
         GameObject* chat = RowOf("PlayerChat", 0);
         return second && chat &&
-               second->transform().FindInChildren("isReadyText")->gameObject().GetComponent<Text>()->text ==
-                   "WAIT" &&
+               second->transform()
+                       .FindInChildren("isReadyText")
+                       ->gameObject()
+                       .GetComponent<Text>()
+                       ->text == "WAIT" &&
                engine->Find("TrackTypeText")->GetComponent<Text>()->text == "DERBY";
     }));
     Frames(4);
@@ -185,11 +202,14 @@ TEST_F(LobbyScreensTest, TheRoomScreenShowsBothPlayersTheirMarksTheMapTheCarAndT
 // Alice's own room, Bob in it: the master's screen has the map arrows, a kick button on Bob's
 // row, and the question that comes before a kick, drawn over everything.
 TEST_F(LobbyScreensTest, TheMasterSeesTheArrowsAKickButtonAndTheKickQuestion) {
-    ASSERT_TRUE(Until([&] { return RowOf("RoomContent", 0) != nullptr && session->client().IsInLobby(); }));
+    ASSERT_TRUE(
+        Until([&] { return RowOf("RoomContent", 0) != nullptr && session->client().IsInLobby(); }));
     bob.LeaveRoom();
     engine->Find("roomNameInput")->GetComponent<InputField>()->SetText("Alice's ring");
     engine->Find("OnClick_CreateRoom")->GetComponent<Button>()->Press();
-    ASSERT_TRUE(Until([&] { return session->client().IsInRoom() && Alpha(engine->Find("createdRoom")) == 1.0f; }));
+    ASSERT_TRUE(Until([&] {
+        return session->client().IsInRoom() && Alpha(engine->Find("createdRoom")) == 1.0f;
+    }));
     ASSERT_TRUE(Until([&] { return bob.State() == net::ClientState::ConnectedToMaster; }));
     ASSERT_TRUE(bob.JoinRoom("Alice's ring"));
     ASSERT_TRUE(Until([&] { return RowOf("PlayerListDisplay", 1) != nullptr; }));
@@ -214,11 +234,17 @@ TEST_F(LobbyScreensTest, TheMasterSeesTheArrowsAKickButtonAndTheKickQuestion) {
 
 TEST_F(LobbyScreensTest, TheStageShowsTheChosenCarModel) {
     ASSERT_TRUE(Until([&] { return RowOf("RoomContent", 0) != nullptr; }));
-    engine->Find("LobbyGameNetwork")->GetComponent<LobbyFunction>()->OnClickRoom("Bob's derby night");
-    ASSERT_TRUE(Until([&] { return session->client().IsInRoom() && Alpha(engine->Find("createdRoom")) == 1.0f; }));
+    engine->Find("LobbyGameNetwork")
+        ->GetComponent<LobbyFunction>()
+        ->OnClickRoom("Bob's derby night");
+    ASSERT_TRUE(Until([&] {
+        return session->client().IsInRoom() && Alpha(engine->Find("createdRoom")) == 1.0f;
+    }));
     engine->Find("OnSelectCarClick")->GetComponent<Button>()->Press();
-    ASSERT_TRUE(Until([&] { return engine->Find("createdRoom") == nullptr &&
-                       Alpha(engine->Find("selectCarMenu")) == 1.0f; }));
+    ASSERT_TRUE(Until([&] {
+        return engine->Find("createdRoom") == nullptr &&
+               Alpha(engine->Find("selectCarMenu")) == 1.0f;
+    }));
     Frames(30);  // the car settles on the turntable
     const FrameCapture frame = Capture();
     KeepScreenshot("lobby-stage");

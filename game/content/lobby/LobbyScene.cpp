@@ -84,18 +84,18 @@ void BuildLobbyScene(SceneBuild& build) {
     canvasObject->AddComponent<CanvasManager>()->_lobbyFunction = lobby.functions;
     Transform* canvas = &canvasObject->transform();
     // Behind both faces; the car stage takes its place while it is out.
-    auto* backdrop = CreateImage(e, canvas, "Background", Style::Fill(), "", Color::FromHex(0x0B0E12))
-                         ->GetComponent<Image>();
+    auto* backdrop =
+        CreateImage(e, canvas, "Background", Style::Fill(), "", Color::FromHex(0x0B0E12))
+            ->GetComponent<Image>();
 
-    build.Then([&e, canvas, lobby] {
-        LobbyParts::BuildRoomListFace(e, canvas, lobby);
-    });
+    build.Then([&e, canvas, lobby] { LobbyParts::BuildRoomListFace(e, canvas, lobby); });
     build.Then([&e, canvas, lobby, backdrop] {
         PlayerListDisplay* screen = LobbyParts::BuildRoomFace(e, canvas, lobby);
         LobbyParts::BuildCarStage(e, *screen, *backdrop);
         // Over both faces: what the connection is doing.
-        Text* status = GarageParts::Label(e, canvas, "statusLine", Style::At(1, 1, -40, -40, 760, 70),
-                                          "", Style::labelSize, Style::text, Text::Align::Right);
+        Text* status =
+            GarageParts::Label(e, canvas, "statusLine", Style::At(1, 1, -40, -40, 760, 70), "",
+                               Style::labelSize, Style::text, Text::Align::Right);
         status->bold = true;
         lobby.network->statusLine = status;
     });

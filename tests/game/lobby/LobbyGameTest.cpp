@@ -88,7 +88,8 @@ class LobbyGameTest : public ::testing::Test {
     }
     GameObject* ConnectButtonOf(LobbyGame& game, const std::string& room) {
         GameObject* row = RoomRowOf(game, room);
-        engine::Transform* button = row ? row->transform().FindInChildren("ButtonConnect") : nullptr;
+        engine::Transform* button =
+            row ? row->transform().FindInChildren("ButtonConnect") : nullptr;
         return button ? &button->gameObject() : nullptr;
     }
     std::string RowText(GameObject* row, const char* child) {
@@ -105,7 +106,8 @@ class LobbyGameTest : public ::testing::Test {
             PlayerRow seen;
             seen.name = row.GetComponentInChildren<engine::Text>()->text;
             seen.state = RowText(&row, "isReadyText");
-            seen.kickShown = row.transform().FindInChildren("KickButton")->gameObject().activeSelf();
+            seen.kickShown =
+                row.transform().FindInChildren("KickButton")->gameObject().activeSelf();
             rows.push_back(seen);
         }
         return rows;
@@ -117,9 +119,9 @@ class LobbyGameTest : public ::testing::Test {
         ASSERT_TRUE(RunUntil([&] { return RoomRowOf(*bob, "Alpha") != nullptr; }, Both()));
         ASSERT_TRUE(bob->Click(ConnectButtonOf(*bob, "Alpha"), "Alpha's connect button"));
         ASSERT_TRUE(RunUntil([&] { return OnRoomFace(*bob); }, Both()));
-        ASSERT_TRUE(RunUntil(
-            [&] { return PlayerRows(*alice).size() == 2 && PlayerRows(*bob).size() == 2; },
-            Both()));
+        ASSERT_TRUE(
+            RunUntil([&] { return PlayerRows(*alice).size() == 2 && PlayerRows(*bob).size() == 2; },
+                     Both()));
     }
     lobbytest::Games Both() { return {alice.get(), bob.get()}; }
     bool RaceUsable(LobbyGame& game) {
@@ -213,14 +215,16 @@ TEST_F(LobbyGameTest, TheMastersMapChoiceIsStoredAndTheOtherScreenFollowsIt) {
     ASSERT_TRUE(alice->Click("trackNextButton"));
     EXPECT_EQ(alice->store().GetInt("trackIndex"), 1);
     EXPECT_TRUE(shows(*alice, 1));
-    EXPECT_TRUE(lobbytest::WithinGameSeconds(1.5, [&] { return shows(*bob, 1); }, Both()));
+    EXPECT_TRUE(lobbytest::WithinGameSeconds(
+        1.5, [&] { return shows(*bob, 1); }, Both()));
 
     // Left from the first map is the last one.
     ASSERT_TRUE(alice->Click("trackPrevButton"));
     ASSERT_TRUE(alice->Click("trackPrevButton"));
     EXPECT_EQ(alice->store().GetInt("trackIndex"), 3);
     EXPECT_TRUE(shows(*alice, 3));
-    EXPECT_TRUE(lobbytest::WithinGameSeconds(1.5, [&] { return shows(*bob, 3); }, Both()));
+    EXPECT_TRUE(lobbytest::WithinGameSeconds(
+        1.5, [&] { return shows(*bob, 3); }, Both()));
     const engine::net::Table& room = alice->client().CurrentRoom()->properties;
     EXPECT_EQ(room.at("l"), engine::net::Value("The Pit"));
     EXPECT_EQ(room.at("li"), engine::net::Value(int32_t{3}));
@@ -239,8 +243,10 @@ std::vector<std::string> ChatLines(LobbyGame& game) {
     if (!chat) return lines;
     for (engine::Transform* child : chat->transform().children()) {
         if (child->gameObject().destroyRequested()) continue;
-        lines.push_back(
-            child->FindInChildren("PlayerMessageText")->gameObject().GetComponent<engine::Text>()->text);
+        lines.push_back(child->FindInChildren("PlayerMessageText")
+                            ->gameObject()
+                            .GetComponent<engine::Text>()
+                            ->text);
     }
     return lines;
 }
@@ -327,7 +333,10 @@ TEST_F(LobbyGameTest, AKickedPlayerGoesBackToTheListThroughAReconnectionWithAnEm
     // Alice's question is gone and Bob's row with it.
     EXPECT_FALSE(alice->Active("kickMenu"));
     EXPECT_TRUE(lobbytest::WithinGameSeconds(
-        1.5, [&] { return PlayerRows(*alice) == std::vector<PlayerRow>{{"Alice", "READY", false}}; },
+        1.5,
+        [&] {
+            return PlayerRows(*alice) == std::vector<PlayerRow>{{"Alice", "READY", false}};
+        },
         Both()));
     // Back in the lobby, Bob sees the room again with its one player.
     ASSERT_TRUE(RunUntil([&] { return RowText(RoomRowOf(*bob, "Alpha"), "PlayersCount") == "1/5"; },
@@ -366,21 +375,37 @@ TEST_F(LobbyGameTest, AFullRoomsConnectButtonCannotBePressed) {
         ASSERT_TRUE(client->ConnectWithSettings(settings));
         engine::net::Client* joining = client.get();
         others.push_back(std::move(client));
-        ASSERT_TRUE(RunUntil([&] { pollOthers(); return joining->IsConnected(); }, Both()));
+        ASSERT_TRUE(RunUntil(
+            [&] {
+                pollOthers();
+                return joining->IsConnected();
+            },
+            Both()));
         ASSERT_TRUE(joining->JoinRoom("Alpha"));
-        ASSERT_TRUE(RunUntil([&] { pollOthers(); return joining->IsInRoom(); }, Both()));
+        ASSERT_TRUE(RunUntil(
+            [&] {
+                pollOthers();
+                return joining->IsInRoom();
+            },
+            Both()));
     };
     addPlayer("Carol");
     addPlayer("Dave");
     addPlayer("Erin");
     ASSERT_TRUE(RunUntil(
-        [&] { pollOthers(); return RowText(RoomRowOf(*bob, "Alpha"), "PlayersCount") == "4/5"; },
+        [&] {
+            pollOthers();
+            return RowText(RoomRowOf(*bob, "Alpha"), "PlayersCount") == "4/5";
+        },
         Both()));
     EXPECT_TRUE(bob->TakesPress(ConnectButtonOf(*bob, "Alpha")));
 
     addPlayer("Finn");
     ASSERT_TRUE(RunUntil(
-        [&] { pollOthers(); return RowText(RoomRowOf(*bob, "Alpha"), "PlayersCount") == "5/5"; },
+        [&] {
+            pollOthers();
+            return RowText(RoomRowOf(*bob, "Alpha"), "PlayersCount") == "5/5";
+        },
         Both()));
     GameObject* connect = ConnectButtonOf(*bob, "Alpha");
     EXPECT_FALSE(connect->GetComponent<engine::Button>()->interactable);
@@ -410,9 +435,12 @@ TEST_F(LobbyGameTest, ARefusedCreateOrJoinSaysWhyAndTheFaceStays) {
     EXPECT_EQ(FieldText(*bob, "roomNameInput"), longName);
 
     // A room that is gone by the time the join arrives.
-    bob->Do([&] { bob->Find("LobbyGameNetwork")->GetComponent<LobbyFunction>()->OnClickRoom("Nowhere"); });
+    bob->Do([&] {
+        bob->Find("LobbyGameNetwork")->GetComponent<LobbyFunction>()->OnClickRoom("Nowhere");
+    });
     EXPECT_EQ(bob->log.Count("Player Joined in the Room"), 1);
-    ASSERT_TRUE(RunUntil([&] { return bob->TextAt("refusalNotice") == "That room is gone"; }, Both()));
+    ASSERT_TRUE(
+        RunUntil([&] { return bob->TextAt("refusalNotice") == "That room is gone"; }, Both()));
     EXPECT_TRUE(OnListFace(*bob));
     // The notice clears itself.
     RunFor(4.5, Both());
@@ -451,8 +479,8 @@ TEST_F(LobbyGameTest, TheBackButtonsOpenTheGaragesMainMenuOneKeepingTheConnectio
     ASSERT_TRUE(bob->Click("RoomsFooter/OnBackClick"));
     EXPECT_EQ(bob->store().GetInt("menuIndex"), 1);
     EXPECT_EQ(bob->Scene(), "garage");
-    ASSERT_TRUE(RunUntil([&] { return bob->client().State() == ClientState::Disconnected; },
-                         {bob.get()}));
+    ASSERT_TRUE(
+        RunUntil([&] { return bob->client().State() == ClientState::Disconnected; }, {bob.get()}));
     // Nothing connects again outside the lobby.
     RunFor(2.0, {bob.get()});
     EXPECT_EQ(bob->client().State(), ClientState::Disconnected);
@@ -512,8 +540,8 @@ TEST_F(LobbyGameTest, TheMastersRaceButtonTakesEveryoneToTheMastersTrack) {
     // A newcomer's list shows the room racing, and it can still be joined.
     EnterLobby({carol.get()});
     lobbytest::Games all{alice.get(), bob.get(), carol.get()};
-    ASSERT_TRUE(RunUntil([&] { return RowText(RoomRowOf(*carol, "Alpha"), "Status") == "IN RACE"; },
-                         all));
+    ASSERT_TRUE(
+        RunUntil([&] { return RowText(RoomRowOf(*carol, "Alpha"), "Status") == "IN RACE"; }, all));
     EXPECT_EQ(RowText(RoomRowOf(*carol, "Alpha"), "PlayersCount"), "2/5");
     ASSERT_TRUE(carol->Click(ConnectButtonOf(*carol, "Alpha"), "Alpha's connect button"));
     ASSERT_TRUE(RunUntil([&] { return OnRoomFace(*carol); }, all));

@@ -40,7 +40,9 @@ class RoomScreenTest : public ::testing::Test {
         return game.client().IsInRoom() && game.TakesPress("OnBackButtonClick") &&
                !game.Active("rooms");
     }
-    std::string CarPicture() { return game.Find("carImage")->GetComponent<engine::Image>()->sprite; }
+    std::string CarPicture() {
+        return game.Find("carImage")->GetComponent<engine::Image>()->sprite;
+    }
     std::string PictureOf(int car) {
         return game.catalogue().vehicles[static_cast<size_t>(car)].image;
     }
@@ -63,8 +65,10 @@ TEST_F(RoomScreenTest, TheCarArrowsStepThroughOwnedCarsOnlyAndStoreTheChoice) {
     const struct {
         const char* arrow;
         int car;
-    } steps[] = {{"OnRoomChangeCarClick(1)", 3},  {"OnRoomChangeCarClick(1)", 0},
-                 {"OnRoomChangeCarClick(-1)", 3}, {"OnRoomChangeCarClick(-1)", 2},
+    } steps[] = {{"OnRoomChangeCarClick(1)", 3},
+                 {"OnRoomChangeCarClick(1)", 0},
+                 {"OnRoomChangeCarClick(-1)", 3},
+                 {"OnRoomChangeCarClick(-1)", 2},
                  {"OnRoomChangeCarClick(-1)", 0}};
     for (const auto& step : steps) {
         ASSERT_TRUE(game.Click(step.arrow));
@@ -199,9 +203,9 @@ TEST_F(RoomScreenTest, EnterCreatesAndSendsAndEscapeGoesBackOnTheFaceOnTop) {
 
     // Escape on the room leaves it; on the list it goes back to the garage.
     game.Key("escape");
-    ASSERT_TRUE(RunUntil(
-        [&] { return game.client().IsInLobby() && game.TakesPress("OnClick_CreateRoom"); },
-        {&game}));
+    ASSERT_TRUE(
+        RunUntil([&] { return game.client().IsInLobby() && game.TakesPress("OnClick_CreateRoom"); },
+                 {&game}));
     game.Key("escape");
     EXPECT_EQ(game.Scene(), "garage");
     EXPECT_EQ(game.store().GetInt("menuIndex"), 1);
