@@ -23,6 +23,20 @@ Message Make(MessageType type, List fields = {}) {
     return Message{static_cast<uint16_t>(type), std::move(fields)};
 }
 
+// The longest text inside a value, in bytes, lists and tables included.
+size_t LongestText(const Value& value) {
+    if (const auto* text = value.Get<std::string>()) return text->size();
+    size_t longest = 0;
+    if (const auto* list = value.Get<List>()) {
+        for (const Value& item : *list) longest = std::max(longest, LongestText(item));
+    } else if (const auto* table = value.Get<Table>()) {
+        for (const auto& [key, item] : *table) {
+            longest = std::max({longest, key.size(), LongestText(item)});
+        }
+    }
+    return longest;
+}
+
 // A token bucket: a burst of capacity, refilled at rate per second.
 struct RateBucket {
     double rate = 0;
@@ -711,6 +725,12 @@ void RoomServer::OnRemoteCall(Client& client, const Message& message) {
         Refuse(client, MessageType::RemoteCall, RefusalCode::TooLong,
                "a remote call's name must have 1 to " +
                    std::to_string(settings_.bounds.maxCallNameBytes) + " bytes");
+        return;
+    }
+    if (LongestText(message.fields[3]) > settings_.bounds.maxCallTextBytes) {
+        Refuse(client, MessageType::RemoteCall, RefusalCode::TooLong,
+               "a text in a remote call may have at most " +
+                   std::to_string(settings_.bounds.maxCallTextBytes) + " bytes");
         return;
     }
     const Message arrived =

@@ -26,6 +26,9 @@ struct ClientBounds {
     size_t maxNicknameBytes = 64;
     size_t maxRoomNameBytes = 64;
     size_t maxCallNameBytes = 64;
+    // Each text a remote call carries (at any depth of its arguments): calls are short signals
+    // between players, never bulk data.
+    size_t maxCallTextBytes = 1024;
     size_t maxResourceBytes = 128;
     int maxPlayersPerRoom = 64;
     size_t maxObjectsPerPlayer = 32;

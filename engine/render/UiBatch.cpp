@@ -150,6 +150,17 @@ void UiBatch::Add(const UiQuad& quad) {
     if (quad.rect.width <= 0 || quad.rect.height <= 0 || quad.color.a <= 0) return;
     if (quad.fill != UiQuad::Fill::None && quad.fillAmount <= 0) return;
 
+    const Rect& r = quad.rect;
+    // The part of the rect drawn, from its bottom-left: all of it, or what the clip leaves.
+    float x0 = 0, y0 = 0, x1 = r.width, y1 = r.height;
+    if (quad.clipped) {
+        x0 = std::max(x0, quad.clip.x - r.x);
+        y0 = std::max(y0, quad.clip.y - r.y);
+        x1 = std::min(x1, quad.clip.x + quad.clip.width - r.x);
+        y1 = std::min(y1, quad.clip.y + quad.clip.height - r.y);
+        if (x1 <= x0 || y1 <= y0) return;
+    }
+
     const GLuint texture = quad.texture ? quad.texture->id() : 0;
     const size_t index = quadCount();
     if (calls_.empty() || (texture && calls_.back().texture && calls_.back().texture != texture)) {
@@ -159,21 +170,24 @@ void UiBatch::Add(const UiQuad& quad) {
     if (texture) call.texture = texture;
     ++call.quadCount;
 
-    const Rect& r = quad.rect;
     const float kind = static_cast<float>(quad.fill);
     const float amount = std::clamp(quad.fillAmount, 0.0f, 1.0f);
     const float textured = quad.texture ? 1.0f : 0.0f;
-    const float u0 = quad.uvTopLeft.x, v0 = quad.uvTopLeft.y;
-    const float u1 = quad.uvBottomRight.x, v1 = quad.uvBottomRight.y;
-    // Corners counter-clockwise from the bottom-left; canvas y is up, texture rows run down.
-    const float corners[4][4] = {
-        {0, 0, u0, v1}, {r.width, 0, u1, v1}, {r.width, r.height, u1, v0}, {0, r.height, u0, v0}};
-    for (const auto& c : corners) {
+    const Vector2 uvTopLeft = quad.uvTopLeft, uvBottomRight = quad.uvBottomRight;
+    // Texture coordinates at a point of the rect; canvas y is up, texture rows run down.
+    const auto uv = [&](float x, float y) {
+        return Vector2{uvTopLeft.x + (uvBottomRight.x - uvTopLeft.x) * (x / r.width),
+                       uvBottomRight.y + (uvTopLeft.y - uvBottomRight.y) * (y / r.height)};
+    };
+    // Corners counter-clockwise from the bottom-left.
+    const Vector2 corners[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    for (const Vector2& c : corners) {
+        const Vector2 t = uv(c.x, c.y);
         vertices_.push_back(Vertex{
-            {r.x + c[0], r.y + c[1]},
-            {c[2], c[3]},
+            {r.x + c.x, r.y + c.y},
+            {t.x, t.y},
             {quad.color.r, quad.color.g, quad.color.b, quad.color.a},
-            {c[0], c[1]},
+            {c.x, c.y},
             {r.width, r.height},
             {quad.cornerRadius, kind, amount, static_cast<float>(quad.fillOrigin)},
             {quad.hollowBand, textured},

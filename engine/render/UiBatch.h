@@ -28,6 +28,10 @@ struct UiQuad {
     float fillAmount = 1;
     int fillOrigin = 0;
     float hollowBand = 0;  // > 0: only a band this wide inside the edge is drawn
+    // Only the part inside clip is drawn, the shape (corners, fill, picture) staying where the
+    // whole rect puts it.
+    bool clipped = false;
+    Rect clip;
 };
 
 // Collects the UI's quads for one frame and draws them in order with one shader. Consecutive

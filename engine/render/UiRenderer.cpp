@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/ClipRect.h"
 #include "engine/ui/FadeGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -98,7 +99,7 @@ void UiRenderer::Draw(Engine& engine, Vector2 canvasSize, float pixelsPerUnit) {
     });
     for (const CanvasEntry& entry : canvases_) {
         const GameObject& object = entry.canvas->gameObject();
-        DrawTree(object, AncestorGroupAlpha(object), {1, 1});
+        DrawTree(object, AncestorGroupAlpha(object), {1, 1}, nullptr);
     }
     batch_->Draw(canvasSize);
     text_.EndFrame();
@@ -114,7 +115,8 @@ void UiRenderer::CollectCanvases(const GameObject& object) {
     }
 }
 
-void UiRenderer::DrawTree(const GameObject& object, float alpha, Vector2 scale) {
+void UiRenderer::DrawTree(const GameObject& object, float alpha, Vector2 scale,
+                          const Rect* clip) {
     alpha *= OwnGroupAlpha(object);
     // Groups only multiply down: nothing below a transparent one can show.
     if (alpha <= 0) return;
@@ -126,26 +128,42 @@ void UiRenderer::DrawTree(const GameObject& object, float alpha, Vector2 scale) 
         const Vector3& own = object.transform().localScale();
         scale *= Vector2(own.x, own.y);
     }
+    Rect clipped;
     if (rectTransform) {
         const Rect rect = rectTransform->CanvasRect();
         for (const auto& component : object.components()) {
             if (!component->enabled()) continue;
             if (auto* image = dynamic_cast<const Image*>(component.get())) {
-                AddImage(*image, rect, alpha, scale);
+                AddImage(*image, rect, alpha, scale, clip);
             } else if (auto* text = dynamic_cast<const Text*>(component.get())) {
-                AddText(*text, rect, alpha, scale);
+                AddText(*text, rect, alpha, scale, clip);
             }
+        }
+        // The object's own graphics are not cut by its clip rect; what lies below it is.
+        if (object.GetComponent<ClipRect>()) {
+            clipped = clip ? Intersection(*clip, rect) : rect;
+            if (clipped.width <= 0 || clipped.height <= 0) return;
+            clip = &clipped;
         }
     }
     for (const Transform* child : object.transform().children()) {
         const GameObject& childObject = child->gameObject();
         // A canvas inside a canvas is drawn on its own, in its sortOrder.
         if (!childObject.activeSelf() || childObject.GetComponent<Canvas>()) continue;
-        DrawTree(childObject, alpha, scale);
+        DrawTree(childObject, alpha, scale, clip);
     }
 }
 
-void UiRenderer::AddImage(const Image& image, const Rect& rect, float alpha, Vector2 scale) {
+void UiRenderer::Add(UiQuad& quad, const Rect* clip) {
+    if (clip) {
+        quad.clipped = true;
+        quad.clip = *clip;
+    }
+    batch_->Add(quad);
+}
+
+void UiRenderer::AddImage(const Image& image, const Rect& rect, float alpha, Vector2 scale,
+                          const Rect* clip) {
     const Texture* texture = nullptr;
     if (!image.sprite.empty()) {
         texture = sprites_.Find(image.sprite);
@@ -170,10 +188,11 @@ void UiRenderer::AddImage(const Image& image, const Rect& rect, float alpha, Vec
     if (!image.fillCenter) {
         quad.hollowBand = std::min(quad.rect.width, quad.rect.height) * kHollowBandShare;
     }
-    batch_->Add(quad);
+    Add(quad, clip);
 }
 
-void UiRenderer::AddText(const Text& text, const Rect& rect, float alpha, Vector2 scale) {
+void UiRenderer::AddText(const Text& text, const Rect& rect, float alpha, Vector2 scale,
+                         const Rect* clip) {
     if (text.text.empty() || text.fontSize <= 0) return;
     const float scaleX = std::abs(scale.x), scaleY = std::abs(scale.y);
     if (scaleX < 1e-4f || scaleY < 1e-4f) return;
@@ -217,7 +236,7 @@ void UiRenderer::AddText(const Text& text, const Rect& rect, float alpha, Vector
     }
     quad.color = Faded(text.color, alpha);
     quad.texture = texture;
-    batch_->Add(quad);
+    Add(quad, clip);
 }
 
 }  // namespace engine

@@ -23,7 +23,7 @@ struct Rect;
 // Draws the retained UI: every active Canvas of the active scene and of the kept objects, by
 // sortOrder (ties in scene order), each tree depth first in child order, so later siblings draw
 // on top. Images are rounded panels of their colour (or their sprite), Texts are rendered
-// strings; both are faded by the fade groups above them.
+// strings; both are faded by the fade groups above them and cut by the clip rects above them.
 class UiRenderer {
 public:
     // Corner radius of plain panels, canvas units.
@@ -47,10 +47,13 @@ private:
 
     UiRenderer() = default;
     void CollectCanvases(const GameObject& object);
-    // alpha: the fade groups above the object; scale: the UI scale its parents apply.
-    void DrawTree(const GameObject& object, float alpha, Vector2 scale);
-    void AddImage(const Image& image, const Rect& rect, float alpha, Vector2 scale);
-    void AddText(const Text& text, const Rect& rect, float alpha, Vector2 scale);
+    // alpha: the fade groups above the object; scale: the UI scale its parents apply; clip:
+    // what the clip rects above it leave of the canvas (nullptr: all of it).
+    void DrawTree(const GameObject& object, float alpha, Vector2 scale, const Rect* clip);
+    void AddImage(const Image& image, const Rect& rect, float alpha, Vector2 scale,
+                  const Rect* clip);
+    void AddText(const Text& text, const Rect& rect, float alpha, Vector2 scale, const Rect* clip);
+    void Add(UiQuad& quad, const Rect* clip);
 
     std::unique_ptr<UiBatch> batch_;
     SpriteRegistry sprites_;

@@ -5,6 +5,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/ClipRect.h"
 #include "engine/ui/FadeGroup.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
@@ -68,9 +69,18 @@ struct CanvasHits {
     std::vector<Near> near;
 };
 
-void CollectHits(GameObject& object, CanvasHits& hits) {
+// clip: the part of the canvas that the clip rects above the object leave (nullptr: all of it).
+// Nothing is hit outside it.
+void CollectHits(GameObject& object, CanvasHits& hits, const Rect* clip) {
     if (!Live(object) || LetsRaycastsThrough(object)) return;
     const auto* rect = object.GetComponent<RectTransform>();
+    Rect clipped;
+    if (rect && object.GetComponent<ClipRect>()) {
+        clipped = clip ? Intersection(*clip, rect->CanvasRect()) : rect->CanvasRect();
+        clip = &clipped;
+    }
+    // Everything below a clip that misses the point stays out of reach.
+    if (clip && !clip->Contains(hits.point)) return;
     if (rect) {
         for (const Graphic* graphic : object.GetComponents<Graphic>()) {
             if (!graphic->raycastTarget || !graphic->isActiveAndEnabled()) continue;
@@ -90,7 +100,7 @@ void CollectHits(GameObject& object, CanvasHits& hits) {
         }
     }
     for (Transform* child : object.transform().children()) {
-        CollectHits(child->gameObject(), hits);
+        CollectHits(child->gameObject(), hits, clip);
     }
 }
 
@@ -126,7 +136,7 @@ GameObject* RaycastUi(Engine& engine, Vector2 canvasPoint) {
         hits = CanvasHits{};
         hits.point = canvasPoint;
         hits.touchScale = touchScale;
-        CollectHits((*it)->gameObject(), hits);
+        CollectHits((*it)->gameObject(), hits, nullptr);
         if (GameObject* hit = Resolve(hits)) return hit;
     }
     return nullptr;

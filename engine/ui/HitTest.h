@@ -18,7 +18,8 @@ std::vector<Canvas*> CanvasesBottomToTop(Engine& engine);
 // The topmost Graphic with raycastTarget whose rect contains the point, among active canvases
 // (higher sortOrder on top; within a canvas later in depth-first child order is on top). Only
 // graphics that are active and enabled count; graphics under a FadeGroup that does not block
-// raycasts are skipped. Returns the graphic's object, or nullptr.
+// raycasts are skipped, and so are graphics below a ClipRect whose rect does not hold the point.
+// Returns the graphic's object, or nullptr.
 // On screens narrower than 16:9, where the canvas shows its elements smaller against the
 // screen's shorter side, a touch target (a graphic with an interactable Selectable of its own)
 // also takes points within its rect grown by CanvasFit::touchScale, when no touch target holds

@@ -8,12 +8,15 @@
 #include "game/content/cars/CarPictures.h"
 #include "game/content/cars/CarTemplates.h"
 #include "game/content/garage/TrackPictures.h"
+#include "game/content/lobby/LobbyParts.h"
 #include "game/foundation/GameConstants.h"
 #include "game/foundation/SceneFlow.h"
 
 void RegisterGameContent(engine::Engine& engine) {
     engine.scenes().Register(SceneNames::boot, BuildBootScene);
     engine.scenes().Register(SceneNames::garage, BuildGarageScene);
+    engine.scenes().Register(SceneNames::multiplayer, BuildLobbyScene);
+    LobbyParts::RegisterRowTemplates(engine);
     RegisterCarTemplates(engine);
     engine::RegisterParticleTemplates(engine);
     if (auto* catalogue = engine.Get<GameConstants>()) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/ui/ClipRect.h"
 #include "engine/ui/FadeGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -67,6 +68,38 @@ TEST_P(UiDrawingTest, CanvasesDrawBySortOrderWhateverTheirCreationOrder) {
     EXPECT_TRUE(SameColor(f().ColorAt(frame, {960, 540}), kBlue));
     EXPECT_TRUE(SameColor(f().ColorAt(frame, {960 + 150, 540}), kOrange));
     EXPECT_TRUE(SameColor(f().ColorAt(frame, {960 + 250, 540}), Color{0, 1, 0, 1}));
+}
+
+// A clip rect cuts what lies below it to its own rect, nested clips to their overlap; a panel
+// cut by a clip keeps its rounded corners where the whole panel has them, not at the cut.
+TEST_P(UiDrawingTest, ClipRectsCutWhatLiesBelowThemToTheirRect) {
+    // A window from 760 to 1160 across, 340 to 740 up, showing an orange panel twice its height.
+    GameObject* window = f().Panel("Window", {0, 0}, {400, 400}, Color{0, 0, 0, 0});
+    window->AddComponent<ClipRect>();
+    f().Panel("Tall", {0, 0}, {300, 800}, kOrange, &window->transform());
+    // A blue panel in a smaller clip inside, poking out of both.
+    GameObject* inner = f().Panel("Inner", {100, 100}, {100, 100}, Color{0, 0, 0, 0}, &window->transform());
+    inner->AddComponent<ClipRect>();
+    f().Panel("Poking", {0, 0}, {400, 400}, kBlue, &inner->transform());
+    const FrameCapture frame = f().Capture();
+    const struct {
+        const char* where;
+        Vector2 point;
+        const Color* expected;  // nullptr: the background
+    } cases[] = {
+        {"inside the window", {960, 400}, &kOrange},
+        {"just inside its top edge, where the panel's corner would round", {820, 736}, &kOrange},
+        {"above the window", {960, 760}, nullptr},
+        {"below the window", {960, 320}, nullptr},
+        {"inside the inner clip", {1060, 640}, &kBlue},
+        {"inside the window, outside the inner clip", {1060, 560}, &kOrange},
+        {"outside both", {1180, 640}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        const Color expected = c.expected ? *c.expected : f().SkyAt(frame, c.point);
+        EXPECT_TRUE(SameColor(f().ColorAt(frame, c.point), expected));
+    }
 }
 
 TEST_P(UiDrawingTest, CanvasesKeptAcrossSceneLoadsAreDrawnToo) {

@@ -20,6 +20,7 @@
 #include "game/content/cars/CarShapes.h"
 #include "game/foundation/CarModels.h"
 #include "game/foundation/PrefKeys.h"
+#include "game/lobby/RoomVocabulary.h"
 #include "game/vehicle/CarControl.h"
 #include "game/vehicle/CarDamageCharp.h"
 #include "game/vehicle/GlassShatter.h"
@@ -30,7 +31,6 @@ namespace {
 
 constexpr const char* kPlayerTag = "Player";
 constexpr const char* kTuningTag = "tuning";
-constexpr const char* kNetworkedSuffix = "Skylink";
 
 // Suspension travel, and where the wheel rests along it: the mounts sit this far above the
 // wheels' centres so that a car at rest stands on its tyres with its origin on the ground.
@@ -291,7 +291,7 @@ void RegisterCarTemplates(Engine& engine) {
         const std::string name = PrefKeys::CarTemplate(n);
         engine.templates().Register(name, [n, name](Engine& e) { return BuildCar(e, n, name); });
         // The networked twin is the same car; the online race adds its synchronisation.
-        const std::string twin = name + kNetworkedSuffix;
+        const std::string twin = RoomVocabulary::NetworkedCarTemplate(n);
         engine.templates().Register(twin, [n, twin](Engine& e) { return BuildCar(e, n, twin); });
     }
 }
