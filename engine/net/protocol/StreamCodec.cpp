@@ -695,6 +695,11 @@ StreamDecoder::Outcome StreamDecoder::Read(std::span<const uint8_t> frame, uint3
             held_.present = false;
         }
     }
+    if (heldRead && held_.sequence > sequence) {
+        // The keyframe held is newer than this frame, which brought what it needed.
+        Commit(schemaHere, schemaId, true, 0);
+        return Outcome::Updated;
+    }
 
     if (keyframe) {
         const uint8_t id = in.U8("the keyframe's schema");
