@@ -185,9 +185,8 @@ void BM_EncodeRaceUpdate(benchmark::State& state) {
         benchmark::DoNotOptimize(frame.data());
         ++walk.index;
     }
-    state.counters["allocs"] =
-        benchmark::Counter(static_cast<double>(allocations.load() - before),
-                           benchmark::Counter::kAvgIterations);
+    state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations.load() - before),
+                                                  benchmark::Counter::kAvgIterations);
     state.counters["frame_B"] =
         benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
 }
@@ -230,9 +229,8 @@ void BM_DecodeRaceUpdate(benchmark::State& state) {
         benchmark::DoNotOptimize(decoders[car].Values().data());
         ++index;
     }
-    state.counters["allocs"] =
-        benchmark::Counter(static_cast<double>(allocations.load() - before),
-                           benchmark::Counter::kAvgIterations);
+    state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations.load() - before),
+                                                  benchmark::Counter::kAvgIterations);
     state.counters["updated"] =
         benchmark::Counter(static_cast<double>(updated), benchmark::Counter::kAvgIterations);
 }

@@ -96,8 +96,8 @@ int main(int argc, char** argv) {
             if (!ParseNumber(text, share) || !(share >= 0.0 && share <= 100.0)) bad(text);
         } else if (arg == "--test-delay-ms" || arg == "--test-jitter-ms") {
             const std::string_view text = value();
-            double& ms = arg == "--test-delay-ms" ? settings.testLink.delayMs
-                                                  : settings.testLink.jitterMs;
+            double& ms =
+                arg == "--test-delay-ms" ? settings.testLink.delayMs : settings.testLink.jitterMs;
             if (!ParseNumber(text, ms) || !(ms >= 0.0 && ms <= 10000.0)) bad(text);
         } else {
             std::cerr << "rustwing-server: unknown option '" << arg << "' (see --help)\n";

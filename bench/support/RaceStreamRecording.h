@@ -109,8 +109,8 @@ struct RaceStreamRecording {
 
 // Races the lap track for seconds after the start signal and records every car's stream at
 // rate updates a second (from the scene's start when fromSceneStart, else from the signal).
-inline RaceStreamRecording RecordRace(int trackIndex, double seconds, uint64_t seed,
-                                      int rate = 20, bool fromSceneStart = false) {
+inline RaceStreamRecording RecordRace(int trackIndex, double seconds, uint64_t seed, int rate = 20,
+                                      bool fromSceneStart = false) {
     constexpr float kFrame = 0.01f;
     testsupport::HeadlessGame game{"rustwing-bench-stream", seed};
     engine::Engine& engine = game.engine;

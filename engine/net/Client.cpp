@@ -435,7 +435,8 @@ void Client::OnStreamPacket(std::span<const uint8_t> bytes) {
         stream = incoming_.emplace(header.objectId, StreamDecoder()).first;
     }
     try {
-        const auto outcome = stream->second.Read(header.frame, static_cast<uint32_t>(header.sequence));
+        const auto outcome =
+            stream->second.Read(header.frame, static_cast<uint32_t>(header.sequence));
         if (outcome == StreamDecoder::Outcome::Updated &&
             std::find(unread_.begin(), unread_.end(), header.objectId) == unread_.end()) {
             unread_.push_back(header.objectId);
@@ -738,8 +739,8 @@ void Client::SendStreams() {
             stream->second.encoder.Encode(streamValues_, static_cast<uint32_t>(sequence),
                                           streamFrame_);
         } catch (const EncodeError& e) {
-            Log::Warning("network: object " + std::to_string(id) + "'s update not sent: " +
-                         e.what());
+            Log::Warning("network: object " + std::to_string(id) +
+                         "'s update not sent: " + e.what());
             continue;
         }
         streamMessage_.clear();

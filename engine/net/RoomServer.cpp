@@ -852,7 +852,8 @@ void RoomServer::OnStreamState(Client& client, std::span<const uint8_t> bytes) {
     try {
         header = DecodeStreamHeader(bytes);
     } catch (const DecodeError& e) {
-        CutOff(client, DisconnectCause::ProtocolError, std::string("bad stream update: ") + e.what());
+        CutOff(client, DisconnectCause::ProtocolError,
+               std::string("bad stream update: ") + e.what());
         return;
     }
     if (!client.room) return;  // a late update after leaving: nothing to relay it to
@@ -893,10 +894,10 @@ void RoomServer::RelayStream(Room& room, const Client& sender, std::span<const u
             }
             const double holdMs = link.delayMs + share(linkRandom_) * link.jitterMs;
             if (holdMs > 0.0) {
-                delayed_.emplace(Now() + holdMs / 1000.0,
-                                 Delayed{player->id, std::vector<uint8_t>(
-                                                         packet->data,
-                                                         packet->data + packet->dataLength)});
+                delayed_.emplace(
+                    Now() + holdMs / 1000.0,
+                    Delayed{player->id,
+                            std::vector<uint8_t>(packet->data, packet->data + packet->dataLength)});
                 continue;
             }
         }

@@ -5,10 +5,10 @@
 // or hand up only newer updates that encode again and read back the same. Runs under libFuzzer
 // (RUSTWING_FUZZ=ON with clang) or under FuzzDriver.cpp (ctest fuzz.decode_brief).
 
-#include <cstdint>
-#include <cstdio>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <span>
@@ -21,8 +21,8 @@ using engine::net::DecodeError;
 using engine::net::DecodeMessage;
 using engine::net::EncodeError;
 using engine::net::EncodeMessage;
-using engine::net::List;
 using engine::net::Limits;
+using engine::net::List;
 using engine::net::Message;
 using engine::net::StreamDecoder;
 using engine::net::StreamEncoder;
@@ -120,7 +120,8 @@ void CheckReencodes(const List& values, const Limits& limits) {
     } catch (const DecodeError& error) {
         Broken("an update encoded again did not decode:", error.what());
     }
-    if (!ReadsBackTheSame(values, decoder.Values())) Broken("an update encoded again read back otherwise");
+    if (!ReadsBackTheSame(values, decoder.Values()))
+        Broken("an update encoded again read back otherwise");
 }
 
 void CheckStream(std::span<const uint8_t> bytes, const Limits& limits) {

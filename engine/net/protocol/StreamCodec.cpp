@@ -313,7 +313,8 @@ class ByteReader {
             if (i == wire::kMaxVarintBytes - 1 && byte > 0x0F) break;
             value |= static_cast<uint32_t>(byte & 0x7F) << (7 * i);
             if ((byte & 0x80) == 0) {
-                if (byte == 0 && i > 0) Malformed(std::string("a longer varint than needed in ") + what, start);
+                if (byte == 0 && i > 0)
+                    Malformed(std::string("a longer varint than needed in ") + what, start);
                 return value;
             }
         }
@@ -374,7 +375,8 @@ void ReadValue(Tag tag, const Value* key, BitReader& bits, ByteReader& in, Value
             const size_t at = in.Offset();
             const uint32_t code = in.Varint("a short float");
             const int32_t k = wire::UnZigZag(code / 9u);
-            if (k >= kDecimalLimit || k <= -kDecimalLimit) Malformed("a short float out of range", at);
+            if (k >= kDecimalLimit || k <= -kDecimalLimit)
+                Malformed("a short float out of range", at);
             Assign(out, DecimalValue(k, static_cast<int>(code % 9u) - 4));
             return;
         }
@@ -393,7 +395,8 @@ void ReadValue(Tag tag, const Value* key, BitReader& bits, ByteReader& in, Value
                 const size_t at = in.Offset();
                 const int64_t n = static_cast<int64_t>(wire::UnZigZag(in.Varint("a vector3"))) +
                                   (k ? GridReference(reference[i]) : 0);
-                if (n >= static_cast<int64_t>(kGridLimit) || n <= -static_cast<int64_t>(kGridLimit)) {
+                if (n >= static_cast<int64_t>(kGridLimit) ||
+                    n <= -static_cast<int64_t>(kGridLimit)) {
                     Malformed("a vector3 off the grid", at);
                 }
                 c[i] = FromGrid(n);
@@ -489,11 +492,10 @@ void StreamEncoder::Encode(const List& values, uint32_t sequence, std::vector<ui
         schemaRepeats_ = kSchemaRepeats;
     }
     if (refresh_) schemaRepeats_ = std::max(schemaRepeats_, kSchemaRepeats);
-    const bool schemaDue =
-        schemaRepeats_ > 0 || sequence - schemaSequence_ >= options_.schemaEvery;
+    const bool schemaDue = schemaRepeats_ > 0 || sequence - schemaSequence_ >= options_.schemaEvery;
     const uint32_t distance = sequence - keySequence_;
-    bool keyframe = newSchema || refresh_ || !haveKey_ || distance == 0 ||
-                    distance >= options_.keyframeEvery;
+    bool keyframe =
+        newSchema || refresh_ || !haveKey_ || distance == 0 || distance >= options_.keyframeEvery;
     if (!keyframe) keyframe = !WriteDelta(values, distance);
     if (keyframe) WriteKeyframe(values);
     // The schema rides with deltas, which keeps every update small; a stream that sends nothing
@@ -556,9 +558,9 @@ void StreamEncoder::WriteKeyframe(const List& values) {
                 form = FormOf(value);
                 PutVector(v, form, kNoReference, bits, bytes_);
                 const engine::Vector3 read =
-                    form.isShort
-                        ? engine::Vector3(FromGrid(form.n[0]), FromGrid(form.n[1]), FromGrid(form.n[2]))
-                        : v;
+                    form.isShort ? engine::Vector3(FromGrid(form.n[0]), FromGrid(form.n[1]),
+                                                   FromGrid(form.n[2]))
+                                 : v;
                 for (int c = 0; c < 3; ++c) form.reference[c] = GridReference(read[c]);
                 key_[i] = read;
                 continue;

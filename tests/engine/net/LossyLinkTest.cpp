@@ -70,9 +70,10 @@ TEST_F(LossyLinkTest, CopiesFollowTheirOwnersAndNeverSeeABrokenUpdate) {
         if (k >= firstSent && last >= firstSent) longestGap = std::max(longestGap, k - last);
         last = k;
     }
-    const int32_t readInWindow = static_cast<int32_t>(std::count_if(
-        copy.read.begin(), copy.read.end(),
-        [&](const List& v) { return v[kCounterSlot].As<int32_t>() >= firstSent; }));
+    const int32_t readInWindow =
+        static_cast<int32_t>(std::count_if(copy.read.begin(), copy.read.end(), [&](const List& v) {
+            return v[kCounterSlot].As<int32_t>() >= firstSent;
+        }));
     // Most updates come through; a lost keyframe (two a second) holds a copy half a second.
     EXPECT_GE(readInWindow, 50) << "of 80 sent";
     EXPECT_LE(longestGap, 30) << "a copy stood still for more than a second and a half";
@@ -83,7 +84,8 @@ TEST_F(LossyLinkTest, CopiesFollowTheirOwnersAndNeverSeeABrokenUpdate) {
     EXPECT_GT(stats.streamUpdatesDropped, 0u) << "the link dropped nothing";
     // Reliable messages are not the link's business.
     int heard = 0;
-    b.client.AddRemoteCallHandler("ChatMessage", [&](const List&, const RemoteCallInfo&) { ++heard; });
+    b.client.AddRemoteCallHandler("ChatMessage",
+                                  [&](const List&, const RemoteCallInfo&) { ++heard; });
     for (int i = 0; i < 20; ++i) a.client.RemoteCall("ChatMessage", CallTarget::Others, {Value(i)});
     ASSERT_TRUE(PumpUntil([&] { return heard == 20; }));
 }

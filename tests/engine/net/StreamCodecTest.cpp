@@ -96,10 +96,10 @@ TEST(StreamCodec, EveryTypeArrivesAsSentInItsShortAndExactForms) {
          engine::Vector3(1.5f, -2.0f, 3.0f), engine::Vector3(nan, 0.0f, 1e9f),
          engine::IdentityRotation(), engine::Quaternion(0.0f, 0.0f, 0.0f, 0.0f),
          List{int32_t{1}, "a"}, Table{{"k", 1.0f}}},
-        {Value{}, false, std::numeric_limits<int32_t>::min(), inf, 1e-40f, -1e-7f, 1.0e6f,
-         -2200.0f, "", engine::Vector3(0.3333f, 8000.0f, -8000.0f),
-         engine::Vector3(2.0f, inf, 0.0f), engine::Quaternion(-0.8f, 0.0f, 0.6f, 0.0f),
-         engine::Quaternion(nan, 1.0f, 0.0f, 0.0f), List{}, Table{}},
+        {Value{}, false, std::numeric_limits<int32_t>::min(), inf, 1e-40f, -1e-7f, 1.0e6f, -2200.0f,
+         "", engine::Vector3(0.3333f, 8000.0f, -8000.0f), engine::Vector3(2.0f, inf, 0.0f),
+         engine::Quaternion(-0.8f, 0.0f, 0.6f, 0.0f), engine::Quaternion(nan, 1.0f, 0.0f, 0.0f),
+         List{}, Table{}},
         {Value{}, true, std::numeric_limits<int32_t>::max(), 7.25f, 3.0f, 0.1f, 0.2f, 87.5f, "x",
          engine::Vector3(1.5f, -2.0f, 3.0f), engine::Vector3(nan, 0.0f, 1e9f),
          engine::Quaternion(0.5f, 0.5f, 0.5f, 0.5f), engine::Quaternion(0.0f, 0.0f, 0.0f, 0.0f),
@@ -135,14 +135,14 @@ TEST(StreamCodec, EveryTypeArrivesAsSentInItsShortAndExactForms) {
 TEST(StreamCodec, LostDuplicatedAndReorderedUpdatesNeverCorruptACopy) {
     std::vector<List> updates = Race(600);
     for (size_t k = 200; k < 260; ++k) updates[k].push_back("a text");  // a new schema ...
-    for (size_t k = 400; k < 410; ++k) updates[k].resize(60);         // ... and another
+    for (size_t k = 400; k < 410; ++k) updates[k].resize(60);           // ... and another
     const uint32_t period = ClientOptions().keyframeEvery;
     struct Link {
         const char* what;
         double loss, duplicate;
-        int maxDelay;          // in updates
-        double leastShare;     // of the updates sent, handed up
-        uint32_t longestGap;   // in updates between two handed up
+        int maxDelay;         // in updates
+        double leastShare;    // of the updates sent, handed up
+        uint32_t longestGap;  // in updates between two handed up
     };
     const Link links[] = {
         {"clean", 0.0, 0.0, 0, 0.99, 2},
@@ -186,7 +186,8 @@ TEST(StreamCodec, LostDuplicatedAndReorderedUpdatesNeverCorruptACopy) {
         }
         longestGap = std::max(longestGap, static_cast<uint32_t>(sent.size()) - last);
         // Usable: updates keep coming, and no silence lasts much beyond a keyframe period.
-        EXPECT_GE(static_cast<double>(handedUp), link.leastShare * static_cast<double>(sent.size()));
+        EXPECT_GE(static_cast<double>(handedUp),
+                  link.leastShare * static_cast<double>(sent.size()));
         EXPECT_LE(longestGap, link.longestGap) << "a copy stood still too long";
     }
 }
@@ -279,8 +280,9 @@ TEST(StreamCodec, AnUpdateOverTheLimitsIsRefusedAndTheStreamGoesOn) {
 
 TEST(StreamCodec, KnownUpdatesHaveKnownBytes) {
     StreamEncoder encoder(ClientOptions());
-    const List first = {true, int32_t{3}, 0.5f, engine::Vector3(1.0f, 0.5f, -2.0f),
-                        engine::IdentityRotation(), false};
+    const List first = {
+        true, int32_t{3}, 0.5f, engine::Vector3(1.0f, 0.5f, -2.0f), engine::IdentityRotation(),
+        false};
     List second = first;
     second[1] = int32_t{4};
     second[3] = engine::Vector3(1.0f, 0.5f, -1.0f);
