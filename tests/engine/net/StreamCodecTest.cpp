@@ -214,6 +214,36 @@ TEST(StreamCodec, ANewListenerIsServedAtOnceAfterARefreshAndOtherwiseSoon) {
     }
 }
 
+TEST(StreamCodec, AKeyframeThatCameBeforeItsSchemaIsReadWhenTheSchemaComes) {
+    // Every update a keyframe: the schema first rides with update 3, and not with 4 or 5.
+    StreamEncoder encoder({.keyframeEvery = 1, .schemaEvery = 100});
+    std::vector<List> updates;
+    for (int32_t k = 1; k <= 6; ++k) updates.push_back({Value(k), Value("car")});
+    const auto sent = EncodeAll(encoder, updates);
+    const struct {
+        const char* what;
+        std::vector<uint32_t> order;
+        uint32_t shown;  // the update handed up after the last of them
+    } cases[] = {
+        {"in order", {1, 2, 3}, 3},
+        {"the schema's update overtaken", {4, 3}, 4},
+        {"the schema's update lost", {1, 2, 4, 5}, 0},
+        {"an older update after the held one", {5, 4, 3}, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StreamDecoder decoder;
+        for (uint32_t sequence : c.order) decoder.Read(sent[sequence - 1].frame, sequence);
+        EXPECT_EQ(decoder.Sequence(), c.shown);
+        if (c.shown != 0) {
+            EXPECT_EQ(decoder.Values(), updates[c.shown - 1]);
+        }
+        // And the stream goes on from there.
+        ASSERT_EQ(decoder.Read(sent[5].frame, 6), StreamDecoder::Outcome::Updated);
+        EXPECT_EQ(decoder.Values(), updates[5]);
+    }
+}
+
 // --- What is refused ----------------------------------------------------------------------------
 
 TEST(StreamCodec, AMalformedFrameIsRejectedAndChangesNothing) {
