@@ -54,7 +54,8 @@
 // A receiver hands up an update only when it is newer than the last it handed up: a keyframe
 // whose schema it has, or a delta whose keyframe it has (the keyframe's values, then the delta's
 // changes). An older or repeated update is dropped, a delta without its keyframe too (the next
-// keyframe comes soon); a keyframe whose schema has not come is held until it does.
+// keyframe comes soon); a keyframe whose schema has not come is held until it does, and is
+// handed up then when it is newer than the update that brought the schema.
 // The sender sends a keyframe every keyframeEvery updates, at once when the list's length or a
 // value's type changes (a new schema id, counting on from 0 and wrapping) or someone new
 // listens, and whenever a delta would not be smaller. The schema rides with the three deltas
