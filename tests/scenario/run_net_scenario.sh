@@ -7,7 +7,9 @@
 # "listening on" line, so parallel runs never race for a port. Then starts one headless GAME per
 # script, all at once: each is named after its script (a.rwscript is game "a"), gets a fresh
 # data directory of its own, --seed 1, 2, 3 ... in script order, and --server 127.0.0.1:PORT.
-# A script may start with "# env: NAME=VALUE" lines, as for run_scenario.sh.
+# A script may start with "# env: NAME=VALUE" lines, as for run_scenario.sh. The first script's
+# "# server: OPTIONS" lines among them go to the server (for example "# server:
+# --test-drop-percent 10 --test-delay-ms 100" for a poor link).
 #
 # Passes when every game's script passes. Fails as soon as one game fails, or when the games are
 # not all done within SECONDS (default 90), or when the server stops by itself; then every game
@@ -79,7 +81,16 @@ show() {
 trap 'stop_everything; rm -rf "$work"' EXIT
 trap 'say "interrupted"; exit 1' INT TERM
 
-"$server" --bind 127.0.0.1 --port 0 --status-seconds 0 > "$work/server.log" 2>&1 < /dev/null &
+server_options=()
+while IFS= read -r line; do
+  [[ $line == "# env: "* || $line == "# server: "* ]] || break
+  if [[ $line == "# server: "* ]]; then
+    read -r -a words <<< "${line#\# server: }"
+    server_options+=("${words[@]}")
+  fi
+done < "$1"
+"$server" --bind 127.0.0.1 --port 0 --status-seconds 0 "${server_options[@]}" \
+  > "$work/server.log" 2>&1 < /dev/null &
 server_pid=$!
 say "started the server, pid $server_pid"
 port=
@@ -104,8 +115,8 @@ for script in "$@"; do
   mkdir "$work/$name.data" || { say "two scripts are named $name"; exit 1; }
   settings=()
   while IFS= read -r line; do
-    [[ $line == "# env: "* ]] || break
-    settings+=("${line#\# env: }")
+    [[ $line == "# env: "* || $line == "# server: "* ]] || break
+    [[ $line == "# env: "* ]] && settings+=("${line#\# env: }")
   done < "$script"
   env "${settings[@]}" "$game" --headless --script "$script" --data-dir "$work/$name.data" \
     --seed "$seed" --server "127.0.0.1:$port" > "$work/$name.out" 2>&1 < /dev/null &
