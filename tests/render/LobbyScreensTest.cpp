@@ -59,6 +59,12 @@ class LobbyScreensTest : public gamescreens::GameScreenTest {
     }
     void SetUp() override {
         GameScreenTest::SetUp();
+        // The boot scene hands over to the garage a few frames in, through a load of its own
+        // that outlives it: a lobby loaded before that would be replaced by the garage.
+        ASSERT_TRUE(Until([&] {
+            return engine->scenes().activeScene().name() == "garage" &&
+                   !engine->scenes().loading();
+        }));
         net::ServerSettings settings;
         settings.port = 0;
         std::string error;
