@@ -636,12 +636,20 @@ TEST_F(LogShareTest, OneClientsLogLinesAreRateLimitedWithACountOfWhatWasLeftOut)
     const size_t refusalsLogged = Containing("LeaveRoom refused");
     EXPECT_LT(refusalsLogged, 40u);
     EXPECT_GT(refusalsLogged, 0u);
-    // The count comes within the next second or so.
-    ASSERT_TRUE(PumpUntil([&] { return Containing("log lines from 127.0.0.1 left out") > 0; }));
-    const auto counted =
-        std::find_if(lines.begin() + static_cast<long>(before), lines.end(),
-                     [](auto& line) { return line.find("left out") != std::string::npos; });
-    EXPECT_GE(std::stoi(*counted), 300 - static_cast<int>(refusalsLogged) - 40);
+    // The counts come once a second: every refusal is either logged or counted.
+    const auto leftOut = [&] {
+        int counted = 0;
+        for (size_t i = before; i < lines.size(); ++i) {
+            if (lines[i].find(" log lines from 127.0.0.1 left out") != std::string::npos) {
+                counted += std::stoi(lines[i]);
+            }
+        }
+        return counted;
+    };
+    EXPECT_TRUE(PumpUntil(
+        [&] { return leftOut() + static_cast<int>(Containing("LeaveRoom refused")) >= 300; }, 3.0))
+        << leftOut() << " counted, " << Containing("LeaveRoom refused") << " logged";
+    EXPECT_EQ(leftOut() + static_cast<int>(Containing("LeaveRoom refused")), 300);
 }
 
 class PlayerNumberTest : public ServerChecksTest {
