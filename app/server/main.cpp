@@ -22,6 +22,7 @@ const char* const kServerUsage =
     "  --bind ADDRESS        address to listen on (default 127.0.0.1; 0.0.0.0 for every\n"
     "                        interface, or this machine's LAN address)\n"
     "  --max-clients N       connections served at once (default 1024)\n"
+    "  --max-per-address N   connections from one address (default 8)\n"
     "  --game-version TEXT   serve only this game version (repeatable; default: any, each in\n"
     "                        a lobby of its own)\n"
     "  --status-seconds N    seconds between status lines (default 5; 0: none)\n"
@@ -83,6 +84,12 @@ int main(int argc, char** argv) {
             const std::string_view text = value();
             if (!ParseNumber(text, settings.maxClients) || settings.maxClients == 0 ||
                 settings.maxClients > 4000) {
+                bad(text);
+            }
+        } else if (arg == "--max-per-address") {
+            const std::string_view text = value();
+            if (!ParseNumber(text, settings.maxConnectionsPerAddress) ||
+                settings.maxConnectionsPerAddress == 0) {
                 bad(text);
             }
         } else if (arg == "--game-version") {

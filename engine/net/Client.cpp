@@ -80,7 +80,13 @@ bool Client::ConnectWithSettings(const ConnectSettings& settings) {
         Log::Warning("network: " + error);
         return false;
     }
-    host_ = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
+    ENetAddress local{};
+    if (!settings.localAddress.empty() && !ResolveAddress(settings.localAddress, 0, local, error)) {
+        Log::Warning("network: " + error);
+        return false;
+    }
+    host_ =
+        enet_host_create(settings.localAddress.empty() ? nullptr : &local, 1, kChannelCount, 0, 0);
     if (!host_) return false;
     peer_ = enet_host_connect(host_, &address, kChannelCount, 0);
     if (!peer_) {
@@ -229,6 +235,11 @@ void Client::OnPacket(const uint8_t* data, size_t size) {
         return;
     }
     queue_.push_back(std::move(incoming));
+}
+
+void Client::ReceiveLocal(std::span<const uint8_t> bytes) {
+    OnPacket(bytes.data(), bytes.size());
+    DeliverQueued();
 }
 
 void Client::DeliverQueued() {
@@ -638,6 +649,8 @@ void Client::RunHandlers(const std::string& name, const List& args, const Remote
 int32_t Client::NetworkedCreate(const std::string& resource, const engine::Vector3& position,
                                 const engine::Quaternion& rotation, int32_t group) {
     if (!Sendable() || !IsInRoom()) return 0;
+    // A number past the top would give identities beyond an int32 (the server never gives one).
+    if (localNumber_ < 1 || localNumber_ > kMaxPlayerNumber) return 0;
     int32_t id = 0;
     for (int tries = 1; tries < kObjectIdsPerPlayer && id == 0; ++tries) {
         const int32_t candidate = localNumber_ * kObjectIdsPerPlayer + nextObjectIndex_;

@@ -23,6 +23,9 @@ struct ConnectSettings {
     std::string host = "127.0.0.1";
     uint16_t port = kDefaultServerPort;
     double connectTimeoutSeconds = 5.0;  // no answer by then: disconnected, ConnectFailed
+    // The local address to send from; empty: any. Load runs on loopback give each room an
+    // address of its own (127.0.0.0/8), as players on separate machines would have.
+    std::string localAddress;
 };
 
 struct RoomOptions {
@@ -218,6 +221,10 @@ class Client {
 
     // Sends and receives, sends due stream updates, and delivers the callbacks.
     void Poll();
+
+    // Takes bytes as if the server had sent them, and delivers what they say at once: for the
+    // fuzz target, which runs a client without a connection.
+    void ReceiveLocal(std::span<const uint8_t> bytes);
 
   private:
     struct Incoming {

@@ -24,6 +24,9 @@ inline constexpr size_t kChannelCount = 2;
 // number * kObjectIdsPerPlayer + 1 ... + (kObjectIdsPerPlayer - 1). The creator knows the
 // identity at once, and the server can tell whose block an identity is from.
 inline constexpr int32_t kObjectIdsPerPlayer = 1000;
+// The highest player number whose whole block of identities fits in an int32.
+inline constexpr int32_t kMaxPlayerNumber =
+    (INT32_MAX - (kObjectIdsPerPlayer - 1)) / kObjectIdsPerPlayer;
 
 // Message types and their fields, in order (the layout table in Messages.cpp mirrors this).
 //

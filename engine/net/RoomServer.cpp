@@ -5,6 +5,7 @@
 #include <set>
 
 #include "engine/net/EnetSupport.h"
+#include "engine/net/LogText.h"
 #include "engine/net/protocol/StreamCodec.h"
 
 namespace engine::net {
@@ -19,6 +20,25 @@ constexpr size_t kMaxWaitingBytes = 1024 * 1024;
 // A room list is sent in parts of about this size, so a long list never outgrows a message.
 constexpr size_t kRoomListPartBytes = 32 * 1024;
 constexpr size_t kMaxEventsPerPass = 20000;
+constexpr double kSourceSweepSeconds = 1.0;
+
+// The bytes ENet still holds for a peer: sent and unacknowledged, or waiting to be sent.
+size_t HeldBytes(const ENetPeer* peer) {
+    size_t bytes = 0;
+    for (const ENetList* list : {&peer->sentReliableCommands, &peer->outgoingCommands}) {
+        for (const ENetListNode* node = list->sentinel.next; node != &list->sentinel;
+             node = node->next) {
+            const auto* command = reinterpret_cast<const ENetOutgoingCommand*>(node);
+            if (command->packet) bytes += command->fragmentLength;
+        }
+    }
+    return bytes;
+}
+
+bool IsPropertyWrite(MessageType type) {
+    return type == MessageType::SetRoomProperties || type == MessageType::SetPlayerProperties ||
+           type == MessageType::SetRoomFlags || type == MessageType::SetNickname;
+}
 
 Message Make(MessageType type, List fields = {}) {
     return Message{static_cast<uint16_t>(type), std::move(fields)};
@@ -92,19 +112,33 @@ struct RoomServer::Lobby {
     std::map<std::string, std::unique_ptr<Room>> rooms;
     std::set<Client*> members;
     std::set<std::string> changed;  // rooms to name in the next room list update
+    double nextUpdate = 0;          // no room list update before this
+};
+
+// What the server keeps per address: its connections and its share of the log.
+struct RoomServer::Source {
+    size_t connections = 0;
+    RateBucket logLines;
+    uint64_t leftOut = 0;  // log lines over the share since the last count was logged
 };
 
 struct RoomServer::Client {
     uint32_t id = 0;
     _ENetPeer* peer = nullptr;
     std::string address;
+    std::string host;  // the address without its port
+    LocalSink sink;    // for a client without a connection
     bool welcomed = false;
     bool closing = false;  // said goodbye; what it sends now is ignored
+    bool stalled = false;  // a reliable message did not fit its queue: dropped after this pass
     double connectedAt = 0;
+    double closingAt = 0;
+    size_t heldBytes = 0;  // what ENet held when last counted, plus what was queued since
     std::string version;
     std::string nickname;
     RateBucket messages;
     RateBucket bytes;
+    RateBucket propertyWrites;
     bool inLobby = false;
     Room* room = nullptr;
     int32_t number = 0;
@@ -158,6 +192,7 @@ void RoomServer::Stop() {
     clients_.clear();
     lobbies_.clear();
     delayed_.clear();
+    sources_.clear();
     Log("stopped");
 }
 
@@ -184,9 +219,16 @@ void RoomServer::Service(uint32_t timeoutMs) {
         result = enet_host_service(host_, &event, 0);
     }
     SendDelayedStreams();
+    FinishPass();
+    enet_host_flush(host_);
+}
+
+void RoomServer::FinishPass() {
+    DropStalledAndClosed();
     CloseSilentConnections();
     FlushLobbies();
-    enet_host_flush(host_);
+    DropStalledAndClosed();
+    SweepSources();
 }
 
 void RoomServer::HandleEvent(ENetEvent& event) {
@@ -210,32 +252,74 @@ void RoomServer::HandleEvent(ENetEvent& event) {
 }
 
 void RoomServer::OnConnect(ENetPeer* peer) {
+    char host[64] = {};
+    if (enet_address_get_host_ip(&peer->address, host, sizeof host) != 0) host[0] = '?';
+    AddClient(peer, AddressText(peer->address), host);
+}
+
+RoomServer::Client& RoomServer::AddClient(ENetPeer* peer, const std::string& address,
+                                          const std::string& host) {
+    const double now = Now();
     auto client = std::make_unique<Client>();
     client->id = nextClientId_++;
     client->peer = peer;
-    client->address = AddressText(peer->address);
-    client->connectedAt = Now();
-    client->messages.Reset(settings_.bounds.messagesPerSecond, settings_.bounds.messageBurst,
-                           Now());
-    client->bytes.Reset(settings_.bounds.bytesPerSecond, settings_.bounds.byteBurst, Now());
-    peer->data = client.get();
+    client->address = address;
+    client->host = host;
+    client->connectedAt = now;
+    const ClientBounds& bounds = settings_.bounds;
+    client->messages.Reset(bounds.messagesPerSecond, bounds.messageBurst, now);
+    client->bytes.Reset(bounds.bytesPerSecond, bounds.byteBurst, now);
+    client->propertyWrites.Reset(bounds.propertyWritesPerSecond, bounds.propertyWriteBurst, now);
+    if (peer) peer->data = client.get();
     Client& added = *client;
     clients_[added.id] = std::move(client);
-    Log("client " + std::to_string(added.id) + " connected from " + added.address);
+    auto& source = sources_[host];
+    if (!source) {
+        source = std::make_unique<Source>();
+        source->logLines.Reset(bounds.logLinesPerSecond, bounds.logLineBurst, now);
+    }
+    ++source->connections;
+    LogFor(added, "client " + std::to_string(added.id) + " connected from " + added.address);
     if (clients_.size() > settings_.maxClients) {
         CutOff(added, DisconnectCause::ServerFull,
                "the server is full (" + std::to_string(settings_.maxClients) + " clients)");
+    } else if (source->connections > settings_.maxConnectionsPerAddress) {
+        CutOff(added, DisconnectCause::ServerFull,
+               "too many connections from this address (at most " +
+                   std::to_string(settings_.maxConnectionsPerAddress) + ")");
     }
+    return added;
 }
 
 void RoomServer::OnDisconnect(ENetPeer* peer) {
     auto* client = static_cast<Client*>(peer->data);
     if (!client) return;
-    peer->data = nullptr;
-    if (client->room) RemoveFromRoom(*client, LeaveCause::Disconnected, "disconnected");
-    if (client->inLobby) LobbyOf(*client).members.erase(client);
-    Log(Who(*client) + " disconnected");
-    clients_.erase(client->id);
+    RemoveClient(*client);
+}
+
+void RoomServer::RemoveClient(Client& client) {
+    if (client.peer) client.peer->data = nullptr;
+    client.peer = nullptr;
+    if (client.room) RemoveFromRoom(client, LeaveCause::Disconnected, "disconnected");
+    if (client.inLobby) LobbyOf(client).members.erase(&client);
+    LogFor(client, Who(client) + " disconnected");
+    auto source = sources_.find(client.host);
+    if (source != sources_.end() && source->second->connections > 0) {
+        --source->second->connections;
+    }
+    clients_.erase(client.id);
+}
+
+uint32_t RoomServer::AttachLocal(const std::string& address, LocalSink sink) {
+    Client& client = AddClient(nullptr, address, address);
+    client.sink = std::move(sink);
+    return client.id;
+}
+
+void RoomServer::ReceiveLocal(uint32_t id, uint8_t channel, std::span<const uint8_t> bytes) {
+    auto it = clients_.find(id);
+    if (it == clients_.end() || it->second->peer) return;
+    OnReceive(*it->second, channel, bytes.data(), bytes.size());
 }
 
 void RoomServer::OnReceive(Client& client, uint8_t channel, const uint8_t* data, size_t size) {
@@ -285,6 +369,10 @@ void RoomServer::OnReceive(Client& client, uint8_t channel, const uint8_t* data,
         return;
     }
     const auto type = static_cast<MessageType>(message.type);
+    if (IsPropertyWrite(type) && !client.propertyWrites.Take(1.0, now)) {
+        CutOff(client, DisconnectCause::Flooding, "too many property writes per second");
+        return;
+    }
     if (channel == kStreamChannel) {
         CutOff(client, DisconnectCause::ProtocolError,
                std::string(MessageTypeName(message.type)) + " must come on the reliable channel");
@@ -376,7 +464,7 @@ void RoomServer::OnHello(Client& client, const Message& message) {
     client.version = version;
     client.nickname = nickname;
     Send(client, Make(MessageType::Welcome, {Value(version), Value(settings_.serverName)}));
-    Log(Who(client) + " said hello, game version " + version);
+    LogFor(client, Who(client) + " said hello, game version " + version);
 }
 
 void RoomServer::OnSetNickname(Client& client, const Message& message) {
@@ -409,7 +497,7 @@ void RoomServer::OnJoinLobby(Client& client) {
         if (Listed(*room)) entries.push_back(RoomEntry(*room));
     }
     SendRoomList(client, entries);
-    Log(Who(client) + " joined the lobby of " + client.version);
+    LogFor(client, Who(client) + " joined the lobby of " + client.version);
 }
 
 RoomServer::Lobby& RoomServer::LobbyOf(const Client& client) {
@@ -463,8 +551,12 @@ void RoomServer::SendRoomList(Client& client, const std::vector<Value>& entries)
 }
 
 void RoomServer::FlushLobbies() {
+    const double now = Now();
     for (auto& [version, lobby] : lobbies_) {
-        if (lobby->changed.empty()) continue;
+        // However often a room changes, its lobby hears of it a few times a second, each time
+        // as the room is then.
+        if (lobby->changed.empty() || now < lobby->nextUpdate) continue;
+        lobby->nextUpdate = now + settings_.lobbyUpdateSeconds;
         std::vector<Value> entries;
         for (const auto& name : lobby->changed) {
             auto it = lobby->rooms.find(name);
@@ -520,6 +612,14 @@ void RoomServer::OnCreateRoom(Client& client, const Message& message) {
                    " bytes");
         return;
     }
+    std::vector<std::string> lobbyKeys;
+    for (const Value& key : keys) lobbyKeys.push_back(key.As<std::string>());
+    if (PublishedSize(merged, lobbyKeys) > bounds.maxPublishedBytes) {
+        Refuse(client, MessageType::CreateRoom, RefusalCode::TooLong,
+               "the lobby-published room properties may take at most " +
+                   std::to_string(bounds.maxPublishedBytes) + " bytes");
+        return;
+    }
     Lobby& lobby = LobbyOf(client);
     if (name.empty()) {
         // A room needs a name others can join it by: make one up that is free.
@@ -540,10 +640,10 @@ void RoomServer::OnCreateRoom(Client& client, const Message& message) {
     room->open = message.fields[3].As<bool>();
     room->cleanupOnLeave = message.fields[4].As<bool>();
     room->properties = std::move(merged);
-    for (const Value& key : keys) room->lobbyKeys.push_back(key.As<std::string>());
+    room->lobbyKeys = std::move(lobbyKeys);
     Room& created = *room;
     lobby.rooms[name] = std::move(room);
-    Log(Who(client) + " created room '" + name + "'");
+    LogFor(client, Who(client) + " created room '" + name + "'");
     EnterRoom(client, created);
 }
 
@@ -579,12 +679,18 @@ void RoomServer::OnJoinRoom(Client& client, const Message& message) {
 }
 
 void RoomServer::EnterRoom(Client& client, Room& room) {
+    const int32_t number = NextPlayerNumber(room);
+    if (number == 0) {
+        Refuse(client, MessageType::JoinRoom, RefusalCode::RoomFull,
+               "room '" + room.name + "' has no player number free");
+        return;
+    }
     if (client.inLobby) {
         LobbyOf(client).members.erase(&client);
         client.inLobby = false;
     }
     client.room = &room;
-    client.number = room.nextNumber++;
+    client.number = number;
     client.properties.clear();
     client.refusedStreams.clear();
     if (room.players.empty()) room.master = client.number;
@@ -610,8 +716,26 @@ void RoomServer::EnterRoom(Client& client, Room& room) {
     }
     Send(client, Make(MessageType::RoomReady));
     MarkListChanged(room);
-    Log(Who(client) + " joined room '" + room.name + "' as player " +
-        std::to_string(client.number) + (room.master == client.number ? " (master)" : ""));
+    LogFor(client, Who(client) + " joined room '" + room.name + "' as player " +
+                       std::to_string(client.number) +
+                       (room.master == client.number ? " (master)" : ""));
+}
+
+int32_t RoomServer::NextPlayerNumber(Room& room) const {
+    const int32_t top = std::clamp(settings_.bounds.maxPlayerNumber, 1, kMaxPlayerNumber);
+    // Numbers rise with every join, so they keep the order of joining; past the top they start
+    // again with the lowest number no player holds and no object left behind is identified by.
+    for (int32_t tries = 0; tries < top; ++tries) {
+        if (room.nextNumber > top || room.nextNumber < 1) room.nextNumber = 1;
+        const int32_t number = room.nextNumber++;
+        if (room.players.count(number)) continue;
+        const auto object = room.objects.lower_bound(number * kObjectIdsPerPlayer);
+        if (object != room.objects.end() && object->first < (number + 1) * kObjectIdsPerPlayer) {
+            continue;
+        }
+        return number;
+    }
+    return 0;
 }
 
 void RoomServer::OnLeaveRoom(Client& client) {
@@ -633,7 +757,7 @@ void RoomServer::RemoveFromRoom(Client& client, LeaveCause cause, const std::str
         Send(client,
              Make(MessageType::LeftRoom, {Value(static_cast<int32_t>(cause)), Value(reason)}));
     }
-    Log(Who(client) + " left room '" + room.name + "' (" + reason + ")");
+    LogFor(client, Who(client) + " left room '" + room.name + "' (" + reason + ")");
 
     for (auto it = room.objects.begin(); it != room.objects.end();) {
         if (it->second.owner != number) {
@@ -649,14 +773,15 @@ void RoomServer::RemoveFromRoom(Client& client, LeaveCause cause, const std::str
     SendToRoom(room, Make(MessageType::PlayerLeft, {Value(number)}));
     if (room.players.empty()) {
         MarkListChanged(room);
-        Log("room '" + room.name + "' closed (empty)");
+        LogFor(client, "room '" + room.name + "' closed (empty)");
         LobbyOf(client).rooms.erase(room.name);  // room is gone from here on
         return;
     }
     if (room.master == number) {
         room.master = room.players.begin()->first;  // the lowest number left
         SendToRoom(room, Make(MessageType::MasterChanged, {Value(room.master)}));
-        Log("room '" + room.name + "': player " + std::to_string(room.master) + " is master");
+        LogFor(client,
+               "room '" + room.name + "': player " + std::to_string(room.master) + " is master");
     }
     MarkListChanged(room);
 }
@@ -674,6 +799,12 @@ void RoomServer::OnSetRoomProperties(Client& client, const Message& message) {
         Refuse(client, MessageType::SetRoomProperties, RefusalCode::TooMany,
                "room properties may take at most " +
                    std::to_string(settings_.bounds.maxRoomPropertyBytes) + " bytes");
+        return;
+    }
+    if (PublishedSize(merged, room.lobbyKeys) > settings_.bounds.maxPublishedBytes) {
+        Refuse(client, MessageType::SetRoomProperties, RefusalCode::TooLong,
+               "the lobby-published room properties may take at most " +
+                   std::to_string(settings_.bounds.maxPublishedBytes) + " bytes");
         return;
     }
     room.properties = std::move(merged);
@@ -750,6 +881,12 @@ void RoomServer::OnRemoteCall(Client& client, const Message& message) {
                    std::to_string(settings_.bounds.maxCallTextBytes) + " bytes");
         return;
     }
+    if (EncodedSize(message.fields[3]) > settings_.bounds.maxCallArgsBytes) {
+        Refuse(client, MessageType::RemoteCall, RefusalCode::TooLong,
+               "a remote call's arguments may take at most " +
+                   std::to_string(settings_.bounds.maxCallArgsBytes) + " bytes");
+        return;
+    }
     const Message arrived =
         Make(MessageType::RemoteCallArrived,
              {Value(client.number), message.fields[1], message.fields[2], message.fields[3]});
@@ -766,7 +903,7 @@ void RoomServer::OnRemoteCall(Client& client, const Message& message) {
                    "unknown call target " + std::to_string(target));
             return;
     }
-    Log(Who(client) + " called '" + name + "' in room '" + room.name + "'");
+    LogFor(client, Who(client) + " called '" + name + "' in room '" + room.name + "'");
 }
 
 // --- Networked objects and streams ----------------------------------------------------------
@@ -818,7 +955,7 @@ void RoomServer::OnCreateObject(Client& client, const Message& message) {
                     {Value(id), Value(object.owner), Value(resource), Value(object.position),
                      Value(object.rotation), Value(object.group)}),
                &client);
-    Log(Who(client) + " created object " + std::to_string(id) + " (" + resource + ")");
+    LogFor(client, Who(client) + " created object " + std::to_string(id) + " (" + resource + ")");
 }
 
 void RoomServer::OnDestroyObject(Client& client, const Message& message) {
@@ -843,7 +980,7 @@ void RoomServer::OnDestroyObject(Client& client, const Message& message) {
     }
     room.objects.erase(it);
     SendToRoom(room, Make(MessageType::ObjectDestroyed, {Value(id)}), &client);
-    Log(Who(client) + " destroyed object " + std::to_string(id));
+    LogFor(client, Who(client) + " destroyed object " + std::to_string(id));
 }
 
 void RoomServer::OnCloseConnection(Client& client, const Message& message) {
@@ -906,7 +1043,9 @@ void RoomServer::RelayStream(Room& room, const Client& sender, std::span<const u
     const TestLink& link = settings_.testLink;
     std::uniform_real_distribution<double> share(0.0, 1.0);
     for (const auto& [number, player] : room.players) {
-        if (player == &sender || player->closing || !player->peer) continue;
+        if (player == &sender || player->closing || player->stalled || !player->peer) continue;
+        // A reader that falls behind misses updates; the next one replaces what it missed.
+        if (!Fits(*player, packet->dataLength)) continue;
         if (link.Active()) {
             if (share(linkRandom_) * 100.0 < link.dropPercent) {
                 ++stats_.streamUpdatesDropped;
@@ -922,6 +1061,7 @@ void RoomServer::RelayStream(Room& room, const Client& sender, std::span<const u
             }
         }
         if (enet_peer_send(player->peer, kStreamChannel, packet) == 0) {
+            player->heldBytes += packet->dataLength;
             ++stats_.messagesOut;
             ++stats_.streamUpdatesRelayed;
             stats_.bytesOut += bytes.size();
@@ -958,13 +1098,13 @@ void RoomServer::Refuse(Client& client, MessageType request, RefusalCode code,
                         const std::string& reason) {
     Send(client, Make(MessageType::Refusal, {Value(static_cast<int32_t>(request)),
                                              Value(static_cast<int32_t>(code)), Value(reason)}));
-    Log(Who(client) + ": " + MessageTypeName(static_cast<uint16_t>(request)) + " refused, " +
-        reason);
+    LogFor(client, Who(client) + ": " + MessageTypeName(static_cast<uint16_t>(request)) +
+                       " refused, " + reason);
 }
 
 void RoomServer::CutOff(Client& client, DisconnectCause cause, const std::string& reason) {
     if (client.closing) return;
-    Log(Who(client) + " cut off: " + DisconnectCauseName(cause) + ", " + reason);
+    LogFor(client, Who(client) + " cut off: " + DisconnectCauseName(cause) + ", " + reason);
     if (client.room) RemoveFromRoom(client, LeaveCause::Disconnected, reason);
     if (client.inLobby) {
         LobbyOf(client).members.erase(&client);
@@ -972,8 +1112,9 @@ void RoomServer::CutOff(Client& client, DisconnectCause cause, const std::string
     }
     Send(client, Make(MessageType::Goodbye, {Value(static_cast<int32_t>(cause)), Value(reason)}));
     client.closing = true;
+    client.closingAt = Now();
     // Later: the goodbye leaves first, then ENet ends the connection.
-    enet_peer_disconnect_later(client.peer, static_cast<uint32_t>(cause));
+    if (client.peer) enet_peer_disconnect_later(client.peer, static_cast<uint32_t>(cause));
 }
 
 void RoomServer::CloseSilentConnections() {
@@ -986,15 +1127,101 @@ void RoomServer::CloseSilentConnections() {
     }
 }
 
-void RoomServer::Send(Client& client, const Message& message, uint8_t channel) {
-    if (!client.peer || client.closing) return;
-    const size_t bytes = SendMessage(client.peer, channel, message);
-    if (bytes == 0) {
-        Log(std::string("could not send ") + MessageTypeName(message.type) + " to " + Who(client));
-        return;
+void RoomServer::DropStalledAndClosed() {
+    const double now = Now();
+    std::vector<Client*> gone;
+    for (auto& [id, client] : clients_) {
+        // A goodbye that is never acknowledged would hold the slot until ENet's own timeout.
+        const bool closed = client->closing && (!client->peer || client->stalled ||
+                                                now - client->closingAt > settings_.closingSeconds);
+        if (client->stalled || closed) gone.push_back(client.get());
+    }
+    for (Client* client : gone) {
+        if (client->stalled && !client->closing) {
+            // Its queue is full: nothing more would reach it, so the goodbye goes as ENet's
+            // disconnect data alone.
+            LogFor(*client, Who(*client) +
+                                " cut off: " + DisconnectCauseName(DisconnectCause::Timeout) +
+                                ", does not take its messages (" +
+                                std::to_string(client->heldBytes) + " bytes waiting)");
+            client->closing = true;
+        }
+        ENetPeer* peer = client->peer;
+        RemoveClient(*client);
+        if (peer) enet_peer_disconnect_now(peer, static_cast<uint32_t>(DisconnectCause::Timeout));
+    }
+}
+
+void RoomServer::SweepSources() {
+    const double now = Now();
+    if (now < nextSourceSweep_) return;
+    nextSourceSweep_ = now + kSourceSweepSeconds;
+    for (auto it = sources_.begin(); it != sources_.end();) {
+        Source& source = *it->second;
+        if (source.leftOut > 0) {
+            Log(std::to_string(source.leftOut) + " log lines from " + it->first +
+                " left out (over its share)");
+            source.leftOut = 0;
+        }
+        // Kept while its share of the log is spent, so reconnecting does not refill it.
+        source.logLines.Take(0.0, now);
+        if (source.connections == 0 && source.logLines.level >= source.logLines.capacity) {
+            it = sources_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool RoomServer::Fits(Client& client, size_t bytes) {
+    const size_t bound = settings_.bounds.maxQueuedBytes;
+    if (client.heldBytes + bytes > bound) {
+        // The count only grows between recounts; a recount is needed only near the bound.
+        client.heldBytes = client.peer ? HeldBytes(client.peer) : 0;
+    }
+    return client.heldBytes + bytes <= bound;
+}
+
+bool RoomServer::Queue(Client& client, uint8_t channel, const std::vector<uint8_t>& bytes,
+                       ENetPacket* shared) {
+    if (client.closing || client.stalled) return false;
+    if (!Fits(client, bytes.size())) {
+        // A stream update may be left out (the next one replaces it); a reliable message may
+        // not, so the client is dropped.
+        if (channel != kStreamChannel) client.stalled = true;
+        return false;
+    }
+    if (!client.peer) {
+        if (client.sink) client.sink(channel, bytes);
+    } else {
+        ENetPacket* packet = shared;
+        if (!packet) {
+            const enet_uint32 flags = channel == kStreamChannel ? 0 : ENET_PACKET_FLAG_RELIABLE;
+            packet = enet_packet_create(bytes.data(), bytes.size(), flags);
+            if (!packet) return false;
+        }
+        if (enet_peer_send(client.peer, channel, packet) != 0) {
+            if (!shared) enet_packet_destroy(packet);
+            return false;
+        }
+        client.heldBytes += bytes.size();
     }
     ++stats_.messagesOut;
-    stats_.bytesOut += bytes;
+    stats_.bytesOut += bytes.size();
+    return true;
+}
+
+void RoomServer::Send(Client& client, const Message& message, uint8_t channel) {
+    if (client.closing || client.stalled) return;
+    std::vector<uint8_t> bytes;
+    try {
+        EncodeMessage(message, bytes, settings_.limits);
+    } catch (const EncodeError& e) {
+        Log(std::string("could not send ") + MessageTypeName(message.type) + " to " + Who(client) +
+            ": " + e.what());
+        return;
+    }
+    Queue(client, channel, bytes, nullptr);
 }
 
 void RoomServer::SendToRoom(Room& room, const Message& message, const Client* except,
@@ -1012,25 +1239,42 @@ void RoomServer::SendToRoom(Room& room, const Message& message, const Client* ex
     ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), flags);
     if (!packet) return;
     for (const auto& [number, player] : room.players) {
-        if (player == except || player->closing || !player->peer) continue;
-        if (enet_peer_send(player->peer, channel, packet) == 0) {
-            ++stats_.messagesOut;
-            stats_.bytesOut += bytes.size();
-        }
+        if (player == except) continue;
+        Queue(*player, channel, bytes, packet);
     }
     if (packet->referenceCount == 0) enet_packet_destroy(packet);
 }
 
-size_t RoomServer::EncodedSize(const Table& table) const {
+size_t RoomServer::EncodedSize(const Value& value) const {
     try {
-        return EncodeMessage(Make(MessageType::SetRoomProperties, {Value(table)})).size();
+        return EncodeMessage(Make(MessageType::SetRoomProperties, {value})).size();
     } catch (const EncodeError&) {
         return SIZE_MAX;
     }
 }
 
+size_t RoomServer::PublishedSize(const Table& properties,
+                                 const std::vector<std::string>& keys) const {
+    Table published;
+    for (const auto& key : keys) {
+        auto it = properties.find(key);
+        if (it != properties.end()) published[key] = it->second;
+    }
+    return EncodedSize(Value(std::move(published)));
+}
+
 void RoomServer::Log(const std::string& line) const {
-    if (settings_.log) settings_.log(line);
+    if (settings_.log) settings_.log(EscapeForLog(line));
+}
+
+void RoomServer::LogFor(const Client& client, const std::string& line) {
+    if (!settings_.log) return;
+    auto it = sources_.find(client.host);
+    if (it != sources_.end() && !it->second->logLines.Take(1.0, Now())) {
+        ++it->second->leftOut;
+        return;
+    }
+    Log(line);
 }
 
 std::string RoomServer::Who(const Client& client) const {

@@ -14,6 +14,7 @@
 struct _ENetHost;
 struct _ENetPeer;
 struct _ENetEvent;
+struct _ENetPacket;
 
 namespace engine::net {
 
@@ -24,6 +25,10 @@ struct ClientBounds {
     double messageBurst = 480.0;
     double bytesPerSecond = 128.0 * 1024.0;
     double byteBurst = 256.0 * 1024.0;
+    // Writes of room and player properties, room flags and nicknames each go to the whole room
+    // and perhaps the lobby: they have a share of their own within the message rate.
+    double propertyWritesPerSecond = 20.0;
+    double propertyWriteBurst = 60.0;
     size_t maxVersionBytes = 64;
     size_t maxNicknameBytes = 64;
     size_t maxRoomNameBytes = 64;
@@ -31,6 +36,8 @@ struct ClientBounds {
     // Each text a remote call carries (at any depth of its arguments): calls are short signals
     // between players, never bulk data.
     size_t maxCallTextBytes = 1024;
+    // A remote call's arguments as a whole, encoded.
+    size_t maxCallArgsBytes = 4096;
     size_t maxResourceBytes = 128;
     int maxPlayersPerRoom = 64;
     size_t maxObjectsPerPlayer = 32;
@@ -38,7 +45,19 @@ struct ClientBounds {
     // Encoded sizes after a merge, so a room (and its join) always fits in a message.
     size_t maxRoomPropertyBytes = 16 * 1024;
     size_t maxPlayerPropertyBytes = 1024;
+    // A room's lobby-published properties, encoded: every lobby member gets them.
+    size_t maxPublishedBytes = 512;
     double helloSeconds = 5.0;  // a connection that says nothing for this long is closed
+    // What the server holds for one client, sent and unacknowledged or waiting to go. A client
+    // that does not take its messages is disconnected once the next reliable one would not fit;
+    // stream updates that do not fit are left out.
+    size_t maxQueuedBytes = 1024 * 1024;
+    // Log lines one address can cause; the rest are counted, and the count logged.
+    double logLinesPerSecond = 5.0;
+    double logLineBurst = 50.0;
+    // Player numbers rise with every join and start again from the lowest free one past this
+    // (never above kMaxPlayerNumber, so every object identity fits).
+    int32_t maxPlayerNumber = kMaxPlayerNumber;
 };
 
 // For tests only: a poor link on the way out of the server. Each stream update relayed to a
@@ -56,6 +75,12 @@ struct ServerSettings {
     std::string bindAddress = "127.0.0.1";  // "0.0.0.0" listens on every interface
     uint16_t port = kDefaultServerPort;     // 0: any free port (see RoomServer::Port)
     size_t maxClients = 1024;
+    // Connections from one address (handshake done or not); one more is turned away as full.
+    size_t maxConnectionsPerAddress = 8;
+    // Room list updates go to a lobby at most this often, each changed room once, as it is then.
+    double lobbyUpdateSeconds = 0.25;
+    // A connection told goodbye that has not gone after this long is dropped.
+    double closingSeconds = 2.0;
     // Game versions served, each in a lobby of its own. Empty: any version (still apart).
     std::vector<std::string> gameVersions;
     std::string serverName = "rustwing-server";
@@ -103,15 +128,27 @@ class RoomServer {
 
     ServerStats Stats() const;
 
+    // A client without a connection, for the fuzz target: the caller hands it the bytes a
+    // client would send, and sink gets what the server sends it (null: dropped). Its id, for
+    // ReceiveLocal; it is gone once the server cuts it off.
+    using LocalSink = std::function<void(uint8_t channel, std::span<const uint8_t> bytes)>;
+    uint32_t AttachLocal(const std::string& address, LocalSink sink);
+    void ReceiveLocal(uint32_t client, uint8_t channel, std::span<const uint8_t> bytes);
+    // Everything Service does after the network's events: closing, lobby updates.
+    void FinishPass();
+
   private:
     struct Client;
     struct Room;
     struct Lobby;
     struct NetObject;
+    struct Source;
 
     void HandleEvent(_ENetEvent& event);
     void OnConnect(_ENetPeer* peer);
+    Client& AddClient(_ENetPeer* peer, const std::string& address, const std::string& host);
     void OnDisconnect(_ENetPeer* peer);
+    void RemoveClient(Client& client);
     void OnReceive(Client& client, uint8_t channel, const uint8_t* data, size_t size);
     void Dispatch(Client& client, uint8_t channel, const Message& message);
 
@@ -134,23 +171,31 @@ class RoomServer {
     uint32_t WaitBeforeDelayed(uint32_t timeoutMs) const;
 
     void EnterRoom(Client& client, Room& room);
+    int32_t NextPlayerNumber(Room& room) const;
     void RemoveFromRoom(Client& client, LeaveCause cause, const std::string& reason);
     void CutOff(Client& client, DisconnectCause cause, const std::string& reason);
     void Refuse(Client& client, MessageType request, RefusalCode code, const std::string& reason);
 
     void Send(Client& client, const Message& message, uint8_t channel = 0);
+    bool Queue(Client& client, uint8_t channel, const std::vector<uint8_t>& bytes,
+               _ENetPacket* shared);
+    bool Fits(Client& client, size_t bytes);
     void SendToRoom(Room& room, const Message& message, const Client* except = nullptr,
                     uint8_t channel = 0);
     void MarkListChanged(const Room& room);
     void SendRoomList(Client& client, const std::vector<Value>& entries);
     void FlushLobbies();
     void CloseSilentConnections();
+    void DropStalledAndClosed();
+    void SweepSources();
 
     Lobby& LobbyOf(const Client& client);
     Value RoomEntry(const Room& room) const;
     bool Listed(const Room& room) const;
-    size_t EncodedSize(const Table& table) const;
+    size_t EncodedSize(const Value& value) const;
+    size_t PublishedSize(const Table& properties, const std::vector<std::string>& keys) const;
     void Log(const std::string& line) const;
+    void LogFor(const Client& client, const std::string& line);
     std::string Who(const Client& client) const;
     double Now() const;
 
@@ -159,7 +204,9 @@ class RoomServer {
     uint16_t port_ = 0;
     uint32_t nextClientId_ = 1;
     std::map<uint32_t, std::unique_ptr<Client>> clients_;
-    std::map<std::string, std::unique_ptr<Lobby>> lobbies_;  // by game version
+    std::map<std::string, std::unique_ptr<Lobby>> lobbies_;   // by game version
+    std::map<std::string, std::unique_ptr<Source>> sources_;  // by address, port left out
+    double nextSourceSweep_ = 0;
     ServerStats stats_;
     uint64_t generatedRoomNames_ = 0;
 

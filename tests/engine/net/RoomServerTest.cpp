@@ -97,6 +97,9 @@ TEST_F(RoomTest, LobbyListNamesOnlyTheRoomsThatChangedWithTheirPublishedProperti
     EXPECT_EQ(watcher.events.Cache().at("A").properties.at("l"), Value("N/A"));
     EXPECT_EQ(watcher.events.Cache().at("A").maxPlayers, 5);
 
+    // Room list updates are gathered for a quarter of a second: B's creation may still be on
+    // its way. Let it arrive, so what follows is the change below alone.
+    PumpUntil([] { return false; }, 0.4);
     const size_t before = watcher.events.roomLists.size();
     // "li" is not published: it alone changes nothing in the lobby; "l" does.
     ASSERT_TRUE(a.client.SetRoomProperties({{"li", Value(int32_t{2})}}));

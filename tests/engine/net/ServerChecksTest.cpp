@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <random>
+#include <set>
 
 #include "engine/net/EnetSupport.h"
 #include "tests/engine/net/NetTestSupport.h"
@@ -15,9 +16,12 @@ namespace {
 // would do. It decodes what the server sends back.
 class RawClient {
   public:
-    explicit RawClient(uint16_t port) {
+    // localAddress: the loopback address to send from (127.0.0.0/8), empty for any.
+    explicit RawClient(uint16_t port, const std::string& localAddress = "") {
         EnsureEnetStarted();
-        host_ = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
+        ENetAddress local{};
+        enet_address_set_host_ip(&local, localAddress.c_str());
+        host_ = enet_host_create(localAddress.empty() ? nullptr : &local, 1, kChannelCount, 0, 0);
         ENetAddress address{};
         enet_address_set_host_ip(&address, "127.0.0.1");
         address.port = port;
@@ -31,6 +35,7 @@ class RawClient {
     RawClient& operator=(const RawClient&) = delete;
 
     void Poll() {
+        if (!reading) return;  // a client that has stopped reading acknowledges nothing
         ENetEvent event;
         while (enet_host_service(host_, &event, 0) > 0) {
             if (event.type == ENET_EVENT_TYPE_CONNECT) connected = true;
@@ -39,6 +44,7 @@ class RawClient {
                 disconnected = true;
             }
             if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+                bytesReceived += event.packet->dataLength;
                 const std::span<const uint8_t> bytes(event.packet->data, event.packet->dataLength);
                 if (IsStreamMessage(PeekMessageType(bytes))) {
                     ++streamUpdates;
@@ -71,6 +77,8 @@ class RawClient {
 
     bool connected = false;
     bool disconnected = false;
+    bool reading = true;
+    size_t bytesReceived = 0;
     std::vector<Message> received;
     size_t streamUpdates = 0;
 
@@ -81,23 +89,29 @@ class RawClient {
 
 class ServerChecksTest : public NetTest {
   protected:
-    RawClient& Raw() {
-        raws.push_back(std::make_unique<RawClient>(port));
+    RawClient& Raw(const std::string& localAddress = "") {
+        raws.push_back(std::make_unique<RawClient>(port, localAddress));
         RawClient& raw = *raws.back();
         EXPECT_TRUE(Pump([&] { return raw.connected; }));
         return raw;
     }
-    RawClient& Greeted(const std::string& nickname) {
-        RawClient& raw = Raw();
+    RawClient& Greeted(const std::string& nickname, const std::string& localAddress = "") {
+        RawClient& raw = Raw(localAddress);
         raw.Send(MessageType::Hello, {Value(kVersion), Value(nickname)});
         EXPECT_TRUE(Pump([&] { return raw.Last(MessageType::Welcome) != nullptr; }));
         return raw;
     }
-    bool Pump(const std::function<bool()>& done) {
-        return PumpUntil([&] {
-            for (auto& r : raws) r->Poll();
-            return done();
-        });
+    bool Pump(const std::function<bool()>& done, double timeoutSeconds = 5.0) {
+        return PumpUntil(
+            [&] {
+                for (auto& r : raws) r->Poll();
+                return done();
+            },
+            timeoutSeconds);
+    }
+    // Keeps everything running for a while, for what is on its way to arrive.
+    void Settle(double seconds) {
+        Pump([] { return false; }, seconds);
     }
     // Goodbye's cause and reason, once the server has closed the raw client.
     std::pair<DisconnectCause, std::string> Farewell(RawClient& raw) {
@@ -293,6 +307,11 @@ TEST_F(ServerChecksTest, ObjectsAndPlayersAreGuardedByOwnership) {
          {Value(int32_t{0}), Value(int32_t{0}), Value("ChatMessage"),
           Value(List{Value(List{Value(std::string(1025, 'x'))})})},
          RefusalCode::TooLong},
+        {"arguments over the call's bound as a whole, each text within its own",
+         MessageType::RemoteCall,
+         {Value(int32_t{0}), Value(int32_t{0}), Value("ChatMessage"),
+          Value(List(8, Value(std::string(1000, 'x'))))},
+         RefusalCode::TooLong},
         {"an oversized nickname",
          MessageType::SetNickname,
          {Value(std::string(100, 'n'))},
@@ -358,6 +377,335 @@ TEST_F(ServerChecksTest, AnOlderStreamUpdateNeverReplacesANewerOne) {
     EXPECT_TRUE(std::is_sorted(copy.read.begin(), copy.read.end()));
     EXPECT_EQ(std::count(copy.read.begin(), copy.read.end(), 3), 0);
     EXPECT_EQ(std::count(copy.read.begin(), copy.read.end(), 4), 0);
+}
+
+// --- One client must not hurt the others --------------------------------------------------
+
+List RoomRequest(const std::string& name, Table properties, List lobbyKeys) {
+    return {Value(name),
+            Value(int32_t{5}),
+            Value(true),
+            Value(true),
+            Value(true),
+            Value(std::move(properties)),
+            Value(std::move(lobbyKeys))};
+}
+
+class LobbyTrafficTest : public ServerChecksTest {
+  protected:
+    void Configure(ServerSettings& settings) override {
+        // The writer may write as fast as it likes: the lobby's bound must hold by itself.
+        settings.bounds.messagesPerSecond = 1e6;
+        settings.bounds.messageBurst = 1e6;
+        settings.bounds.propertyWritesPerSecond = 1e6;
+        settings.bounds.propertyWriteBurst = 1e6;
+        settings.bounds.bytesPerSecond = 1e9;
+        settings.bounds.byteBurst = 1e9;
+    }
+};
+
+TEST_F(LobbyTrafficTest, TheLobbysBytesPerSecondStayBoundedHoweverFastARoomChanges) {
+    RawClient& writer = Greeted("Writer");
+    writer.Send(MessageType::CreateRoom,
+                RoomRequest("Busy", {{"l", Value("start")}}, {Value("l")}));
+    ASSERT_TRUE(Pump([&] { return writer.Last(MessageType::RoomReady) != nullptr; }));
+    RawClient& watcher = Greeted("Watcher");
+    watcher.Send(MessageType::JoinLobby, {});
+    ASSERT_TRUE(Pump([&] { return watcher.Last(MessageType::RoomList) != nullptr; }));
+    Settle(0.4);  // lets any pending update arrive
+
+    const size_t bytesBefore = watcher.bytesReceived;
+    const size_t listsBefore = watcher.Count(MessageType::RoomList);
+    const auto start = std::chrono::steady_clock::now();
+    int written = 0;
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
+        for (int i = 0; i < 20; ++i) {
+            writer.Send(MessageType::SetRoomProperties,
+                        {Value(Table{{"l", Value("track " + std::to_string(++written))}})});
+        }
+        server->Service(0);
+        writer.Poll();
+        watcher.Poll();
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_GT(written, 1000) << "the writer must really be fast for this to show anything";
+    const std::string last = "track " + std::to_string(written);
+    ASSERT_TRUE(Pump([&] {
+        const Message* list = watcher.Last(MessageType::RoomList);
+        const List& entries = list->fields[0].As<List>();
+        if (entries.empty()) return false;
+        const Table& published = entries.back().As<List>()[6].As<Table>();
+        return published.count("l") && published.at("l") == Value(last);
+    }));
+
+    // A few updates a second, each naming the room once: a few hundred bytes a second.
+    const double lists =
+        static_cast<double>(watcher.Count(MessageType::RoomList) - listsBefore) / seconds;
+    const double bytes = static_cast<double>(watcher.bytesReceived - bytesBefore) / seconds;
+    EXPECT_LE(lists, 8.0);
+    EXPECT_LE(bytes, 8.0 * 64.0);
+    for (size_t i = listsBefore; i < watcher.received.size(); ++i) {
+        if (watcher.received[i].type == static_cast<uint16_t>(MessageType::RoomList)) {
+            EXPECT_EQ(watcher.received[i].fields[0].As<List>().size(), 1u);
+        }
+    }
+}
+
+TEST_F(ServerChecksTest, LobbyPublishedPropertiesAreBounded) {
+    RawClient& raw = Greeted("Mallory");
+    const std::string big(600, 'x');
+    struct Case {
+        const char* what;
+        MessageType type;
+        List fields;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a room created with a long published value", MessageType::CreateRoom,
+         RoomRequest("A", {{"l", Value(big)}}, {Value("l")}), true},
+        {"the same value unpublished", MessageType::CreateRoom,
+         RoomRequest("A", {{"l", Value(big)}, {"m", Value("x")}}, {Value("m")}), false},
+        {"a published key set long afterwards",
+         MessageType::SetRoomProperties,
+         {Value(Table{{"m", Value(big)}})},
+         true},
+        {"a published key set short",
+         MessageType::SetRoomProperties,
+         {Value(Table{{"m", Value("Canyon")}})},
+         false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        const size_t refusals = raw.Count(MessageType::Refusal);
+        const size_t answers =
+            raw.Count(MessageType::RoomReady) + raw.Count(MessageType::RoomPropertiesChanged);
+        raw.Send(test.type, test.fields);
+        ASSERT_TRUE(Pump([&] {
+            return raw.Count(MessageType::Refusal) > refusals ||
+                   raw.Count(MessageType::RoomReady) +
+                           raw.Count(MessageType::RoomPropertiesChanged) >
+                       answers;
+        }));
+        EXPECT_EQ(raw.Count(MessageType::Refusal) > refusals, test.refused);
+        if (test.refused) {
+            const Message& refusal = *raw.Last(MessageType::Refusal);
+            EXPECT_EQ(static_cast<RefusalCode>(refusal.fields[1].As<int32_t>()),
+                      RefusalCode::TooLong);
+            EXPECT_NE(refusal.fields[2].As<std::string>().find("512 bytes"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(ServerChecksTest, PropertyWritesHaveAShareOfTheirOwn) {
+    TestClient& a = Creator("Alice", "R");
+    TestClient& b = Joiner("Bob", "R");
+    RawClient& raw = Greeted("Mallory");
+    raw.Send(MessageType::JoinRoom, {Value("R")});
+    ASSERT_TRUE(Pump([&] { return raw.Last(MessageType::RoomReady) != nullptr; }));
+    // As the game writes: a few at once, now and then.
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(a.client.SetRoomProperties({{"i", Value(i)}}));
+    ASSERT_TRUE(PumpUntil([&] { return b.events.roomChanges.size() == 10; }));
+    EXPECT_TRUE(a.client.IsInRoom());
+
+    // 200 writes at once are well inside the message rate, not inside the writes' share.
+    const int32_t mine = raw.Last(MessageType::JoinedRoom)->fields[6].As<int32_t>();
+    for (int i = 0; i < 200; ++i) {
+        raw.Send(MessageType::SetPlayerProperties, {Value(mine), Value(Table{{"x", Value(i)}})});
+    }
+    const auto [cause, reason] = Farewell(raw);
+    EXPECT_EQ(cause, DisconnectCause::Flooding);
+    EXPECT_NE(reason.find("property writes"), std::string::npos) << reason;
+    ExpectRoomStillPlays(a, b);
+}
+
+class SlowReaderTest : public ServerChecksTest {
+  protected:
+    void Configure(ServerSettings& settings) override {
+        settings.bounds.maxQueuedBytes = 64 * 1024;
+    }
+};
+
+TEST_F(SlowReaderTest, AClientThatStopsReadingIsDroppedOnceItsQueueIsFull) {
+    TestClient& a = Creator("Alice", "R");
+    TestClient& b = Joiner("Bob", "R");
+    RawClient& raw = Greeted("Sleepy");
+    raw.Send(MessageType::JoinRoom, {Value("R")});
+    ASSERT_TRUE(Pump([&] { return raw.Last(MessageType::RoomReady) != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return a.client.PlayerList().size() == 3; }));
+    raw.reading = false;
+
+    // 200 KB of chat: three times what the server may hold for the sleeper.
+    int heard = 0;
+    const int handle = b.client.AddRemoteCallHandler(
+        "ChatMessage", [&](const List&, const RemoteCallInfo&) { ++heard; });
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(a.client.RemoteCall("ChatMessage", CallTarget::Others,
+                                        {Value(std::string(1000, 'a' + i % 26))}));
+        if (i % 20 == 0) PumpUntil([] { return false; }, 0.01);
+    }
+    // ENet alone would wait for its own timeout, many seconds.
+    EXPECT_TRUE(PumpUntil([&] { return a.client.PlayerList().size() == 2; }, 2.5));
+    EXPECT_TRUE(PumpUntil([&] { return heard == 200; }));
+    b.client.RemoveRemoteCallHandler(handle);
+    EXPECT_EQ(server->Stats().clients, 2u);
+    ExpectRoomStillPlays(a, b);
+}
+
+class PerAddressTest : public ServerChecksTest {
+  protected:
+    void Configure(ServerSettings& settings) override {
+        settings.maxConnectionsPerAddress = 2;
+        settings.bounds.helloSeconds = 0.3;
+        settings.closingSeconds = 0.3;
+    }
+};
+
+TEST_F(PerAddressTest, ConnectionsBeyondTheLimitAreRefusedWhileAnotherAddressGetsIn) {
+    Greeted("One", "127.0.0.1");
+    Greeted("Two", "127.0.0.1");
+    RawClient& third = Raw("127.0.0.1");
+    const auto [cause, reason] = Farewell(third);
+    EXPECT_EQ(cause, DisconnectCause::ServerFull);
+    EXPECT_NE(reason.find("this address"), std::string::npos) << reason;
+
+    // Loopback is a whole /8: 127.0.0.2 is another address, and the game's client gets in too.
+    Greeted("Other", "127.0.0.2");
+    TestClient& c = AddClient("Carol");
+    ConnectSettings settings = Settings();
+    settings.localAddress = "127.0.0.3";
+    ASSERT_TRUE(c.client.ConnectWithSettings(settings));
+    EXPECT_TRUE(PumpUntil([&] { return c.events.connected == 1; }));
+}
+
+TEST_F(PerAddressTest, AConnectionThatNeverAnswersFreesItsSlotSoon) {
+    // Never says hello, never acknowledges the goodbye: the slot must not wait for ENet's own
+    // timeout.
+    RawClient& mute = Raw("127.0.0.1");
+    mute.reading = false;
+    Greeted("Two", "127.0.0.1");
+    ASSERT_TRUE(PumpUntil([&] { return server->Stats().clients == 1; }, 2.0));
+    Greeted("Three", "127.0.0.1");
+}
+
+// Every line the server logs, as the operator's log gets it.
+class LogTest : public ServerChecksTest {
+  protected:
+    void Configure(ServerSettings& settings) override {
+        settings.log = [this](const std::string& line) { lines.push_back(line); };
+    }
+    size_t Containing(const std::string& text) const {
+        return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](auto& line) {
+            return line.find(text) != std::string::npos;
+        }));
+    }
+    std::vector<std::string> lines;
+};
+
+TEST_F(LogTest, ControlCharactersInClientTextsLogAsOneEscapedLine) {
+    struct Case {
+        const char* what;
+        std::string raw;
+        std::string escaped;
+    };
+    const Case cases[] = {
+        {"newline", "Eve\nclient 1 (Admin) said hello", "Eve\\nclient 1 (Admin) said hello"},
+        {"carriage return", "Eve\rOK", "Eve\\rOK"},
+        {"escape", "Eve\x1b[2J", "Eve\\e[2J"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        lines.clear();
+        RawClient& raw = Greeted(test.raw);
+        raw.Send(MessageType::CreateRoom, RoomRequest(test.raw, {}, {}));
+        ASSERT_TRUE(Pump([&] { return raw.Last(MessageType::RoomReady) != nullptr; }));
+        raw.Send(MessageType::RemoteCall,
+                 {Value(int32_t{0}), Value(int32_t{0}), Value(test.raw), Value(List{})});
+        raw.Send(MessageType::CreateObject, {Value(int32_t{1 * kObjectIdsPerPlayer + 1}),
+                                             Value(test.raw), Value(engine::Vector3(0.0f)),
+                                             Value(engine::IdentityRotation()), Value(int32_t{0})});
+        ASSERT_TRUE(Pump([&] { return Containing(" created object ") == 1; }));
+        for (const std::string& line : lines) {
+            EXPECT_EQ(line.find_first_of("\n\r\x1b"), std::string::npos) << line;
+        }
+        // One line per event, the client's text written out in it.
+        EXPECT_EQ(Containing("(" + test.escaped + ") said hello"), 1u);
+        EXPECT_EQ(Containing("created room '" + test.escaped + "'"), 1u);
+        EXPECT_EQ(Containing("called '" + test.escaped + "'"), 1u);
+        EXPECT_EQ(Containing("(" + test.escaped + ")\n"), 0u);
+        EXPECT_EQ(Containing(" created object 1001 (" + test.escaped + ")"), 1u);
+        raws.clear();
+        Pump([&] { return server->Stats().clients == 0; });
+    }
+}
+
+class LogShareTest : public LogTest {
+  protected:
+    void Configure(ServerSettings& settings) override {
+        LogTest::Configure(settings);
+        settings.bounds.logLineBurst = 20;
+        settings.bounds.logLinesPerSecond = 5;
+    }
+};
+
+TEST_F(LogShareTest, OneClientsLogLinesAreRateLimitedWithACountOfWhatWasLeftOut) {
+    RawClient& raw = Greeted("Loud");
+    const size_t before = lines.size();
+    for (int i = 0; i < 300; ++i) raw.Send(MessageType::LeaveRoom, {});
+    ASSERT_TRUE(Pump([&] { return raw.Count(MessageType::Refusal) == 300; }));
+    const size_t refusalsLogged = Containing("LeaveRoom refused");
+    EXPECT_LT(refusalsLogged, 40u);
+    EXPECT_GT(refusalsLogged, 0u);
+    // The counts come once a second: every refusal is either logged or counted.
+    const auto leftOut = [&] {
+        int counted = 0;
+        for (size_t i = before; i < lines.size(); ++i) {
+            if (lines[i].find(" log lines from 127.0.0.1 left out") != std::string::npos) {
+                counted += std::stoi(lines[i]);
+            }
+        }
+        return counted;
+    };
+    EXPECT_TRUE(PumpUntil(
+        [&] { return leftOut() + static_cast<int>(Containing("LeaveRoom refused")) >= 300; }, 3.0))
+        << leftOut() << " counted, " << Containing("LeaveRoom refused") << " logged";
+    EXPECT_EQ(leftOut() + static_cast<int>(Containing("LeaveRoom refused")), 300);
+}
+
+class PlayerNumberTest : public ServerChecksTest {
+  protected:
+    void Configure(ServerSettings& settings) override {
+        settings.bounds.maxPlayerNumber = 4;
+        settings.maxConnectionsPerAddress = 64;  // every churner stays connected
+    }
+};
+
+TEST_F(PlayerNumberTest, NumbersStayInRangeForAnyNumberOfJoinsAndNeverShareAnIdentity) {
+    RoomOptions options = Options();
+    options.cleanupOnLeave = false;  // a leaver's objects stay, identified by its number
+    TestClient& a = Creator("Alice", "R", options);
+    TestClient& b = Joiner("Bob", "R");
+    std::set<int32_t> leftBehind;
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        TestClient& c = Joiner("Churn" + std::to_string(round), "R");
+        const int32_t number = c.client.LocalPlayer()->number;
+        EXPECT_GE(number, 1);
+        EXPECT_LE(number, 4);
+        std::set<int32_t> live;
+        for (const NetPlayer& p : a.client.PlayerList()) EXPECT_TRUE(live.insert(p.number).second);
+        EXPECT_EQ(leftBehind.count(number), 0u) << "a block still in use by an object left behind";
+        // The first leaver leaves an object behind: its number may not come back while it stays.
+        if (round == 0) {
+            const int32_t id = c.client.NetworkedCreate("crate", {}, engine::IdentityRotation(), 0);
+            EXPECT_EQ(id / kObjectIdsPerPlayer, number);
+            ASSERT_TRUE(PumpUntil([&] { return a.client.Object(id) != nullptr; }));
+            leftBehind.insert(number);
+        }
+        ASSERT_TRUE(c.client.LeaveRoom());
+        ASSERT_TRUE(PumpUntil([&] { return a.client.PlayerList().size() == 2; }));
+    }
+    EXPECT_TRUE(b.client.IsInRoom());
 }
 
 }  // namespace
