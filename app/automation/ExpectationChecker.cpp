@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/automation/NetProbe.h"
 #include "app/automation/PathResolver.h"
 #include "app/automation/ScriptFormat.h"
 #include "app/automation/UiProbe.h"
@@ -60,6 +61,8 @@ int Order(const T& a, const T& b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
+}  // namespace
+
 bool Holds(CompareOp op, int order) {
     switch (op) {
         case CompareOp::Equal:
@@ -77,8 +80,6 @@ bool Holds(CompareOp op, int order) {
     }
     return false;
 }
-
-}  // namespace
 
 std::string PrefValueText(const engine::PreferenceStore& prefs, const std::string& key) {
     switch (prefs.TypeOf(key)) {
@@ -121,8 +122,8 @@ std::string LogLineText(const engine::LogLine& line) {
 }
 
 ExpectationChecker::ExpectationChecker(engine::Engine& engine, engine::PreferenceStore& prefs,
-                                       const engine::MemoryLogSink& log)
-    : engine_(engine), prefs_(prefs), log_(log) {}
+                                       const engine::MemoryLogSink& log, const NetProbe* net)
+    : engine_(engine), prefs_(prefs), log_(log), net_(net) {}
 
 void ExpectationChecker::MarkLogRead() {
     logStart_ = log_.lines.size();
@@ -153,6 +154,9 @@ CheckResult ExpectationChecker::Check(const Expectation& expectation) const {
             return CheckLog(expectation);
         case ExpectKind::Body:
             return CheckBody(expectation);
+        case ExpectKind::Net:
+            if (!net_) return {false, "no online session in this game"};
+            return net_->Check(expectation);
     }
     return {false, "unknown expectation"};
 }

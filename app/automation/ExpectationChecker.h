@@ -18,6 +18,8 @@ class Rigidbody;
 
 namespace automation {
 
+class NetProbe;
+
 struct CheckResult {
     bool holds = false;
     std::string actual;  // what was there, for the failure line
@@ -36,8 +38,9 @@ struct BodyReading {
 // MarkLogRead moves where `expect log` starts looking, and MarkBody where `body` measures from.
 class ExpectationChecker {
 public:
+    // net: the game's online connection as scripts see it; null in a game without one.
     ExpectationChecker(engine::Engine& engine, engine::PreferenceStore& prefs,
-                       const engine::MemoryLogSink& log);
+                       const engine::MemoryLogSink& log, const NetProbe* net = nullptr);
 
     CheckResult Check(const Expectation& expectation) const;
     // Called when an `expect log` holds: the next one looks only at lines logged after now.
@@ -70,9 +73,14 @@ private:
     engine::Engine& engine_;
     engine::PreferenceStore& prefs_;
     const engine::MemoryLogSink& log_;
+    const NetProbe* net_;
     size_t logStart_ = 0;
     std::map<std::string, Mark> marks_;
 };
+
+// Whether a comparison holds, given order < 0, 0 or > 0 as the value read is below, at or above
+// the one wanted.
+bool Holds(CompareOp op, int order);
 
 // A stored value as the harness shows it: 5, 0.25, "text"; "" when the key is missing.
 std::string PrefValueText(const engine::PreferenceStore& prefs, const std::string& key);

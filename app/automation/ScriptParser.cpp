@@ -67,7 +67,7 @@ std::string Listed(const char* const (&names)[N]) {
 }
 
 // What an argument must look like.
-enum class Arg { Path, Word, Text, Number, Count, Seconds, OnOff, YesNo, DownUp, Regex };
+enum class Arg { Path, Word, Text, Number, Count, Players, Seconds, OnOff, YesNo, DownUp, Regex };
 
 template <class Kind>
 struct Signature {
@@ -113,9 +113,42 @@ const std::vector<Signature<CommandKind>>& PrintCommands() {
         {"log", K::PrintLog, {}, "print log"},
         {"tree", K::PrintTree, {Arg::Path}, "print tree [PATH]", 1},
         {"body", K::PrintBody, {Arg::Path}, "print body PATH"},
+        {"net", K::PrintNet, {}, "print net"},
     };
     return table;
 }
+
+// `net setprop` is read by ParseSetProp: its value is typed by the word before it.
+const std::vector<Signature<NetAction>>& NetCommands() {
+    using A = NetAction;
+    static const std::vector<Signature<NetAction>> table = {
+        {"connect", A::Connect, {}, "net connect"},
+        {"disconnect", A::Disconnect, {}, "net disconnect"},
+        {"joinlobby", A::JoinLobby, {}, "net joinlobby"},
+        {"create", A::Create, {Arg::Text, Arg::Players}, "net create NAME [MAXPLAYERS]", 1},
+        {"join", A::Join, {Arg::Text}, "net join NAME"},
+        {"leave", A::Leave, {}, "net leave"},
+    };
+    return table;
+}
+
+// `players` and `rooms` are read by ParseNetCount: OP N.
+const std::vector<Signature<NetQuery>>& NetExpectations() {
+    using Q = NetQuery;
+    static const std::vector<Signature<NetQuery>> table = {
+        {"state", Q::State, {Arg::Word},
+         "net state disconnected|connecting|connected|disconnecting"},
+        {"inlobby", Q::InLobby, {Arg::YesNo}, "net inlobby yes|no"},
+        {"inroom", Q::InRoom, {Arg::YesNo}, "net inroom yes|no"},
+        {"room", Q::Room, {Arg::Text}, "net room NAME"},
+        {"master", Q::Master, {Arg::YesNo}, "net master yes|no"},
+        {"prop", Q::Prop, {Arg::Word, Arg::Word, Arg::Text}, "net prop NICKNAME KEY VALUE"},
+        {"listed", Q::Listed, {Arg::Text, Arg::YesNo}, "net listed NAME yes|no"},
+    };
+    return table;
+}
+
+constexpr const char* kNetStates[] = {"disconnected", "connecting", "connected", "disconnecting"};
 
 // `pref` is read by ParsePrefExpectation: its operator is optional in the middle.
 const std::vector<Signature<ExpectKind>>& Expectations() {
@@ -195,6 +228,13 @@ bool ReadArg(Arg type, const Token& token, Arguments& out,
         case Arg::Count:
             if (!ParseWholeNumber(text, number) || number < 0) {
                 error = Quote(text) + " is not a whole number of frames";
+                return false;
+            }
+            out.numbers.push_back(number);
+            return true;
+        case Arg::Players:
+            if (!ParseWholeNumber(text, number) || number < 0) {
+                error = Quote(text) + " is not a number of players";
                 return false;
             }
             out.numbers.push_back(number);
@@ -290,10 +330,55 @@ bool ParseBodyExpectation(std::span<const Token> tokens, Expectation& out, std::
     return ReadArg(Arg::Number, tokens[3], out, nullptr, error);
 }
 
+// net players|rooms OP N
+bool ParseNetCount(const char* what, std::span<const Token> tokens, Expectation& out,
+                   std::string& error) {
+    if (tokens.size() != 2) {
+        error = std::string("wrong number of arguments; usage: net ") + what + " OP N";
+        return false;
+    }
+    std::optional<CompareOp> op = ParseCompareOp(tokens[0].text);
+    if (!op) {
+        error = "bad operator " + Quote(tokens[0].text) + "; use = != < <= > >=";
+        return false;
+    }
+    out.op = *op;
+    double count = 0;
+    if (!ParseWholeNumber(tokens[1].text, count) || count < 0) {
+        error = Quote(tokens[1].text) + " is not a whole number";
+        return false;
+    }
+    out.numbers.push_back(count);
+    return true;
+}
+
+// The words after `net` in an expectation.
+bool ParseNetExpectation(std::span<const Token> tokens, Expectation& out, std::string& error) {
+    const std::string what = tokens.empty() ? "" : tokens.front().text;
+    if (what == "players" || what == "rooms") {
+        out.netQuery = what == "players" ? NetQuery::Players : NetQuery::Rooms;
+        return ParseNetCount(what == "players" ? "players" : "rooms", tokens.subspan(1), out,
+                             error);
+    }
+    const Signature<NetQuery>* signature = Lookup(NetExpectations(), what);
+    if (!signature) {
+        error = "net what? (" + Names(NetExpectations()) + ", players, rooms)";
+        return false;
+    }
+    out.netQuery = signature->kind;
+    if (!ReadArgs(*signature, tokens.subspan(1), out, nullptr, error)) return false;
+    if (out.netQuery == NetQuery::State && IndexOf(kNetStates, out.words[0]) < 0) {
+        error = "expected disconnected, connecting, connected or disconnecting, got " +
+                Quote(out.words[0]);
+        return false;
+    }
+    return true;
+}
+
 // The words after `expect` (or after `until SECONDS`).
 bool ParseExpectation(std::span<const Token> tokens, Expectation& out, std::string& error) {
     if (tokens.empty()) {
-        error = "missing expectation (" + Names(Expectations()) + ", pref, body)";
+        error = "missing expectation (" + Names(Expectations()) + ", pref, body, net)";
         return false;
     }
     const std::string& name = tokens.front().text;
@@ -304,6 +389,10 @@ bool ParseExpectation(std::span<const Token> tokens, Expectation& out, std::stri
     if (name == "body") {
         out.kind = ExpectKind::Body;
         return ParseBodyExpectation(tokens.subspan(1), out, error);
+    }
+    if (name == "net") {
+        out.kind = ExpectKind::Net;
+        return ParseNetExpectation(tokens.subspan(1), out, error);
     }
     const Signature<ExpectKind>* signature = Lookup(Expectations(), name);
     if (!signature) {
@@ -348,6 +437,61 @@ bool ParseSetPref(std::span<const Token> tokens, Command& out, std::string& erro
     }
     out.words = {key, value};
     out.numbers = {number};
+    return true;
+}
+
+// net setprop KEY bool|int|text VALUE
+bool ParseSetProp(std::span<const Token> tokens, Command& out, std::string& error) {
+    if (tokens.size() != 3) {
+        error = "wrong number of arguments; usage: net setprop KEY bool|int|text VALUE";
+        return false;
+    }
+    const std::string& key = tokens[0].text;
+    const std::string& type = tokens[1].text;
+    const std::string& value = tokens[2].text;
+    if (key.empty()) {
+        error = "empty key";
+        return false;
+    }
+    if (type == "bool") {
+        if (value != "true" && value != "false") {
+            error = "expected true or false, got " + Quote(value);
+            return false;
+        }
+        out.netValue = engine::net::Value(value == "true");
+    } else if (type == "int") {
+        int number = 0;
+        if (!ParseInt(value, number)) {
+            error = Quote(value) + " is not an int";
+            return false;
+        }
+        out.netValue = engine::net::Value(static_cast<int32_t>(number));
+    } else if (type == "text") {
+        out.netValue = engine::net::Value(value);
+    } else {
+        error = "expected bool, int or text, got " + Quote(type);
+        return false;
+    }
+    out.words = {key};
+    return true;
+}
+
+// The words after `net` in a command.
+bool ParseNetCommand(std::span<const Token> tokens, Command& out, std::string& error) {
+    out.kind = CommandKind::Net;
+    const std::string what = tokens.empty() ? "" : tokens.front().text;
+    if (what == "setprop") {
+        out.netAction = NetAction::SetProp;
+        return ParseSetProp(tokens.subspan(1), out, error);
+    }
+    const Signature<NetAction>* signature = Lookup(NetCommands(), what);
+    if (!signature) {
+        error = "net what? (" + Names(NetCommands()) + ", setprop)";
+        return false;
+    }
+    out.netAction = signature->kind;
+    if (!ReadArgs(*signature, tokens.subspan(1), out, nullptr, error)) return false;
+    if (out.netAction == NetAction::Create && out.numbers.empty()) out.numbers = {0};
     return true;
 }
 
@@ -475,6 +619,7 @@ bool ParseCommand(std::span<const Token> tokens, Command& out, std::string& erro
         return ParseAd(rest, out, error);
     }
     if (name == "gamepad") return ParseGamepad(rest, out, error);
+    if (name == "net") return ParseNetCommand(rest, out, error);
     if (name == "finger") return ParseFinger(rest, out, error);
     if (name == "set") {
         out.kind = CommandKind::SetPref;

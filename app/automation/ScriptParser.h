@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/ads/AdTypes.h"
+#include "engine/net/protocol/Value.h"
 
 // Reading automation scripts: one command a line, `#` starts a comment, names and texts with
 // spaces in double quotes (\" and \\ are the escapes). The whole script is parsed before any of
@@ -27,11 +28,17 @@
 //   print body PATH
 //   screenshot FILE
 //   ad finished|skipped|failed [SECONDS]   (how the next advertisement ends, and after how long)
+//   net connect | net disconnect | net joinlobby | net create NAME [MAXPLAYERS]
+//   net join NAME | net leave | net setprop KEY bool|int|text VALUE
+//   print net
 // where EXPECTATION is one of
 //   scene NAME | text PATH TEXT | text~ PATH REGEX | active PATH yes|no
 //   interactable PATH yes|no | alpha PATH VALUE | pos PATH X Y Z
 //   pref KEY [= != < <= > >=] VALUE | nopref KEY | log LINE
 //   body PATH speed|forward|sideways|moved|turned|gained OP VALUE
+//   net state disconnected|connecting|connected|disconnecting | net inlobby yes|no
+//   net inroom yes|no | net room NAME | net master yes|no | net players OP N
+//   net prop NICKNAME KEY VALUE | net rooms OP N | net listed NAME yes|no
 //
 // `drive` writes the player's driving input at once, where it holds until a control is used
 // (BOOST 1 boosts, 0 does not). The other driving commands go in as the devices deliver them,
@@ -51,6 +58,22 @@
 // turned the heading's change since then in degrees (> 0 to the right, within -180..180),
 // gained the speed since then in km/h (< 0: slower). Without a mark those three fail. Values
 // within 0.001 of VALUE count as equal to it.
+//
+// `net` drives and reads the game's one online connection (OnlineSession) for tests of several
+// games against one server; the lobby scene does the same through its buttons. The commands
+// send a request and run no frame, failing when the client cannot send it now: `net connect`
+// goes online under the stored "playerName" (failing when there is none), `net joinlobby`
+// enters the lobby, `net create` makes a room (MAXPLAYERS 0 or left out: the server's limit)
+// and enters it, `net join` enters one by name, `net leave` goes back to the server (not the
+// lobby), `net setprop` writes a property of the own player in the room, `net disconnect` ends
+// the connection. `print net` shows the state, the server, the room with its players and their
+// properties, the lobby's room list, and the last refusal and disconnection. In the
+// expectations, connected is any state after the server's welcome (in the lobby, a room, or
+// neither); players counts the room's players (0 outside a room); prop compares a player's
+// property as `print net` shows it, texts unquoted (true, 3, Ann); rooms and listed read the
+// lobby's room list, which is empty outside the lobby. While the connection is not
+// disconnected, every harness frame takes at least 1/60 s of real time, so the seconds of
+// `until` and `wait` are the other games' and the server's seconds too.
 namespace automation {
 
 struct Token {
@@ -82,8 +105,14 @@ enum class ExpectKind {
     Pref,
     NoPref,
     Log,
-    Body
+    Body,
+    Net
 };
+
+// What `net` checks.
+enum class NetQuery { State, InLobby, InRoom, Room, Master, Players, Prop, Rooms, Listed };
+// What a `net` command does.
+enum class NetAction { Connect, Disconnect, JoinLobby, Create, Join, Leave, SetProp };
 
 // What `body` reads.
 enum class BodyQuantity { Speed, Forward, Sideways, Moved, Turned, Gained };
@@ -98,8 +127,9 @@ struct Arguments {
 // One checkable condition: the body of `expect` and of `until`.
 struct Expectation : Arguments {
     ExpectKind kind = ExpectKind::Scene;
-    CompareOp op = CompareOp::Equal;            // pref, body
+    CompareOp op = CompareOp::Equal;            // pref, body, net players, net rooms
     BodyQuantity quantity = BodyQuantity::Speed;  // body
+    NetQuery netQuery = NetQuery::State;        // net
     std::shared_ptr<const std::regex> pattern;  // text~
 };
 
@@ -133,6 +163,8 @@ enum class CommandKind {
     PrintBody,
     Screenshot,
     Ad,
+    Net,
+    PrintNet,
 };
 
 struct Command : Arguments {
@@ -146,6 +178,8 @@ struct Command : Arguments {
     // finger: pointer id, and down/move/up.
     int pointerId = 0;
     enum class FingerAction { Down, Move, Up } fingerAction = FingerAction::Down;
+    NetAction netAction = NetAction::Connect;  // net
+    engine::net::Value netValue;               // net setprop
     Expectation expectation;            // expect, until
 };
 

@@ -7,6 +7,7 @@
 #include <istream>
 #include <memory>
 #include <ostream>
+#include <thread>
 #include <typeinfo>
 
 #include "app/automation/PathResolver.h"
@@ -24,6 +25,8 @@
 #include "engine/ui/Toggle.h"
 #include "engine/ui/HitTest.h"
 #include "engine/ui/RectTransform.h"
+#include "game/foundation/PrefKeys.h"
+#include "game/online/OnlineSession.h"
 
 using automation::CheckResult;
 using automation::Command;
@@ -51,11 +54,20 @@ long long FramesFor(double seconds) {
     return std::llround(seconds * ScriptRunner::kFramesPerSecond);
 }
 
+std::unique_ptr<automation::NetProbe> ProbeFor(engine::Engine& engine) {
+    OnlineSession* session = engine.Get<OnlineSession>();
+    return session ? std::make_unique<automation::NetProbe>(*session) : nullptr;
+}
+
 }  // namespace
 
 ScriptRunner::ScriptRunner(engine::Engine& engine, engine::PreferenceStore& prefs,
                            ScriptHooks hooks)
-    : engine_(engine), prefs_(prefs), hooks_(std::move(hooks)), checker_(engine, prefs, log_) {}
+    : engine_(engine),
+      prefs_(prefs),
+      hooks_(std::move(hooks)),
+      net_(ProbeFor(engine)),
+      checker_(engine, prefs, log_, net_.get()) {}
 
 int ScriptRunner::Run(std::istream& script, std::ostream& out) {
     automation::ParsedScript parsed = automation::ParseScript(script);
@@ -141,12 +153,26 @@ bool ScriptRunner::Execute(const Command& command, std::string& failure) {
             return Screenshot(command, failure);
         case CommandKind::Ad:
             return ScriptAd(command, failure);
+        case CommandKind::Net:
+            return Net(command, failure);
+        case CommandKind::PrintNet:
+            PrintNet();
+            return true;
     }
     failure = "unknown command";
     return false;
 }
 
 void ScriptRunner::RunFrame() {
+    // Headless frames run far faster than real time; against a server and other games that
+    // would make every timeout of a script a fraction of the network's.
+    using Clock = std::chrono::steady_clock;
+    if (net_ && net_->Active()) {
+        const auto frame = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(kFrameSeconds));
+        std::this_thread::sleep_until(lastFrame_ + frame);
+    }
+    lastFrame_ = Clock::now();
     if (hooks_.runFrame) {
         hooks_.runFrame();
     } else {
@@ -400,6 +426,57 @@ bool ScriptRunner::ScriptAd(const Command& command, std::string& failure) {
     }
     ads->SetNextOutcome(command.adResult, static_cast<float>(command.numbers[0]));
     return true;
+}
+
+bool ScriptRunner::Net(const Command& command, std::string& failure) {
+    if (!net_) {
+        failure = "no online session in this game";
+        return false;
+    }
+    engine::net::Client& client = net_->session().client();
+    bool sent = false;
+    switch (command.netAction) {
+        case automation::NetAction::Connect:
+            if (!prefs_.HasKey(PrefKeys::playerName)) {
+                failure = std::string("no pref ") + PrefKeys::playerName +
+                          " to go online as (the garage stores one at its start)";
+                return false;
+            }
+            sent = net_->session().GoOnline(prefs_.GetString(PrefKeys::playerName));
+            break;
+        case automation::NetAction::Disconnect:
+            client.Disconnect();
+            return true;
+        case automation::NetAction::JoinLobby:
+            sent = client.JoinLobby();
+            break;
+        case automation::NetAction::Create: {
+            engine::net::RoomOptions options;
+            options.maxPlayers = static_cast<int32_t>(command.numbers[0]);
+            sent = client.CreateRoom(command.words[0], options);
+            break;
+        }
+        case automation::NetAction::Join:
+            sent = client.JoinRoom(command.words[0]);
+            break;
+        case automation::NetAction::Leave:
+            sent = client.LeaveRoom();
+            break;
+        case automation::NetAction::SetProp:
+            sent = client.SetLocalPlayerProperties({{command.words[0], command.netValue}});
+            break;
+    }
+    if (!sent) failure = "not sent; the connection is " + net_->StateText();
+    return sent;
+}
+
+void ScriptRunner::PrintNet() {
+    if (!net_) {
+        *out_ << "net = (no online session)" << std::endl;
+        return;
+    }
+    for (const std::string& line : net_->Describe()) *out_ << line << '\n';
+    out_->flush();
 }
 
 bool ScriptRunner::Screenshot(const Command& command, std::string& failure) {

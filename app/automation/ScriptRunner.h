@@ -1,10 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 
 #include "app/automation/ExpectationChecker.h"
+#include "app/automation/NetProbe.h"
 #include "app/automation/ScriptParser.h"
 #include "app/automation/UiProbe.h"
 #include "engine/core/Log.h"
@@ -37,7 +40,8 @@ public:
     // How long `load` waits for its scene.
     static constexpr int kLoadTimeoutFrames = 10 * kFramesPerSecond;
 
-    // Starts capturing the log at once, so `expect log` sees lines from before Run.
+    // Starts capturing the log at once, so `expect log` sees lines from before Run, and, in a
+    // game with an OnlineSession, watching its connection, so `net` sees the whole room list.
     ScriptRunner(engine::Engine& engine, engine::PreferenceStore& prefs, ScriptHooks hooks);
 
     // Parses the whole script first (a malformed one runs nothing), then runs it. Returns the
@@ -67,6 +71,9 @@ private:
     bool Screenshot(const Command& command, std::string& failure);
     // ad: how the next advertisement ends; runs no frame.
     bool ScriptAd(const Command& command, std::string& failure);
+    // net: one request on the online connection; runs no frame.
+    bool Net(const Command& command, std::string& failure);
+    void PrintNet();
     void PrintText(const Command& command);
     void PrintPref(const Command& command);
     void PrintLog();
@@ -86,7 +93,10 @@ private:
     engine::PreferenceStore& prefs_;
     ScriptHooks hooks_;
     engine::MemoryLogSink log_;
+    std::unique_ptr<automation::NetProbe> net_;  // null in a game without an OnlineSession
     automation::ExpectationChecker checker_;
+    // When the last frame started, for keeping real time while online.
+    std::chrono::steady_clock::time_point lastFrame_{};
     std::ostream* out_ = nullptr;
     // The last plugging in or out of the gamepad, and the frame it was queued in.
     bool queuedConnection_ = false;

@@ -17,7 +17,8 @@ volatile std::sig_atomic_t stopRequested = 0;
 
 const char* const kServerUsage =
     "usage: rustwing-server [options]\n"
-    "  --port N              UDP port to listen on (default 27960)\n"
+    "  --port N              UDP port to listen on (default 27960; 0: any free one, named\n"
+    "                        on the \"listening on\" line)\n"
     "  --bind ADDRESS        address to listen on (default 127.0.0.1; 0.0.0.0 for every\n"
     "                        interface, or this machine's LAN address)\n"
     "  --max-clients N       connections served at once (default 1024)\n"

@@ -186,6 +186,76 @@ TEST(ParseScriptTest, ReadsTheDeviceAndMotionForms) {
     EXPECT_EQ(c[17].expectation.op, CompareOp::NotEqual);
 }
 
+TEST(ParseScriptTest, ReadsTheNetForms) {
+    using automation::NetAction;
+    using automation::NetQuery;
+    ParsedScript parsed = Parse(
+        "net connect\n"
+        "net disconnect\n"
+        "net joinlobby\n"
+        "net create \"Ann's room\" 5\n"
+        "net create \"\"\n"
+        "net join \"Ann's room\"\n"
+        "net leave\n"
+        "net setprop PLAYER_READY bool true\n"
+        "net setprop car int -2\n"
+        "net setprop colour text \"deep red\"\n"
+        "print net\n"
+        "until 10 net state connected\n"
+        "expect net inlobby yes\n"
+        "expect net inroom no\n"
+        "expect net room \"Ann's room\"\n"
+        "expect net master no\n"
+        "expect net players >= 2\n"
+        "expect net prop Ann PLAYER_READY true\n"
+        "expect net rooms = 0\n"
+        "expect net listed \"Ann's room\" yes\n");
+    ASSERT_FALSE(parsed.error) << parsed.error->message;
+    const auto& c = parsed.commands;
+    ASSERT_EQ(c.size(), 20u);
+    const NetAction actions[] = {NetAction::Connect, NetAction::Disconnect, NetAction::JoinLobby,
+                                 NetAction::Create,  NetAction::Create,     NetAction::Join,
+                                 NetAction::Leave,   NetAction::SetProp,    NetAction::SetProp,
+                                 NetAction::SetProp};
+    for (size_t i = 0; i < std::size(actions); ++i) {
+        EXPECT_EQ(c[i].kind, CommandKind::Net) << c[i].source;
+        EXPECT_EQ(c[i].netAction, actions[i]) << c[i].source;
+    }
+    EXPECT_THAT(c[3].words, ElementsAre("Ann's room"));
+    EXPECT_THAT(c[3].numbers, ElementsAre(5));
+    EXPECT_THAT(c[4].words, ElementsAre(""));  // the server names the room
+    EXPECT_THAT(c[4].numbers, ElementsAre(0));  // as many players as the server allows
+    EXPECT_THAT(c[5].words, ElementsAre("Ann's room"));
+    EXPECT_THAT(c[7].words, ElementsAre("PLAYER_READY"));
+    EXPECT_EQ(c[7].netValue, engine::net::Value(true));
+    EXPECT_EQ(c[8].netValue, engine::net::Value(int32_t{-2}));
+    EXPECT_EQ(c[9].netValue, engine::net::Value("deep red"));
+    EXPECT_EQ(c[10].kind, CommandKind::PrintNet);
+
+    EXPECT_EQ(c[11].kind, CommandKind::Until);
+    EXPECT_THAT(c[11].numbers, ElementsAre(10));
+    const NetQuery queries[] = {NetQuery::State,   NetQuery::InLobby, NetQuery::InRoom,
+                                NetQuery::Room,    NetQuery::Master,  NetQuery::Players,
+                                NetQuery::Prop,    NetQuery::Rooms,   NetQuery::Listed};
+    for (size_t i = 0; i < std::size(queries); ++i) {
+        const automation::Expectation& e = c[11 + i].expectation;
+        EXPECT_EQ(e.kind, ExpectKind::Net) << c[11 + i].source;
+        EXPECT_EQ(e.netQuery, queries[i]) << c[11 + i].source;
+    }
+    EXPECT_THAT(c[11].expectation.words, ElementsAre("connected"));
+    EXPECT_TRUE(c[12].expectation.flag);
+    EXPECT_FALSE(c[13].expectation.flag);
+    EXPECT_THAT(c[14].expectation.words, ElementsAre("Ann's room"));
+    EXPECT_FALSE(c[15].expectation.flag);
+    EXPECT_EQ(c[16].expectation.op, CompareOp::GreaterEqual);
+    EXPECT_THAT(c[16].expectation.numbers, ElementsAre(2));
+    EXPECT_THAT(c[17].expectation.words, ElementsAre("Ann", "PLAYER_READY", "true"));
+    EXPECT_EQ(c[18].expectation.op, CompareOp::Equal);
+    EXPECT_THAT(c[18].expectation.numbers, ElementsAre(0));
+    EXPECT_THAT(c[19].expectation.words, ElementsAre("Ann's room"));
+    EXPECT_TRUE(c[19].expectation.flag);
+}
+
 // Every malformed line stops the script before anything runs: the frames and the pref write
 // above it never happen.
 struct MalformedLine {
@@ -311,7 +381,53 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedLine{"ad Finished", "expected finished, skipped or failed"},
         MalformedLine{"ad 2 finished", "expected finished, skipped or failed"},
         MalformedLine{"ad skipped soon", "\"soon\" is not a number of seconds"},
-        MalformedLine{"ad failed -1", "not a number of seconds"}));
+        MalformedLine{"ad failed -1", "not a number of seconds"},
+        MalformedLine{"net", "net what? (connect, disconnect, joinlobby, create, join, leave, "
+                             "setprop)"},
+        MalformedLine{"net dance", "net what?"}, MalformedLine{"Net connect", "unknown command"},
+        MalformedLine{"net connect now", "usage: net connect"},
+        MalformedLine{"net disconnect 1", "usage: net disconnect"},
+        MalformedLine{"net joinlobby main", "usage: net joinlobby"},
+        MalformedLine{"net create", "usage: net create NAME [MAXPLAYERS]"},
+        MalformedLine{"net create R 5 6", "usage: net create NAME [MAXPLAYERS]"},
+        MalformedLine{"net create R many", "\"many\" is not a number of players"},
+        MalformedLine{"net create R -1", "is not a number of players"},
+        MalformedLine{"net create R 2.5", "is not a number of players"},
+        MalformedLine{"net create \"R", "unterminated quote"},
+        MalformedLine{"net join", "usage: net join NAME"},
+        MalformedLine{"net join R S", "usage: net join NAME"},
+        MalformedLine{"net leave R", "usage: net leave"},
+        MalformedLine{"net setprop ready", "usage: net setprop KEY bool|int|text VALUE"},
+        MalformedLine{"net setprop ready bool", "usage: net setprop"},
+        MalformedLine{"net setprop \"\" int 1", "empty key"},
+        MalformedLine{"net setprop ready flag true", "expected bool, int or text, got \"flag\""},
+        MalformedLine{"net setprop ready bool yes", "expected true or false, got \"yes\""},
+        MalformedLine{"net setprop car int 1.5", "\"1.5\" is not an int"},
+        MalformedLine{"print net now", "usage: print net"},
+        MalformedLine{"expect net", "net what? (state, inlobby, inroom, room, master, prop, "
+                                    "listed, players, rooms)"},
+        MalformedLine{"expect net mood calm", "net what?"},
+        MalformedLine{"expect net state", "usage: net state"},
+        MalformedLine{"expect net state online",
+                      "expected disconnected, connecting, connected or disconnecting, got "
+                      "\"online\""},
+        MalformedLine{"expect net state Connected", "got \"Connected\""},
+        MalformedLine{"expect net inlobby", "usage: net inlobby yes|no"},
+        MalformedLine{"expect net inlobby maybe", "expected yes or no"},
+        MalformedLine{"expect net inroom on", "expected yes or no"},
+        MalformedLine{"expect net room", "usage: net room NAME"},
+        MalformedLine{"expect net master", "usage: net master yes|no"},
+        MalformedLine{"expect net players 2", "usage: net players OP N"},
+        MalformedLine{"expect net players = 2 3", "usage: net players OP N"},
+        MalformedLine{"expect net players => 2", "bad operator \"=>\""},
+        MalformedLine{"expect net players = two", "\"two\" is not a whole number"},
+        MalformedLine{"expect net players = -1", "is not a whole number"},
+        MalformedLine{"expect net rooms >", "usage: net rooms OP N"},
+        MalformedLine{"expect net rooms > 0.5", "is not a whole number"},
+        MalformedLine{"expect net prop Ann ready", "usage: net prop NICKNAME KEY VALUE"},
+        MalformedLine{"expect net prop \"\" ready true", "empty name"},
+        MalformedLine{"expect net listed R", "usage: net listed NAME yes|no"},
+        MalformedLine{"until 5 net", "net what?"}));
 
 TEST_F(ScriptTest, OnlyTheFirstMalformedLineIsReported) {
     RunResult result = Run("frames 1\nbogus\nalso bogus\n");
