@@ -54,7 +54,7 @@ stop_everything() {
     if [ "${ends[$i]}" = running ]; then
       stop "${pids[$i]}"
       wait "${pids[$i]}" 2>/dev/null
-      ends[$i]=stopped
+      ends[i]=stopped
     fi
   done
   if [ -n "$server_pid" ]; then
@@ -127,9 +127,9 @@ while :; do
     wait "${pids[$i]}"
     code=$?
     if [ "$code" -eq 0 ]; then
-      ends[$i]=passed
+      ends[i]=passed
     else
-      ends[$i]="failed (exit $code)"
+      ends[i]="failed (exit $code)"
       [ -n "$failed" ] || failed="game ${names[$i]} failed (exit $code)"
     fi
   done
@@ -147,7 +147,7 @@ while :; do
       say "game ${names[$i]} timed out; stopping it"
       stop "${pids[$i]}"
       wait "${pids[$i]}" 2>/dev/null
-      ends[$i]="timed out after $timeout s, stopped"
+      ends[i]="timed out after $timeout s, stopped"
     done
     failed="timed out after $timeout s"
     break
