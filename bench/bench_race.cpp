@@ -15,7 +15,7 @@
 #include "game/content/GameSetup.h"
 #include "game/foundation/PrefKeys.h"
 #include "game/race/raceControllerScript.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/HeadlessGame.h"
 
 namespace {
 
@@ -23,19 +23,8 @@ constexpr float kStep = 0.02f;
 // A six-lap race takes a few simulated minutes; a run that has not ended by then is stuck.
 constexpr double kGiveUpSeconds = 1200.0;
 
-struct RaceRun {
-    testsupport::TempDir dir{"rustwing-bench-race"};
-    engine::PreferenceStore store{dir.path() / "prefs.sqlite3"};
-    GameServices services;
-    engine::Engine engine{1};
-
-    explicit RaceRun(int trackIndex) {
-        engine::Log::SetStderrEnabled(false);
-        const std::string assets = RUSTWING_ASSET_DIR;
-        services.catalogue = GameConstants::LoadFromFile(assets + "/catalogue.json");
-        services.carModels = CarModels::LoadFromFile(assets + "/" + CarModels::kFileName);
-        services.audioOutput = engine::AudioOutput::Silent;
-        InstallGame(engine, store, services);
+struct RaceRun : testsupport::HeadlessGame {
+    explicit RaceRun(int trackIndex) : HeadlessGame("rustwing-bench-race", 1) {
         store.SetInt(PrefKeys::CarTemplate(1), 1);
         store.SetInt(PrefKeys::trackIndex, trackIndex);
         store.SetInt(PrefKeys::isCarrier, 0);

@@ -438,19 +438,25 @@ bool ParseExpectation(std::span<const Token> tokens, Expectation& out, std::stri
     return ReadArgs(*signature, tokens.subspan(1), out, &out.pattern, error);
 }
 
-// set pref KEY int|float|text VALUE
-bool ParseSetPref(std::span<const Token> tokens, Command& out, std::string& error) {
+// KEY TYPE VALUE, the words of both typed setters: exactly three, and a key that is not empty.
+bool CheckKeyTypeValue(std::span<const Token> tokens, const char* usage, std::string& error) {
     if (tokens.size() != 3) {
-        error = "wrong number of arguments; usage: set pref KEY int|float|text VALUE";
+        error = std::string("wrong number of arguments; usage: ") + usage;
         return false;
     }
-    const std::string& key = tokens[0].text;
-    const std::string& type = tokens[1].text;
-    const std::string& value = tokens[2].text;
-    if (key.empty()) {
+    if (tokens[0].text.empty()) {
         error = "empty key";
         return false;
     }
+    return true;
+}
+
+// set pref KEY int|float|text VALUE
+bool ParseSetPref(std::span<const Token> tokens, Command& out, std::string& error) {
+    if (!CheckKeyTypeValue(tokens, "set pref KEY int|float|text VALUE", error)) return false;
+    const std::string& key = tokens[0].text;
+    const std::string& type = tokens[1].text;
+    const std::string& value = tokens[2].text;
     double number = 0;
     if (type == "int") {
         out.prefKind = PrefKind::Int;
@@ -477,17 +483,10 @@ bool ParseSetPref(std::span<const Token> tokens, Command& out, std::string& erro
 
 // net setprop KEY bool|int|text VALUE
 bool ParseSetProp(std::span<const Token> tokens, Command& out, std::string& error) {
-    if (tokens.size() != 3) {
-        error = "wrong number of arguments; usage: net setprop KEY bool|int|text VALUE";
-        return false;
-    }
+    if (!CheckKeyTypeValue(tokens, "net setprop KEY bool|int|text VALUE", error)) return false;
     const std::string& key = tokens[0].text;
     const std::string& type = tokens[1].text;
     const std::string& value = tokens[2].text;
-    if (key.empty()) {
-        error = "empty key";
-        return false;
-    }
     if (type == "bool") {
         if (value != "true" && value != "false") {
             error = "expected true or false, got " + Quote(value);

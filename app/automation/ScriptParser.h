@@ -84,8 +84,8 @@
 // lobby's room list, which is empty outside the lobby. `net sharepos` writes the world position
 // of PATH into the own player's property KEY (a vector3). `net loaddelay` makes the next scene
 // the service loads (the room's "StartRace") come that many seconds late, as on a slow device;
-// meanwhile the connection's messages wait, as they do while a scene loads. While the connection is not
-// disconnected, every harness frame takes at least 1/60 s of real time, so the seconds of
+// meanwhile the connection's messages wait, as they do while a scene loads. While the connection
+// is not disconnected, every harness frame takes at least 1/60 s of real time, so the seconds of
 // `until` and `wait` are the other games' and the server's seconds too.
 namespace automation {
 

@@ -270,8 +270,10 @@ void Client::ApplyMessage(const Message& message) {
             refusal.reason = f[2].As<std::string>();
             const bool joinRequest = refusal.request == MessageType::CreateRoom ||
                                      refusal.request == MessageType::JoinRoom;
+            // Turned down, the client is where it asked from: the server kept it in the lobby
+            // if it was there.
             if (joinRequest && state_ == ClientState::JoiningRoom && !room_) {
-                state_ = ClientState::ConnectedToMaster;
+                state_ = stateBeforeJoin_;
             }
             Log::Info(std::string("network: ") + MessageTypeName(f[0].As<int32_t>()) +
                       " refused: " + refusal.reason);
@@ -492,6 +494,7 @@ bool Client::CreateRoom(const std::string& name, const RoomOptions& options) {
                Value(options.initialProperties), Value(std::move(keys))})) {
         return false;
     }
+    stateBeforeJoin_ = state_;
     state_ = ClientState::JoiningRoom;
     return true;
 }
@@ -499,6 +502,7 @@ bool Client::CreateRoom(const std::string& name, const RoomOptions& options) {
 bool Client::JoinRoom(const std::string& name) {
     if (!Sendable() || room_ || state_ == ClientState::JoiningRoom) return false;
     if (!Send(MessageType::JoinRoom, {Value(name)})) return false;
+    stateBeforeJoin_ = state_;
     state_ = ClientState::JoiningRoom;
     return true;
 }

@@ -249,6 +249,7 @@ class Client {
     _ENetHost* host_ = nullptr;
     _ENetPeer* peer_ = nullptr;
     ClientState state_ = ClientState::Disconnected;
+    ClientState stateBeforeJoin_ = ClientState::ConnectedToMaster;  // where a refused join returns
     bool transportUp_ = false;
     double connectDeadline_ = 0;
     double disconnectDeadline_ = 0;

@@ -24,5 +24,9 @@ void CreateNewRoom::OnClick_CreateRoom() {
         engine::Log::Info("Create room successfully");
     } else {
         engine::Log::Info("Create room failed");
+        // A second press while the first is on its way needs no words; no connection does.
+        if (refusalNotice && !(client && client->IsConnected())) {
+            refusalNotice->Show("Not connected to the server yet");
+        }
     }
 }

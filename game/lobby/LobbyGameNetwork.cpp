@@ -27,20 +27,28 @@ std::string Nickname(const engine::Engine& engine) {
 }  // namespace
 
 void LobbyGameNetwork::Awake() {
-    if (engine::net::Client* client = LobbyService::Client(engine())) client->AddListener(this);
+    client_ = LobbyService::Client(engine());
+    if (client_) client_->AddListener(this);
 }
 
 void LobbyGameNetwork::OnDestroy() {
-    if (engine::net::Client* client = LobbyService::Client(engine())) client->RemoveListener(this);
+    if (client_) client_->RemoveListener(this);
 }
 
-void LobbyGameNetwork::Start() { SetUp(); }
+void LobbyGameNetwork::Start() {
+    SetUp();
+}
 
 void LobbyGameNetwork::SetUp() {
-    engine::net::Client* client = LobbyService::Client(engine());
+    engine::net::Client* client = client_;
     if (client && client->IsConnected()) {
         engine::Log::Info("We are connected already.");
         ShowFace(client->IsInRoom());
+        // This scene's room list starts empty and the service sends only changes: joining the
+        // lobby again brings the whole list.
+        if (!client->IsInRoom() && client->State() != ClientState::JoiningRoom) {
+            client->JoinLobby();
+        }
     } else {
         ShowFace(false);
         RequestConnection();
@@ -97,7 +105,7 @@ void LobbyGameNetwork::Connect() {
 }
 
 void LobbyGameNetwork::OnConnectedToMaster() {
-    engine::net::Client& client = *LobbyService::Client(engine());
+    engine::net::Client& client = *client_;
     reachedServer_ = true;
     backoff_.Reset();
     client.SetAutomaticSceneSync(false);
@@ -108,14 +116,14 @@ void LobbyGameNetwork::OnConnectedToMaster() {
 
 void LobbyGameNetwork::OnJoinedLobby() {
     engine::Log::Info("Joined Lobby");
-    engine::net::Client* client = LobbyService::Client(engine());
+    engine::net::Client* client = client_;
     if (client && !client->IsInRoom()) engine::Log::Info("Joined Lobby success");
 }
 
 void LobbyGameNetwork::OnJoinedRoom() {
     engine::Log::Info("Room Joined Successfully");
     ShowFace(true);
-    const engine::net::RoomInfo* room = LobbyService::Client(engine())->CurrentRoom();
+    const engine::net::RoomInfo* room = client_->CurrentRoom();
     if (createdRoomName && room) createdRoomName->text = room->name;
 }
 
@@ -131,7 +139,7 @@ void LobbyGameNetwork::OnDisconnected(engine::net::DisconnectCause cause, const 
 
 void LobbyGameNetwork::OnLeftRoom(engine::net::LeaveCause, const std::string&) {
     engine::Log::Info("Disconnected from room");
-    LobbyService::Client(engine())->Disconnect();
+    client_->Disconnect();
 }
 
 void LobbyGameNetwork::OnRefused(const engine::net::Refusal& refusal) {
@@ -144,7 +152,7 @@ void LobbyGameNetwork::OnRefused(const engine::net::Refusal& refusal) {
 
 LobbyRules::ConnectionView LobbyGameNetwork::ConnectionView() const {
     LobbyRules::ConnectionView view;
-    const engine::net::Client* client = LobbyService::Client(engine());
+    const engine::net::Client* client = client_;
     view.serviceAvailable = client != nullptr;
     if (client) view.state = client->State();
     view.retryPending = IsRoutineRunning(retry_);
@@ -153,7 +161,9 @@ LobbyRules::ConnectionView LobbyGameNetwork::ConnectionView() const {
     return view;
 }
 
-void LobbyGameNetwork::Update() { ShowStatus(); }
+void LobbyGameNetwork::Update() {
+    ShowStatus();
+}
 
 void LobbyGameNetwork::ShowStatus() {
     if (!statusLine) return;
@@ -166,10 +176,9 @@ void LobbyGameNetwork::ShowStatus() {
     statusShown_ = true;
     statusKey_ = key;
     statusLine->text = LobbyRules::StatusText(view);
-    const bool connected = view.serviceAvailable && !view.retryPending &&
-                           view.state != ClientState::Disconnected &&
-                           view.state != ClientState::Connecting &&
-                           view.state != ClientState::Disconnecting;
+    const bool connected =
+        view.serviceAvailable && !view.retryPending && view.state != ClientState::Disconnected &&
+        view.state != ClientState::Connecting && view.state != ClientState::Disconnecting;
     if (connected) {
         statusLine->color = kConnectedColour;
     } else if (view.retryPending || !view.serviceAvailable) {

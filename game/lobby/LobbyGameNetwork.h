@@ -46,6 +46,7 @@ class LobbyGameNetwork : public engine::Component, public engine::net::ClientLis
     LobbyRules::ConnectionView ConnectionView() const;
 
   private:
+    engine::net::Client* client_ = nullptr;  // the run's connection, or null
     void ShowFace(bool roomFace);
     void RequestConnection();
     void Connect();

@@ -5,7 +5,9 @@
 
 namespace LobbyService {
 
-OnlineSession* Session(const engine::Engine& engine) { return engine.Get<OnlineSession>(); }
+OnlineSession* Session(const engine::Engine& engine) {
+    return engine.Get<OnlineSession>();
+}
 
 engine::net::Client* Client(const engine::Engine& engine) {
     OnlineSession* session = Session(engine);

@@ -37,9 +37,10 @@ void PlayerChat::OnSendClick() {
             return;
         }
         if (client) {
-            client->RemoteCall(RoomVocabulary::kChatMessage, engine::net::CallTarget::All,
-                               {engine::net::Value(LobbyRules::ChatLine(client->Nickname(), message))},
-                               RoomVocabulary::kRoomChatId);
+            client->RemoteCall(
+                RoomVocabulary::kChatMessage, engine::net::CallTarget::All,
+                {engine::net::Value(LobbyRules::ChatLine(client->Nickname(), message))},
+                RoomVocabulary::kRoomChatId);
         }
     }
     if (engine::GameObject* input = engine().Find("ChatMessage")) {
@@ -53,6 +54,8 @@ void PlayerChat::ChatMessage(const std::string& message) {
     if (!row) return;
     row->transform().SetLocalPosition(engine::Vector3(0.0f));
     row->transform().SetAsLastSibling();
+    // Named by its place in the chat ("Message1" first), for scripts to find.
+    row->SetName("Message" + std::to_string(++received_));
     messages.emplace_back(row);
     if (engine::Transform* label = row->transform().FindInChildren("PlayerMessageText")) {
         if (auto* text = label->gameObject().GetComponent<engine::Text>()) text->text = message;
@@ -69,6 +72,7 @@ void PlayerChat::OnLeftRoom(engine::net::LeaveCause, const std::string&) {
         if (row) engine().Destroy(row.get());
     }
     messages.clear();
+    received_ = 0;
     if (chatNotice) chatNotice->Clear();
 }
 

@@ -21,9 +21,9 @@ class PlayerChat : public engine::Component, public engine::net::ClientListener 
   public:
     // The template copied for each message; its child "PlayerMessageText" shows it.
     std::string messageTemplate;
-    engine::Text* _messageText = nullptr;  // the text of the message input
+    engine::Text* _messageText = nullptr;                   // the text of the message input
     std::vector<engine::Ref<engine::GameObject>> messages;  // oldest first
-    LobbyNotice* chatNotice = nullptr;  // why a message was not sent
+    LobbyNotice* chatNotice = nullptr;                      // why a message was not sent
 
     engine::Text* MessageText() const { return _messageText; }
 
@@ -40,4 +40,5 @@ class PlayerChat : public engine::Component, public engine::net::ClientListener 
 
   private:
     int callHandle_ = 0;
+    int received_ = 0;  // lines since the player entered the room
 };

@@ -26,7 +26,9 @@ CanvasManager* CanvasManager::Instance(const engine::Engine& engine) {
     return engine.Get<CanvasManager>();
 }
 
-void CanvasManager::Awake() { engine().Provide<CanvasManager>(this); }
+void CanvasManager::Awake() {
+    engine().Provide<CanvasManager>(this);
+}
 
 void CanvasManager::OnDestroy() {
     if (engine().Get<CanvasManager>() == this) engine().Provide<CanvasManager>(nullptr);

@@ -30,7 +30,8 @@ engine::GameObject* Child(engine::GameObject& row, std::string_view name) {
 }  // namespace
 
 void PlayerListDisplay::Awake() {
-    engine::net::Client* client = LobbyService::Client(engine());
+    client_ = LobbyService::Client(engine());
+    engine::net::Client* client = client_;
     if (!client) return;
     // Also while the room panel is away (the car stage): the race still starts.
     callHandle_ = client->AddRemoteCallHandler(
@@ -42,7 +43,7 @@ void PlayerListDisplay::Awake() {
 }
 
 void PlayerListDisplay::OnDestroy() {
-    if (engine::net::Client* client = LobbyService::Client(engine())) {
+    if (engine::net::Client* client = client_) {
         client->RemoveRemoteCallHandler(callHandle_);
     }
 }
@@ -75,7 +76,7 @@ void PlayerListDisplay::SetUp() {
     SetButtonColor();
     SetLocalReady(RoomVocabulary::kWaiting);
 
-    engine::net::Client* client = LobbyService::Client(engine());
+    engine::net::Client* client = client_;
     if (client && trackIndex < tracks) {
         client->SetRoomProperties(
             Table{{RoomVocabulary::kMapName, Value(constants->tracks[trackIndex].name)}});
@@ -88,7 +89,7 @@ void PlayerListDisplay::SetUp() {
 }
 
 engine::Routine PlayerListDisplay::GetPlayers() {
-    engine::net::Client* client = LobbyService::Client(engine());
+    engine::net::Client* client = client_;
     if (!client || !client->IsInRoom()) co_return;
     while (true) {
         if (!client->IsInRoom()) co_return;
@@ -105,6 +106,11 @@ engine::Routine PlayerListDisplay::GetPlayers() {
         if (auto* race = raceButton ? raceButton->GetComponent<engine::Button>() : nullptr) {
             race->interactable = allReady && HasCar();
         }
+        if (playerCountText) {
+            const engine::net::RoomInfo* room = client->CurrentRoom();
+            playerCountText->text = "PLAYERS " + std::to_string(players.size()) + "/" +
+                                    std::to_string(room ? room->maxPlayers : 0);
+        }
         CheckIsMaster();
         SetButtonColor();
         SetMapImage();
@@ -118,6 +124,8 @@ void PlayerListDisplay::BuildRow(const engine::net::NetPlayer& player, bool loca
                                                    engine::IdentityRotation(), &transform());
     if (!row) return;
     row->transform().SetLocalPosition(engine::Vector3(0.0f));
+    // Named after its player, so a script finds "PlayerListDisplay/<nickname>/isReadyText".
+    row->SetName(player.nickname);
     players.emplace_back(row);
     if (auto* name = row->GetComponentInChildren<engine::Text>(true)) name->text = player.nickname;
     engine::GameObject* kickObject = Child(*row, "KickButton");
@@ -125,8 +133,7 @@ void PlayerListDisplay::BuildRow(const engine::net::NetPlayer& player, bool loca
         kick->onClick.AddListener([this, player] { TryKickPlayer(player); });
     }
     const RoomScreenRules::RowState state = RoomScreenRules::RowStateOf(
-        RoomScreenRules::ReadyValueOf(player.properties), player.isMaster, localIsMaster,
-        allReady);
+        RoomScreenRules::ReadyValueOf(player.properties), player.isMaster, localIsMaster, allReady);
     if (state.look != RoomScreenRules::RowLook::Template) {
         if (engine::GameObject* label = Child(*row, "isReadyText")) {
             if (auto* text = label->GetComponent<engine::Text>()) {
@@ -144,7 +151,7 @@ void PlayerListDisplay::BuildRow(const engine::net::NetPlayer& player, bool loca
 }
 
 void PlayerListDisplay::CheckIsMaster() {
-    engine::net::Client* client = LobbyService::Client(engine());
+    engine::net::Client* client = client_;
     const bool master = client && client->IsMasterClient();
     if (raceButton) raceButton->SetActive(master);
     if (readyButton) {
@@ -162,7 +169,7 @@ void PlayerListDisplay::SetButtonColor() {
 }
 
 void PlayerListDisplay::SetMapImage() {
-    engine::net::Client* client = LobbyService::Client(engine());
+    engine::net::Client* client = client_;
     const bool master = client && client->IsMasterClient();
     if (master) {
         if (trackNextButton) trackNextButton->SetActive(true);
@@ -183,7 +190,7 @@ void PlayerListDisplay::SetMapImage() {
 }
 
 void PlayerListDisplay::Update() {
-    engine::net::Client* client = LobbyService::Client(engine());
+    engine::net::Client* client = client_;
     const bool master = client && client->IsMasterClient();
     if (raceButton) raceButton->SetActive(master);
     if (readyButton) readyButton->SetActive(!master);
@@ -212,7 +219,7 @@ void PlayerListDisplay::OnChangeMapClick(int index) {
         RoomScreenRules::WrapStep(trackIndex, index, static_cast<int>(constants->tracks.size()));
     ShowTrack(trackIndex);
     SavedProgress::Of(engine()).store().SetInt(PrefKeys::trackIndex, trackIndex);
-    if (engine::net::Client* client = LobbyService::Client(engine())) {
+    if (engine::net::Client* client = client_) {
         client->SetRoomProperties(
             Table{{RoomVocabulary::kMapName, Value(constants->tracks[trackIndex].name)}});
         client->SetRoomProperties(Table{{RoomVocabulary::kMapIndex, Value(trackIndex)}});
@@ -220,7 +227,7 @@ void PlayerListDisplay::OnChangeMapClick(int index) {
 }
 
 void PlayerListDisplay::SetLocalReady(int value) {
-    if (engine::net::Client* client = LobbyService::Client(engine())) {
+    if (engine::net::Client* client = client_) {
         client->SetLocalPlayerProperties(
             Table{{RoomVocabulary::kPlayerReady, Value(static_cast<int32_t>(value))}});
     }
@@ -233,7 +240,7 @@ void PlayerListDisplay::OnReadyButtonClick() {
 }
 
 void PlayerListDisplay::OnRaceButtonClick() {
-    engine::net::Client* client = LobbyService::Client(engine());
+    engine::net::Client* client = client_;
     if (client) client->SetRoomProperties(Table{{RoomVocabulary::kRaceStarted, Value(true)}});
     engine::PreferenceStore& store = SavedProgress::Of(engine()).store();
     store.SetInt(PrefKeys::isMultiplayer, 1);
@@ -246,7 +253,7 @@ void PlayerListDisplay::OnRaceButtonClick() {
 
 void PlayerListDisplay::StartRace(const std::string& trackName) {
     SetLocalReady(RoomVocabulary::kRacing);
-    if (engine::net::Client* client = LobbyService::Client(engine())) client->LoadLevel(trackName);
+    if (engine::net::Client* client = client_) client->LoadLevel(trackName);
 }
 
 std::vector<bool> PlayerListDisplay::OwnedCars(size_t count) const {
@@ -287,8 +294,8 @@ void PlayerListDisplay::OnSelectCarClick() {
 }
 
 void PlayerListDisplay::OnChangeCarClick(int index) {
-    const auto next = RoomScreenRules::StepToOwned(currentVehicleIndex, index,
-                                                   OwnedCars(openedCars.size()));
+    const auto next =
+        RoomScreenRules::StepToOwned(currentVehicleIndex, index, OwnedCars(openedCars.size()));
     if (!next) return;
     currentVehicleIndex = *next;
     if (currentVehicle) engine().Destroy(currentVehicle.get());
@@ -330,7 +337,7 @@ void PlayerListDisplay::TryKickPlayer(const engine::net::NetPlayer& kickPlayer) 
 }
 
 void PlayerListDisplay::KickPLayer(const engine::net::NetPlayer& kickPlayer) {
-    engine::net::Client* client = LobbyService::Client(engine());
+    engine::net::Client* client = client_;
     if (!client || !client->IsMasterClient()) return;
     client->CloseConnection(kickPlayer.number);
     if (panels) panels->Move(kickMenu, false);
@@ -341,7 +348,7 @@ void PlayerListDisplay::OnKickCancelClick() {
 }
 
 void PlayerListDisplay::OnBackButtonClick() {
-    engine::net::Client* client = LobbyService::Client(engine());
+    engine::net::Client* client = client_;
     if (!client) return;
     client->LeaveRoom();
     client->JoinLobby();

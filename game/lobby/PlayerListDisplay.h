@@ -52,11 +52,12 @@ class PlayerListDisplay : public engine::Component {
     const GameConstants* constants = nullptr;
 
     // Besides: the names under the pictures, the note shown while no car is owned, the kick
-    // question, and the panel fades.
+    // question, how many are in the room, and the panel fades.
     engine::Text* trackNameText = nullptr;
     engine::Text* carNameText = nullptr;
     engine::GameObject* noCarNote = nullptr;
     engine::Text* kickText = nullptr;
+    engine::Text* playerCountText = nullptr;  // "PLAYERS 2/5"
     PanelMover* panels = nullptr;
 
     void Awake() override;
@@ -88,6 +89,7 @@ class PlayerListDisplay : public engine::Component {
     bool HasCar() const;
 
   private:
+    engine::net::Client* client_ = nullptr;  // the run's connection, or null
     void SetUp();
     engine::Routine GetPlayers();
     void BuildRow(const engine::net::NetPlayer& player, bool localIsMaster, bool& allReady);

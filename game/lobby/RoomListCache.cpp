@@ -20,8 +20,12 @@ std::string PlayersCount(const engine::net::RoomEntry& room) {
     return std::to_string(room.playerCount) + "/" + std::to_string(room.maxPlayers);
 }
 
-bool CanJoin(const engine::net::RoomEntry& room) { return room.playerCount != room.maxPlayers; }
+bool CanJoin(const engine::net::RoomEntry& room) {
+    return room.playerCount != room.maxPlayers;
+}
 
-std::string StatusText(bool racing) { return racing ? "IN RACE" : "WAITING"; }
+std::string StatusText(bool racing) {
+    return racing ? "IN RACE" : "WAITING";
+}
 
 }  // namespace RoomRow

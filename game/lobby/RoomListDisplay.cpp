@@ -37,6 +37,8 @@ void RoomList::SetRoomNameText(const std::string& text) {
 }
 
 void RoomListDisplay::Awake() {
+    // At scene start, whichever face the lobby then shows.
+    SavedProgress::Of(engine()).store().SetInt(PrefKeys::menuIndex, 0);
     engine::net::Client* client = LobbyService::Client(engine());
     if (!client) return;
     client->AddListener(this);
@@ -50,10 +52,6 @@ void RoomListDisplay::OnDestroy() {
     if (!client) return;
     client->RemoveListener(this);
     client->RemoveRemoteCallHandler(callHandle_);
-}
-
-void RoomListDisplay::Start() {
-    SavedProgress::Of(engine()).store().SetInt(PrefKeys::menuIndex, 0);
 }
 
 void RoomListDisplay::OnRoomListUpdate(const std::vector<engine::net::RoomEntry>& rooms) {
@@ -84,6 +82,8 @@ void RoomListDisplay::InstanceRoomList() {
                                                        engine::IdentityRotation(), &transform());
         if (!row) return;
         row->transform().SetLocalPosition(engine::Vector3(0.0f));
+        // Named after its room, so a script finds "RoomContent/<room>/ButtonConnect".
+        row->SetName(room.name);
         if (engine::Text* label = ChildText(*row, "RoomName")) label->text = room.name;
         if (engine::Text* label = ChildText(*row, "PlayersCount")) {
             label->text = RoomRow::PlayersCount(room);

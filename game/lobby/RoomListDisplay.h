@@ -40,8 +40,8 @@ class RoomListDisplay : public engine::Component, public engine::net::ClientList
     // The rows shown, in the order they were made.
     std::vector<engine::Ref<engine::GameObject>> CacheRoomList;
 
+    // Stores "menuIndex" 0 and listens to the service.
     void Awake() override;
-    void Start() override;
     void OnDestroy() override;
 
     void OnRoomListUpdate(const std::vector<engine::net::RoomEntry>& rooms) override;

@@ -26,10 +26,10 @@ inline constexpr const char* kPlayerReady = "PLAYER_READY";
 enum ReadyValue : int32_t { kWaiting = 0, kReady = 1, kRacing = 2 };
 
 // Remote calls, each to every player of the room, the sender included.
-inline constexpr const char* kChatMessage = "ChatMessage";        // (text) one chat line
-inline constexpr const char* kStartRace = "StartRace";            // (text) the race scene
+inline constexpr const char* kChatMessage = "ChatMessage";  // (text) one chat line
+inline constexpr const char* kStartRace = "StartRace";      // (text) the race scene
 inline constexpr const char* kCountdownMultiplayer = "CountdownMultiplayer";  // ()
-inline constexpr const char* kRemoveOldRooms = "RemoveOldRooms";  // ()
+inline constexpr const char* kRemoveOldRooms = "RemoveOldRooms";              // ()
 
 // The network identities of the scene objects that answer the calls; they stand in every
 // lobby under the same identity. Networked objects take theirs from a player's block, above

@@ -41,6 +41,10 @@ constexpr float kComputerGridHandbrake = 1.0f;
 constexpr double kWaitForPlayersSeconds = 10.0;
 // The networked twin of a car template.
 constexpr const char* kNetworkedTemplateSuffix = "Skylink";
+// In single races the computer drivers take bends a little more gently than they do by
+// default: their cars carry random tuning, and a player in a stock car who drives well should
+// still get past them.
+constexpr float kSingleRaceCornerGrip = 0.77f;
 
 engine::VehicleController* VehicleOf(engine::GameObject* car) {
     return car ? car->GetComponent<engine::VehicleController>() : nullptr;
@@ -217,6 +221,7 @@ engine::GameObject* mainSceneScript::SpawnCar(const std::string& templateName,
         return car;
     }
     if (!isDerby && control) control->isDerby = false;
+    if (raceType == 0) driver->cornerGrip = kSingleRaceCornerGrip;
     return car;
 }
 

@@ -31,8 +31,8 @@ protected:
     UiScrollTest() {
         input = &engine.AddSystem<Input>();
         canvas = CreateCanvas(engine, "Canvas");
-        window = CreateImage(engine, &canvas->transform(), "Window", {{0.5f, 0.5f}, {0, 0}, {600, 400}},
-                             "", Color{});
+        window = CreateImage(engine, &canvas->transform(), "Window",
+                             {{0.5f, 0.5f}, {0, 0}, {600, 400}}, "", Color{});
         window->AddComponent<ClipRect>();
         scroll = window->AddComponent<ScrollRect>();
         GameObject* list = engine.CreateObject("List", &window->transform());

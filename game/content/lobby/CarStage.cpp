@@ -7,9 +7,15 @@
 
 using namespace engine;
 
+void StageView::LateUpdate() {
+    const bool out = stage && stage->activeSelf();
+    if (backdrop && backdrop->enabled() == out) backdrop->SetEnabled(!out);
+    if (orbit && orbit->enabled() != out) orbit->SetEnabled(out);
+}
+
 namespace LobbyParts {
 
-void BuildCarStage(Engine& e, PlayerListDisplay& screen) {
+void BuildCarStage(Engine& e, PlayerListDisplay& screen, Component& backdrop) {
     // The workshop's turntable, away until the player opens the stage.
     screen.garage = e.CreateObject("garage");
     screen.spawnPoint = BuildGarageRoom(e, *screen.garage);
@@ -22,18 +28,22 @@ void BuildCarStage(Engine& e, PlayerListDisplay& screen) {
     camera->SetTag("MainCamera");
     camera->transform().SetLocalPosition({2.8f, 1.7f, -5.6f});
     camera->transform().LookAt({0.0f, 0.7f, 0.0f});
-    auto* view = camera->AddComponent<Camera>();
-    view->fieldOfView = 50.0f;
-    view->nearClipPlane = 0.1f;
-    view->farClipPlane = 60.0f;
-    view->clearFlags = Camera::ClearFlags::SolidColor;
-    view->backgroundColor = Color::FromHex(0x0B0E12);
+    auto* lens = camera->AddComponent<Camera>();
+    lens->fieldOfView = 50.0f;
+    lens->nearClipPlane = 0.1f;
+    lens->farClipPlane = 60.0f;
+    lens->clearFlags = Camera::ClearFlags::SolidColor;
+    lens->backgroundColor = Color::FromHex(0x0B0E12);
     auto* orbit = camera->AddComponent<OrbitCamera>();
     orbit->SetTarget(&carCentre->transform());
     orbit->minDistance = 3.5f;
     orbit->maxDistance = 6.5f;
     orbit->minPitch = 4.0f;
     orbit->maxPitch = 40.0f;
+    auto* view = camera->AddComponent<StageView>();
+    view->stage = screen.garage;
+    view->backdrop = &backdrop;
+    view->orbit = orbit;
 }
 
 }  // namespace LobbyParts

@@ -29,6 +29,16 @@ class EmptyListHint : public engine::Component {
     void LateUpdate() override;
 };
 
+// While the car stage is out, the screen's backdrop gives way to it and a drag turns the
+// camera round the car; otherwise the backdrop is drawn and the camera stays put.
+class StageView : public engine::Component {
+  public:
+    engine::GameObject* stage = nullptr;
+    engine::Component* backdrop = nullptr;  // the backdrop's picture
+    engine::Component* orbit = nullptr;     // the camera's drag
+    void LateUpdate() override;
+};
+
 // The lobby scene "multiplayer", built in code: the room list face with the creation form, the
 // room face with the players, map, car and chat, the kick question, and the car stage. Objects
 // are named after the controller fields that hold them, buttons after the handler they call.
@@ -53,8 +63,12 @@ void BuildRoomListFace(engine::Engine& e, engine::Transform* canvas, const Lobby
 // The room screen (`createdRoom`), the kick question (`kickMenu`) and the car stage's panel
 // (`selectCarMenu`).
 PlayerListDisplay* BuildRoomFace(engine::Engine& e, engine::Transform* canvas, const Lobby& lobby);
-// The stage the chosen car stands on (`garage`, hidden), its `spawnPoint` and the camera.
-void BuildCarStage(engine::Engine& e, PlayerListDisplay& screen);
+// The stage the chosen car stands on (`garage`, hidden), its `spawnPoint` and the camera; the
+// backdrop gives way while the stage is out.
+void BuildCarStage(engine::Engine& e, PlayerListDisplay& screen, engine::Component& backdrop);
+
+// Puts an icon at the button's left and its label in the room that is left.
+void AddButtonIcon(engine::Engine& e, engine::GameObject& button, const std::string& sprite);
 
 // A scrolling window under parent with its content object `contentName` in it; the content
 // stacks its children from the top. Returns the content.

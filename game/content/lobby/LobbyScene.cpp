@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/ClipRect.h"
@@ -36,6 +38,17 @@ void EmptyListHint::LateUpdate() {
 
 namespace LobbyParts {
 
+void AddButtonIcon(Engine& e, GameObject& button, const std::string& sprite) {
+    const Rect rect = button.GetComponent<RectTransform>()->CanvasRect();
+    const float iconSize = std::min(80.0f, rect.height - 30.0f);
+    GarageParts::Icon(e, &button.transform(), "Icon", Style::At(0, 0.5f, 24, 0, iconSize, iconSize),
+                      sprite);
+    if (Transform* label = button.transform().Find("Text")) {
+        ApplyUiRect(*label->gameObject().GetComponent<RectTransform>(),
+                    Style::At(1, 0.5f, -10, 0, rect.width - iconSize - 44, rect.height));
+    }
+}
+
 GameObject* ScrollingList(Engine& e, Transform* parent, const std::string& windowName,
                           const UiRect& rect, const std::string& contentName, float spacing,
                           ScrollRect** scroll) {
@@ -70,18 +83,19 @@ void BuildLobbyScene(SceneBuild& build) {
     GameObject* canvasObject = CreateCanvas(e, "Canvas");
     canvasObject->AddComponent<CanvasManager>()->_lobbyFunction = lobby.functions;
     Transform* canvas = &canvasObject->transform();
-    // Behind both faces; it also keeps the stage camera's drag off the lists.
-    CreateImage(e, canvas, "Background", Style::Fill(), "", Color::FromHex(0x0B0E12));
+    // Behind both faces; the car stage takes its place while it is out.
+    auto* backdrop =
+        CreateImage(e, canvas, "Background", Style::Fill(), "", Color::FromHex(0x0B0E12))
+            ->GetComponent<Image>();
 
-    build.Then([&e, canvas, lobby] {
-        LobbyParts::BuildRoomListFace(e, canvas, lobby);
-    });
-    build.Then([&e, canvas, lobby] {
+    build.Then([&e, canvas, lobby] { LobbyParts::BuildRoomListFace(e, canvas, lobby); });
+    build.Then([&e, canvas, lobby, backdrop] {
         PlayerListDisplay* screen = LobbyParts::BuildRoomFace(e, canvas, lobby);
-        LobbyParts::BuildCarStage(e, *screen);
+        LobbyParts::BuildCarStage(e, *screen, *backdrop);
         // Over both faces: what the connection is doing.
-        Text* status = GarageParts::Label(e, canvas, "statusLine", Style::At(1, 1, -40, -40, 760, 70),
-                                          "", Style::labelSize, Style::text, Text::Align::Right);
+        Text* status =
+            GarageParts::Label(e, canvas, "statusLine", Style::At(1, 1, -40, -40, 760, 70), "",
+                               Style::labelSize, Style::text, Text::Align::Right);
         status->bold = true;
         lobby.network->statusLine = status;
     });

@@ -17,8 +17,8 @@ namespace {
 constexpr float kRowWidth = 1000;  // the list gives its rows its own width
 
 GameObject* RowBase(Engine& e, const char* name, float height, Color color) {
-    GameObject* row = CreateImage(e, nullptr, name, Style::Centered(0, 0, kRowWidth, height), "",
-                                  color);
+    GameObject* row =
+        CreateImage(e, nullptr, name, Style::Centered(0, 0, kRowWidth, height), "", color);
     row->GetComponent<Image>()->raycastTarget = false;
     return row;
 }
@@ -28,24 +28,24 @@ GameObject* RowBase(Engine& e, const char* name, float height, Color color) {
 GameObject* BuildRoomRow(Engine& e) {
     GameObject* row = RowBase(e, LobbyParts::kRoomRow, 150, Style::panelLight);
     Transform* r = &row->transform();
-    Text* name = GarageParts::Label(e, r, "RoomName", Style::At(0, 0.5f, 30, 24, 500, 64), "",
-                                    44, Style::text, Text::Align::Left);
+    Text* name = GarageParts::Label(e, r, "RoomName", Style::At(0, 0.5f, 30, 24, 450, 64), "", 44,
+                                    Style::text, Text::Align::Left);
     name->bold = true;
     name->bestFit = true;
     name->minFontSize = 24;
-    GarageParts::Label(e, r, "MapName", Style::At(0, 0.5f, 30, -34, 500, 50), "", 32,
-                       Style::money, Text::Align::Left);
-    GarageParts::Icon(e, r, "PlayersIcon", Style::At(0, 0.5f, 560, 0, 56, 56), "people",
+    GarageParts::Label(e, r, "MapName", Style::At(0, 0.5f, 30, -34, 450, 50), "", 32, Style::money,
+                       Text::Align::Left);
+    GarageParts::Icon(e, r, "PlayersIcon", Style::At(0, 0.5f, 500, 0, 56, 56), "people",
                       Style::money);
-    GarageParts::Label(e, r, "PlayersCount", Style::At(0, 0.5f, 626, 0, 120, 64), "", 44,
+    GarageParts::Label(e, r, "PlayersCount", Style::At(0, 0.5f, 566, 0, 110, 64), "", 44,
                        Style::text, Text::Align::Left)
         ->bold = true;
-    GarageParts::Label(e, r, "Status", Style::At(0, 0.5f, 750, 0, 200, 64), "", 32, Style::money,
+    GarageParts::Label(e, r, "Status", Style::At(0, 0.5f, 690, 0, 160, 64), "", 32, Style::money,
                        Text::Align::Left)
         ->bold = true;
-    GameObject* connect = Widgets::Button(e, r, "ButtonConnect",
-                                          Style::At(1, 0.5f, -16, 0, 220, 120), "JOIN", nullptr,
-                                          Style::accent);
+    GameObject* connect =
+        Widgets::Button(e, r, "ButtonConnect", Style::At(1, 0.5f, -16, 0, 220, 120), "JOIN",
+                        nullptr, Style::accent);
     GarageParts::DimWhenLocked(connect);
     auto* list = row->AddComponent<RoomList>();
     list->_roomNameText = name;
@@ -57,8 +57,8 @@ GameObject* BuildRoomRow(Engine& e) {
 GameObject* BuildPlayerRow(Engine& e) {
     GameObject* row = RowBase(e, LobbyParts::kPlayerRow, 140, Style::panelLight);
     Transform* r = &row->transform();
-    Text* name = GarageParts::Label(e, r, "PlayerName", Style::At(0, 0.5f, 96, 0, 300, 80), "",
-                                    40, Style::text, Text::Align::Left);
+    Text* name = GarageParts::Label(e, r, "PlayerName", Style::At(0, 0.5f, 96, 0, 300, 80), "", 40,
+                                    Style::text, Text::Align::Left);
     name->bold = true;
     name->bestFit = true;
     name->minFontSize = 22;

@@ -28,7 +28,9 @@ namespace {
 
 const Color kNoticeColour = Color::FromHex(0xFF8A00);
 
-Button* ButtonOf(GameObject* object) { return object ? object->GetComponent<Button>() : nullptr; }
+Button* ButtonOf(GameObject* object) {
+    return object ? object->GetComponent<Button>() : nullptr;
+}
 
 // A box of the room screen with a small caption at its top-left.
 Transform* Box(Engine& e, Transform* parent, const char* name, const UiRect& rect,
@@ -45,7 +47,10 @@ Transform* Box(Engine& e, Transform* parent, const char* name, const UiRect& rec
 
 // The players of the room, one row each, refreshed every second.
 PlayerListDisplay* BuildPlayers(Engine& e, Transform* room) {
-    Transform* box = Box(e, room, "PlayersBox", Style::At(0, 0, 40, 40, 700, 860), "PLAYERS");
+    Transform* box = Box(e, room, "PlayersBox", Style::At(0, 0, 40, 40, 700, 860), nullptr);
+    Text* count = Label(e, box, "playerCountText", Style::At(0, 1, 24, -14, 400, 50), "PLAYERS", 30,
+                        Style::money, Text::Align::Left);
+    count->bold = true;
     GameObject* list = e.CreateObject("PlayerListDisplay", box);
     auto* listRect = list->AddComponent<RectTransform>();
     ApplyUiRect(*listRect, Style::At(0.5f, 1, 0, -70, 700, 780));
@@ -55,6 +60,7 @@ PlayerListDisplay* BuildPlayers(Engine& e, Transform* room) {
     layout->fitHeight = false;
     auto* screen = list->AddComponent<PlayerListDisplay>();
     screen->playerItemTemplate = LobbyParts::kPlayerRow;
+    screen->playerCountText = count;
     return screen;
 }
 
@@ -62,14 +68,14 @@ PlayerListDisplay* BuildPlayers(Engine& e, Transform* room) {
 // arrows at its sides.
 void BuildMap(Engine& e, Transform* room, PlayerListDisplay& s) {
     Transform* box = Box(e, room, "MapBox", Style::At(0, 0, 780, 550, 560, 350), nullptr);
-    GameObject* picture = CreateImage(e, box, "trackImage", Style::Centered(0, 0, 500, 300), "",
-                                      Color{});
+    GameObject* picture =
+        CreateImage(e, box, "trackImage", Style::Centered(0, 0, 500, 300), "", Color{});
     picture->GetComponent<Image>()->raycastTarget = false;
     picture->GetComponent<Image>()->preserveAspect = true;
     s.trackImage = picture->GetComponent<Image>();
     Transform* p = &picture->transform();
-    Text* name = Label(e, p, "trackNameText", Style::At(0, 0, 24, 8, 300, 64), "", 36,
-                       Style::text, Text::Align::Left);
+    Text* name = Label(e, p, "trackNameText", Style::At(0, 0, 24, 8, 300, 64), "", 36, Style::text,
+                       Text::Align::Left);
     name->bold = true;
     name->bestFit = true;
     name->minFontSize = 20;
@@ -101,8 +107,8 @@ void BuildCar(Engine& e, Transform* room, PlayerListDisplay& s) {
         e, box, "OnSelectCarClick", Style::At(1, 1, -16, -14, 240, 120), "3D VIEW",
         [screen] { screen->OnSelectCarClick(); }, Style::panelLight);
     GarageParts::DimWhenLocked(view);
-    GameObject* picture = CreateImage(e, box, "carImage", Style::At(0.5f, 0, 0, 10, 400, 200),
-                                      "", Color{});
+    GameObject* picture =
+        CreateImage(e, box, "carImage", Style::At(0.5f, 0, 0, 10, 400, 200), "", Color{});
     picture->GetComponent<Image>()->raycastTarget = false;
     picture->GetComponent<Image>()->preserveAspect = true;
     s.carImage = picture->GetComponent<Image>();
@@ -130,8 +136,8 @@ PlayerChat* BuildChat(Engine& e, Transform* room) {
     auto* chat = content->AddComponent<PlayerChat>();
     chat->messageTemplate = LobbyParts::kMessageRow;
 
-    Text* notice = Label(e, box, "chatNotice", Style::At(0.5f, 0, 0, 166, 480, 50), "", 28,
-                         kNoticeColour);
+    Text* notice =
+        Label(e, box, "chatNotice", Style::At(0.5f, 0, 0, 166, 480, 50), "", 28, kNoticeColour);
     notice->bold = true;
     notice->bestFit = true;
     notice->minFontSize = 18;
@@ -139,8 +145,8 @@ PlayerChat* BuildChat(Engine& e, Transform* room) {
     chatNotice->text = notice;
     chat->chatNotice = chatNotice;
 
-    GameObject* input = CreateInputField(e, box, "ChatMessage", Style::At(0, 0, 20, 20, 290, 130),
-                                         "Say something");
+    GameObject* input =
+        CreateInputField(e, box, "ChatMessage", Style::At(0, 0, 20, 20, 290, 130), "Message");
     input->GetComponent<Image>()->color = Style::field;
     input->AddComponent<ClipRect>();
     auto* field = input->GetComponent<InputField>();
@@ -182,7 +188,8 @@ GameObject* BuildKickMenu(Engine& e, Transform* canvas, PlayerListDisplay& s) {
 // Over the stage: the title, the arrows through the owned cars and OK. Nothing behind them
 // takes the pointer, so a drag turns the camera round the car.
 GameObject* BuildSelectCarMenu(Engine& e, Transform* canvas, PlayerListDisplay& s) {
-    GameObject* menu = Widgets::HiddenPanel(e, canvas, "selectCarMenu", Style::Fill(), Style::clear);
+    GameObject* menu =
+        Widgets::HiddenPanel(e, canvas, "selectCarMenu", Style::Fill(), Style::clear);
     menu->GetComponent<Image>()->raycastTarget = false;
     Transform* panel = &menu->transform();
     Label(e, panel, "Title", Style::At(0.5f, 1, 0, -40, 1000, 100), "YOUR CAR", Style::titleSize,
@@ -229,7 +236,8 @@ PlayerListDisplay* BuildRoomFace(Engine& e, Transform* canvas, const Lobby& lobb
     screen->createdRoom = createdRoom;
     screen->panels = lobby.panels;
     if (screen->constants) {
-        for (const vehicle& car : screen->constants->vehicles) screen->openedCars.push_back(car.name);
+        for (const vehicle& car : screen->constants->vehicles)
+            screen->openedCars.push_back(car.name);
     }
     Widgets::Button(
         e, room, "OnBackButtonClick", Style::At(0, 1, 40, -40, 260, 120), "BACK",
@@ -245,8 +253,7 @@ PlayerListDisplay* BuildRoomFace(Engine& e, Transform* canvas, const Lobby& lobb
         e, room, "raceButton", Style::At(0, 0, 780, 40, 560, 130), "START RACE",
         [screen] { screen->OnRaceButtonClick(); }, Style::accent);
     GarageParts::DimWhenLocked(screen->raceButton);
-    GarageParts::Icon(e, &screen->raceButton->transform(), "Icon",
-                      Style::At(0, 0.5f, 24, 0, 80, 80), "flag");
+    LobbyParts::AddButtonIcon(e, *screen->raceButton, "flag");
 
     PlayerChat* chat = BuildChat(e, room);
     // Enter sends the typed message; Escape leaves the room.

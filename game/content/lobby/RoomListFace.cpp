@@ -1,11 +1,11 @@
 #include "engine/core/Engine.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ClipRect.h"
-#include "engine/ui/ScrollRect.h"
 #include "engine/ui/DialogKeys.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
 #include "game/content/Style.h"
 #include "game/content/Widgets.h"
@@ -37,8 +37,8 @@ LobbyNotice* Notice(Engine& e, Transform* parent, const char* name, const UiRect
 // The rooms on offer: BACK to the garage (the connection stays) and the title above, the
 // scrolling rows with their column captions, and the way out of online play below.
 GameObject* BuildRooms(Engine& e, Transform* canvas, const LobbyParts::Lobby& lobby) {
-    GameObject* rooms = Widgets::HiddenPanel(e, canvas, "rooms", Style::At(0, 0, 40, 40, 1180, 1000),
-                                             Style::panel);
+    GameObject* rooms =
+        Widgets::HiddenPanel(e, canvas, "rooms", Style::At(0, 0, 40, 40, 1180, 1000), Style::panel);
     Transform* panel = &rooms->transform();
 
     GameObject* header = e.CreateObject("RoomsHeader", panel);
@@ -57,8 +57,9 @@ GameObject* BuildRooms(Engine& e, Transform* canvas, const LobbyParts::Lobby& lo
         const char* name;
         float x;
         const char* words;
-    } captions[] = {{"RoomCaption", 60, "ROOM / MAP"}, {"PlayersCaption", 590, "PLAYERS"},
-                    {"StatusCaption", 780, "STATUS"}};
+    } captions[] = {{"RoomCaption", 72, "ROOM / MAP"},
+                    {"PlayersCaption", 542, "PLAYERS"},
+                    {"StatusCaption", 732, "STATUS"}};
     for (const auto& caption : captions) {
         Label(e, panel, caption.name, Style::At(0, 1, caption.x, -180, 240, 44), caption.words, 28,
               Style::money, Text::Align::Left)
@@ -66,14 +67,14 @@ GameObject* BuildRooms(Engine& e, Transform* canvas, const LobbyParts::Lobby& lo
     }
 
     ScrollRect* scroll = nullptr;
-    GameObject* content = LobbyParts::ScrollingList(
-        e, panel, "RoomListWindow", Style::At(0.5f, 1, 0, -232, 1120, 600), "RoomContent", 12,
-        &scroll);
+    GameObject* content = LobbyParts::ScrollingList(e, panel, "RoomListWindow",
+                                                    Style::At(0.5f, 1, 0, -232, 1120, 600),
+                                                    "RoomContent", 12, &scroll);
     auto* browser = content->AddComponent<RoomListDisplay>();
     browser->roomTemplate = LobbyParts::kRoomRow;
-    Text* hint = Label(e, &scroll->gameObject().transform(), "EmptyListHint",
-                       Style::Centered(0, 0, 900, 200), "No rooms yet.\nCreate one and others can join it.",
-                       Style::labelSize, Style::money);
+    Text* hint = Label(
+        e, &scroll->gameObject().transform(), "EmptyListHint", Style::Centered(0, 0, 900, 200),
+        "No rooms yet.\nCreate one and others can join it.", Style::labelSize, Style::money);
     hint->gameObject().AddComponent<EmptyListHint>()->list = content;
 
     GameObject* footer = e.CreateObject("RoomsFooter", panel);
@@ -119,7 +120,7 @@ GameObject* BuildCreateForm(Engine& e, Transform* canvas, LobbyGameNetwork& netw
     GameObject* create = Widgets::Button(
         e, panel, "OnClick_CreateRoom", Style::At(0.5f, 1, 0, -400, 560, 140), "CREATE ROOM",
         [creator] { creator->OnClick_CreateRoom(); }, Style::accent);
-    GarageParts::Icon(e, &create->transform(), "Icon", Style::At(0, 0.5f, 24, 0, 76, 76), "flag");
+    LobbyParts::AddButtonIcon(e, *create, "flag");
 
     LobbyNotice* notice = Notice(e, panel, "refusalNotice", Style::At(0.5f, 1, 0, -570, 560, 110));
     creator->refusalNotice = notice;

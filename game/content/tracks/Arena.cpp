@@ -87,6 +87,16 @@ void ArenaRamp(TrackKit& kit, const Obstacle& o, const ArenaStyle& style) {
     }
 }
 
+// The flight: high over the arena, round to its edge, down behind the player.
+void PlaceArenaFlight(TrackKit& kit) {
+    if (kit.world().respawns.empty()) return;
+    const engine::Transform& player = *kit.world().respawns.front();
+    const Vector3 p = player.position();
+    kit.AddCameraTarget(-p * 0.6f + kUp * 90.0f, Vector3(0.0f));
+    kit.AddCameraTarget(p * 1.25f + kUp * 18.0f + player.right() * 20.0f, p * 0.3f);
+    kit.AddCameraTarget(p - player.forward() * 6.0f + kUp * 2.2f, p + kUp * 1.0f);
+}
+
 }  // namespace
 
 float WallRadius(const TrackLayout& layout, float angle) {
@@ -196,10 +206,10 @@ void PlaceArenaMarkers(TrackKit& kit, const TrackLayout& layout, int count, floa
         }
         kit.AddRespawn(On(at, 0.05f), -On(at));
     }
-    // The flight: high over the arena, round to its edge, down behind the player.
-    const engine::Transform& player = *kit.world().respawns.front();
-    const Vector3 p = player.position();
-    kit.AddCameraTarget(-p * 0.6f + kUp * 90.0f, Vector3(0.0f));
-    kit.AddCameraTarget(p * 1.25f + kUp * 18.0f + player.right() * 20.0f, p * 0.3f);
-    kit.AddCameraTarget(p - player.forward() * 6.0f + kUp * 2.2f, p + kUp * 1.0f);
+    PlaceArenaFlight(kit);
+}
+
+void PlaceArenaMarkers(TrackKit& kit, const std::vector<ArenaSpawn>& spawns) {
+    for (const ArenaSpawn& spawn : spawns) kit.AddRespawn(On(spawn.at, 0.05f), On(spawn.facing));
+    PlaceArenaFlight(kit);
 }

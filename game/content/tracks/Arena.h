@@ -25,5 +25,13 @@ void BuildArenaObstacles(TrackKit& kit, const TrackLayout& layout, const ArenaSt
 // `count` spawn points round the floor at `share` of the way out to the wall, each facing the
 // middle and clear of every obstacle; then the intro flight down to the player's point.
 void PlaceArenaMarkers(TrackKit& kit, const TrackLayout& layout, int count, float share);
+// A spawn point on the floor plan (x, z) and the way it faces.
+struct ArenaSpawn {
+    engine::Vector2 at;
+    engine::Vector2 facing;
+};
+// The spawn points where the track puts them, in order (point 0 the player's); then the intro
+// flight down to the player's point.
+void PlaceArenaMarkers(TrackKit& kit, const std::vector<ArenaSpawn>& spawns);
 // How far the wall stands from the origin in a direction (degrees from east, anticlockwise).
 float WallRadius(const TrackLayout& layout, float angle);

@@ -263,7 +263,8 @@ void BuildHarborRing(TrackKit& kit, const TrackLayout& layout) {
     BuildPier(kit, path, style);
     BuildTown(kit, path, style);
     BuildTrackside(kit, path, style);
-    PlaceLapMarkers(kit, path, style, 12, 18.0f);
+    // The player's car starts in front of the grandstand, 30 m behind the line.
+    PlaceLapMarkers(kit, path, style, 12, 18.0f, 25.5f);
     PlaceLapCamera(kit, path);
 
     kit.AddSun({0.55f, -0.42f, 0.72f}, Color::FromHex(0xFFD9A8), 1.15f);

@@ -277,7 +277,8 @@ void BuildRedCanyon(TrackKit& kit, const TrackLayout& layout) {
     BuildTunnel(kit, path, style, plan);
     BuildLedge(kit, path, style, plan);
     BuildTrackside(kit, path, style, plan);
-    PlaceLapMarkers(kit, path, style, 12, 18.0f);
+    // The grid stays short of where the cars come down from the jump, 35 to 45 m before the line.
+    PlaceLapMarkers(kit, path, style, 12, 18.0f, 12.0f);
     PlaceLapCamera(kit, path);
 
     kit.AddSun({-0.62f, -0.36f, 0.7f}, Color::FromHex(0xFFC48A), 1.2f);

@@ -317,7 +317,7 @@ void BuildJump(TrackKit& kit, const RoadPath& path, const RoadStyle& style, floa
 }
 
 void PlaceLapMarkers(TrackKit& kit, const RoadPath& path, const RoadStyle& style,
-                     int checkpointCount, float waypointStep) {
+                     int checkpointCount, float waypointStep, float gridFrontRow) {
     TrackWorld& world = kit.world();
     world.laps = true;
     world.lapLength = path.length();
@@ -334,16 +334,19 @@ void PlaceLapMarkers(TrackKit& kit, const RoadPath& path, const RoadStyle& style
         kit.AddWaypoint(f.centre + kUp * 0.5f);
     }
 
-    // The grid: two staggered columns behind the line. The computer cars take the front rows
-    // (points 1 to 4), the player the third row (point 0) beside point 5.
+    // The grid: two staggered columns behind the line, pole in the right lane, the left lane
+    // half a row back. A computer car has pole (point 1) and the player starts beside it on the
+    // front row (point 0): the computer drivers seldom get past a car ahead of them, so from
+    // the back of the grid a starter car could not win against tuned cars however well it was
+    // driven. The other computer cars (points 2 to 4) and the spare point 5 stand behind.
     const float lane = style.width * 0.25f;
     auto slot = [&](int row, int column) {
         const float back =
-            12.0f + 9.0f * static_cast<float>(row) + 4.5f * static_cast<float>(column);
+            gridFrontRow + 9.0f * static_cast<float>(row) + 4.5f * static_cast<float>(column);
         const RoadPath::Frame f = path.At(-back);
-        return std::pair{f.centre + f.left * (column == 0 ? lane : -lane) + kUp * 0.05f, f.forward};
+        return std::pair{f.centre + f.left * (column == 0 ? -lane : lane) + kUp * 0.05f, f.forward};
     };
-    const std::pair<int, int> order[] = {{2, 0}, {0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 1}};
+    const std::pair<int, int> order[] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}, {2, 0}, {2, 1}};
     for (const auto& [row, column] : order) {
         const auto [position, heading] = slot(row, column);
         kit.AddRespawn(position, heading);

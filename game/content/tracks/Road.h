@@ -82,9 +82,11 @@ void BuildJump(TrackKit& kit, const RoadPath& path, const RoadStyle& style, floa
                float height);
 
 // The lap-race markers along the road: checkpoints (entry 0 on the start line), the computer
-// drivers' waypoints every `waypointStep` metres, and the starting grid behind the line.
+// drivers' waypoints every `waypointStep` metres, and the starting grid behind the line, its
+// front row (the pole car; the player's car half a row back beside it) `gridFrontRow` metres
+// behind it.
 void PlaceLapMarkers(TrackKit& kit, const RoadPath& path, const RoadStyle& style,
-                     int checkpointCount, float waypointStep);
+                     int checkpointCount, float waypointStep, float gridFrontRow);
 
 // The longest stretch of road (from, to; to < from when it wraps over the line) along which
 // `inside` holds for the centre line; {0, 0} when it holds nowhere.

@@ -1,5 +1,6 @@
 // Scrapyard Bowl: a derby pen in a scrapyard, walled with concrete and piled wrecks.
 #include <cmath>
+#include <vector>
 
 #include "game/content/TrackLayouts.h"
 #include "game/content/tracks/Arena.h"
@@ -102,6 +103,16 @@ void BuildYard(TrackKit& kit, const TrackLayout& layout, const ArenaStyle& style
     }
 }
 
+// Where the cars start (floor plan x, z, and the way each faces). The player starts alone at
+// the east end, looking down the pen, 70 m and more from the four computer cars round the west
+// half. Every computer car chases a car drawn at random, the player twice as likely as any
+// other: one that starts 20 m from the player is on it before it is under way, while from across
+// the pen they take seconds to come, and those that drew each other meet first. Points 5 to 7,
+// for online players only, are in the east half.
+const std::vector<ArenaSpawn> kSpawns = {
+    {{56, 6}, {-1, 0}},   {{-12, 30}, {0, -1}},   {{-30, 24}, {1, 0}},    {{-35, -21}, {1, 0}},
+    {{-17, -29}, {0, 1}}, {{12, 30}, {-12, -30}}, {{12, -30}, {-12, 30}}, {{40, -17}, {-40, 17}}};
+
 }  // namespace
 
 void BuildScrapyardBowl(TrackKit& kit, const TrackLayout& layout) {
@@ -117,7 +128,7 @@ void BuildScrapyardBowl(TrackKit& kit, const TrackLayout& layout) {
     BuildArenaWall(kit, layout, style);
     BuildArenaObstacles(kit, layout, style);
     BuildYard(kit, layout, style);
-    PlaceArenaMarkers(kit, layout, 8, 0.68f);
+    PlaceArenaMarkers(kit, kSpawns);
 
     kit.AddSun({0.5f, -0.48f, 0.72f}, Color::FromHex(0xFFD49A), 1.1f);
     engine::RenderSettings look;

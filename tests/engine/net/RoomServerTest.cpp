@@ -172,9 +172,15 @@ TEST_F(RoomTest, CreateAndJoinAreRefusedClearly) {
         EXPECT_EQ(c.events.refusals.back().code, test.code);
         EXPECT_FALSE(c.events.refusals.back().reason.empty());
         EXPECT_FALSE(c.client.IsInRoom());
-        EXPECT_EQ(c.client.State(), ClientState::ConnectedToMaster);
+        // Still in the lobby, as the server keeps it.
+        EXPECT_EQ(c.client.State(), ClientState::InLobby);
     }
     EXPECT_EQ(owner.client.PlayerList().size(), 2u);
+    // The lobby's list keeps coming: a new room shows.
+    const size_t lists = c.events.roomLists.size();
+    Creator("Dave", "Dave's");
+    ASSERT_TRUE(PumpUntil([&] { return c.events.Cache().count("Dave's") == 1; }));
+    EXPECT_GT(c.events.roomLists.size(), lists);
     // After every refusal the client can still make a room of its own.
     ASSERT_TRUE(c.client.CreateRoom("Mine", Options()));
     EXPECT_TRUE(PumpUntil([&] { return c.client.IsInRoom(); }));

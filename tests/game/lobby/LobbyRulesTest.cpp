@@ -102,9 +102,14 @@ TEST(RoomScreenRulesTest, CarStepsSkipCarsNotOwnedAndStopWhenNoneIs) {
         int index, step;
         int expected;
     } cases[] = {
-        {0, 1, 3}, {3, 1, 0}, {0, -1, 3}, {3, -1, 0},
+        {0, 1, 3},
+        {3, 1, 0},
+        {0, -1, 3},
+        {3, -1, 0},
         // From a car not owned (or a stored index beyond the list) the next owned one is found.
-        {1, 1, 3}, {5, -1, 3}, {9, 1, 0},
+        {1, 1, 3},
+        {5, -1, 3},
+        {9, 1, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RoomScreenRules::StepToOwned(c.index, c.step, owned), c.expected)
@@ -277,8 +282,7 @@ TEST(RoomVocabularyTest, NewRoomsCarryTheAgreedOptionsAndProperties) {
     EXPECT_TRUE(options.isVisible);
     EXPECT_TRUE(options.isOpen);
     EXPECT_TRUE(options.cleanupOnLeave);
-    EXPECT_EQ(options.initialProperties,
-              (Table{{"l", Value("N/A")}, {"s", Value(false)}}));
+    EXPECT_EQ(options.initialProperties, (Table{{"l", Value("N/A")}, {"s", Value(false)}}));
     EXPECT_EQ(options.lobbyProperties, (std::vector<std::string>{"l", "s"}));
     EXPECT_STREQ(RoomVocabulary::kGameVersion, "Rustwing.0.1");
     EXPECT_EQ(RoomVocabulary::NetworkedCarTemplate(3), "car3prefabSkylink");

@@ -105,6 +105,13 @@ class LobbyGame {
         log.recording = false;
     }
     std::string Scene() { return engine().scenes().activeScene().name(); }
+    // Runs what a handler outside a frame does, with its log lines kept.
+    template <class F>
+    void Do(F&& action) {
+        log.recording = true;
+        action();
+        log.recording = false;
+    }
 
     // "A" is the first active object named A; "A/B" the first active B anywhere below it.
     engine::GameObject* Find(std::string_view path) {

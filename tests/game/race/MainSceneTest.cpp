@@ -61,6 +61,7 @@ TEST_F(MainSceneTest, ASingleRaceHoldsFourComputerCarsOfTheFirstModelOnTheGrid) 
     ASSERT_EQ(scene->sceneCars.size(), 5u);
     ASSERT_EQ(race->sceneCars.size(), 5u);
     EXPECT_TRUE(Car(0)->GetComponent<CarControl>()->human);
+    const AiDriver standard;
     for (int k = 0; k < 5; ++k) {
         EXPECT_EQ(Car(k)->transform().position().x, k * 10.0f) << k;
         EXPECT_FALSE(Car(k)->GetComponent<VehicleController>()->canControl) << k;
@@ -70,6 +71,9 @@ TEST_F(MainSceneTest, ASingleRaceHoldsFourComputerCarsOfTheFirstModelOnTheGrid) 
         ASSERT_NE(driver, nullptr);
         EXPECT_EQ(driver->mode, AiDriver::Mode::FollowWaypoints);
         EXPECT_EQ(driver->passRadius, 10);
+        // Gentler in the bends than a computer driver is by default: a good player gets past.
+        EXPECT_LT(driver->cornerGrip, standard.cornerGrip);
+        EXPECT_GT(driver->cornerGrip, standard.cornerGrip - 0.1f);
         EXPECT_FALSE(Car(k)->GetComponent<CarControl>()->isDerby);
         EXPECT_FALSE(Car(k)->GetComponent<CarControl>()->human);
     }
@@ -87,6 +91,8 @@ TEST_F(MainSceneTest, CareerDivisionsDrawTheirOwnModels) {
         for (int k = 1; k <= 5; ++k) {
             EXPECT_TRUE(c.models.count(ModelOf(k))) << "division " << c.division << ": car "
                                                     << ModelOf(k);
+            EXPECT_EQ(Car(k)->GetComponent<AiDriver>()->cornerGrip, AiDriver{}.cornerGrip)
+                << "career drivers keep their skill";
         }
         world.Enter(cartest::kRaceScene);
     }

@@ -208,8 +208,42 @@ TEST_P(LapTrackOrderTest, CheckpointsFollowThePathFromTheStartLineAndTheGridIsBe
     }
 }
 
+// The computer drivers seldom pass a car ahead of them: from behind the whole grid a starter car
+// could not win, so the player starts on the front row.
+TEST_P(LapTrackOrderTest, ThePlayerStartsOnTheFrontRowBesideTheOnlyComputerCarAheadOfIt) {
+    ASSERT_GE(world.respawns.size(), 5u);
+    const Transform& line = *world.checkpoints.front();
+    const Vector3 player = world.respawns[0]->position();
+    // How far a spawn point stands ahead of the player's along the start, and on which side.
+    auto ahead = [&](size_t k) {
+        return glm::dot(world.respawns[k]->position() - player, line.forward());
+    };
+    auto side = [&](size_t k) {
+        return glm::dot(world.respawns[k]->position() - line.position(), line.right());
+    };
+    // Pole, in the other lane, half a row ahead.
+    EXPECT_GT(ahead(1), 2.0f);
+    EXPECT_LT(ahead(1), 6.0f);
+    EXPECT_LT(side(0) * side(1), 0.0f) << "the pole car and the player share a lane";
+    for (size_t k = 2; k < 5; ++k) {
+        EXPECT_LT(ahead(k), -2.0f) << "Respawn" << k << " is not behind the player's";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(LapTracks, LapTrackOrderTest, ::testing::Values(kTracks[0], kTracks[1]),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every computer car chases a car drawn at random, the player's most often: in the derby pen none
+// starts near enough to ram the player before it is under way.
+TEST(TrackWorldBuild, InScrapyardBowlEveryComputerCarStartsFarFromThePlayer) {
+    tracktest::TrackScene scene(2);
+    const TrackWorld& world = scene.world;
+    ASSERT_GE(world.respawns.size(), 5u);
+    const Vector3 player = world.respawns[0]->position();
+    for (size_t k = 1; k < 5; ++k) {
+        EXPECT_GT(Flat(world.respawns[k]->position(), player), 60.0f) << "Respawn" << k;
+    }
+}
 
 TEST(TrackWorldBuild, AnIndexWithoutATrackBuildsNothing) {
     tracktest::TrackScene scene(0);
