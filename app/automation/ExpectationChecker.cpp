@@ -8,6 +8,7 @@
 #include "app/automation/UiProbe.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/graphics/MeshRenderer.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/ui/FadeGroup.h"
@@ -157,6 +158,10 @@ CheckResult ExpectationChecker::Check(const Expectation& expectation) const {
         case ExpectKind::Net:
             if (!net_) return {false, "no online session in this game"};
             return net_->Check(expectation);
+        case ExpectKind::Near:
+            return CheckNear(expectation);
+        case ExpectKind::Skin:
+            return CheckSkin(expectation);
     }
     return {false, "unknown expectation"};
 }
@@ -209,6 +214,44 @@ CheckResult ExpectationChecker::CheckPos(const Expectation& expectation) const {
     bool holds = Near(p.x, want[0], kPositionTolerance) && Near(p.y, want[1], kPositionTolerance) &&
                  Near(p.z, want[2], kPositionTolerance);
     return {holds, FormatNumber(p.x) + " " + FormatNumber(p.y) + " " + FormatNumber(p.z)};
+}
+
+CheckResult ExpectationChecker::CheckNear(const Expectation& expectation) const {
+    const std::string& path = expectation.words[0];
+    engine::GameObject* object = ResolvePath(engine_, path);
+    if (!object) return NoObject(path);
+    engine::Vector3 point{0.0f};
+    const std::vector<double>& n = expectation.numbers;
+    if (expectation.words.size() == 3) {
+        if (!net_) return {false, "no online session in this game"};
+        std::string failure;
+        if (!net_->SharedPoint(expectation.words[1], expectation.words[2], point, failure)) {
+            return {false, failure};
+        }
+    } else {
+        point = engine::Vector3(static_cast<float>(n[0]), static_cast<float>(n[1]),
+                                static_cast<float>(n[2]));
+    }
+    const engine::Vector3 p = object->transform().position();
+    const double distance = glm::length(p - point);
+    return {distance <= n.back(), FormatNumber(distance) + " m off, at " + FormatNumber(p.x) +
+                                      " " + FormatNumber(p.y) + " " + FormatNumber(p.z)};
+}
+
+CheckResult ExpectationChecker::CheckSkin(const Expectation& expectation) const {
+    const std::string& path = expectation.words[0];
+    engine::GameObject* object = ResolvePath(engine_, path);
+    if (!object) return NoObject(path);
+    for (const engine::MeshRenderer* renderer :
+         object->GetComponentsInChildren<engine::MeshRenderer>(false)) {
+        for (const std::shared_ptr<engine::Material>& material : renderer->sharedMaterials) {
+            if (material && material->name.find("skin") != std::string::npos) {
+                return {material->mainTexture == expectation.words[1],
+                        QuoteText(material->mainTexture)};
+            }
+        }
+    }
+    return NoComponent("skin material", path);
 }
 
 CheckResult ExpectationChecker::CheckPref(const Expectation& expectation) const {

@@ -63,6 +63,8 @@ private:
     CheckResult CheckNoPref(const Expectation& expectation) const;
     CheckResult CheckLog(const Expectation& expectation) const;
     CheckResult CheckBody(const Expectation& expectation) const;
+    CheckResult CheckNear(const Expectation& expectation) const;
+    CheckResult CheckSkin(const Expectation& expectation) const;
     engine::Rigidbody* BodyAt(const std::string& path, std::string& failure) const;
 
     struct Mark {

@@ -214,6 +214,24 @@ CheckResult NetProbe::CheckProp(const Expectation& expectation) const {
                        (present.empty() ? "none" : present) + ")"};
 }
 
+bool NetProbe::SharedPoint(const std::string& nickname, const std::string& key,
+                           engine::Vector3& point, std::string& failure) const {
+    for (const engine::net::NetPlayer& player : client().PlayerList()) {
+        if (player.nickname != nickname) continue;
+        auto it = player.properties.find(key);
+        const engine::Vector3* shared =
+            it == player.properties.end() ? nullptr : it->second.Get<engine::Vector3>();
+        if (!shared) {
+            failure = QuoteText(nickname) + " shares no point under " + key;
+            return false;
+        }
+        point = *shared;
+        return true;
+    }
+    failure = "no player " + QuoteText(nickname) + " in the room";
+    return false;
+}
+
 std::vector<std::string> NetProbe::Describe() const {
     const Client& c = client();
     std::vector<std::string> lines;

@@ -35,6 +35,10 @@ public:
     static const char* StateWord(engine::net::ClientState state);
     // A property value as `print net` shows it; texts quoted when asked.
     static std::string ValueText(const engine::net::Value& value, bool quoteText);
+    // The point the player of that nickname keeps in its property key (`net sharepos`); false
+    // with what was there instead.
+    bool SharedPoint(const std::string& nickname, const std::string& key, engine::Vector3& point,
+                     std::string& failure) const;
 
     void OnJoinedLobby() override;
     void OnJoinedRoom() override;

@@ -1,6 +1,8 @@
 #include "app/automation/PathResolver.h"
 
 #include "engine/core/Engine.h"
+#include "engine/vehicle/VehicleController.h"
+#include "game/online/NetworkedObjects.h"
 
 namespace automation {
 
@@ -28,10 +30,24 @@ engine::GameObject* FindBelow(const engine::GameObject& root, std::string_view n
     return nullptr;
 }
 
+engine::GameObject* ResolveFirstName(const engine::Engine& engine, std::string_view name) {
+    if (name == kPlayerCarName) {
+        // Looking the car up changes nothing; the engine hands out its objects non-const.
+        auto* car = engine::VehicleController::FindPlayerCar(const_cast<engine::Engine&>(engine));
+        return car ? &car->gameObject() : nullptr;
+    }
+    if (name.starts_with(kNetworkedCarPrefix)) {
+        NetworkedObjects* objects = NetworkedObjects::Of(engine);
+        const std::string nickname(name.substr(std::string_view(kNetworkedCarPrefix).size()));
+        return objects ? objects->NewestOwnedBy(nickname) : nullptr;
+    }
+    return engine.Find(name);
+}
+
 engine::GameObject* ResolvePath(const engine::Engine& engine, std::string_view path) {
     std::vector<std::string> names;
     if (!SplitPath(path, names)) return nullptr;
-    engine::GameObject* object = engine.Find(names.front());
+    engine::GameObject* object = ResolveFirstName(engine, names.front());
     for (size_t i = 1; object && i < names.size(); ++i) object = FindBelow(*object, names[i]);
     return object;
 }

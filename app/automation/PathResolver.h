@@ -12,8 +12,16 @@ class Engine;
 
 // How scripts name objects. "Play" is the first active object of that name the engine finds;
 // "Garage/Shop/Buy" is the first active "Shop" anywhere below that, then the first active "Buy"
-// anywhere below that "Shop", depth first in child order.
+// anywhere below that "Shop", depth first in child order. A path may start with "@player", the
+// player's car, or "@car:NICKNAME", the newest networked car of that player in the scene.
 namespace automation {
+
+inline constexpr const char* kPlayerCarName = "@player";
+inline constexpr const char* kNetworkedCarPrefix = "@car:";
+
+// The object a path's first name stands for: one of the names above, else the first active
+// object of that name.
+engine::GameObject* ResolveFirstName(const engine::Engine& engine, std::string_view name);
 
 // Splits a path into its names; false when the path or one of its names is empty.
 bool SplitPath(std::string_view path, std::vector<std::string>& names);

@@ -113,6 +113,7 @@ const std::vector<Signature<CommandKind>>& PrintCommands() {
         {"log", K::PrintLog, {}, "print log"},
         {"tree", K::PrintTree, {Arg::Path}, "print tree [PATH]", 1},
         {"body", K::PrintBody, {Arg::Path}, "print body PATH"},
+        {"pos", K::PrintPos, {Arg::Path}, "print pos PATH"},
         {"net", K::PrintNet, {}, "print net"},
     };
     return table;
@@ -128,6 +129,8 @@ const std::vector<Signature<NetAction>>& NetCommands() {
         {"create", A::Create, {Arg::Text, Arg::Players}, "net create NAME [MAXPLAYERS]", 1},
         {"join", A::Join, {Arg::Text}, "net join NAME"},
         {"leave", A::Leave, {}, "net leave"},
+        {"sharepos", A::SharePos, {Arg::Path, Arg::Word}, "net sharepos PATH KEY"},
+        {"loaddelay", A::LoadDelay, {Arg::Seconds}, "net loaddelay SECONDS"},
     };
     return table;
 }
@@ -163,6 +166,7 @@ const std::vector<Signature<ExpectKind>>& Expectations() {
         {"pos", K::Pos, {Arg::Path, Arg::Number, Arg::Number, Arg::Number}, "pos PATH X Y Z"},
         {"nopref", K::NoPref, {Arg::Word}, "nopref KEY"},
         {"log", K::Log, {Arg::Text}, "log \"LINE\""},
+        {"skin", K::Skin, {Arg::Path, Arg::Word}, "skin PATH PICTURE"},
     };
     return table;
 }
@@ -330,6 +334,33 @@ bool ParseBodyExpectation(std::span<const Token> tokens, Expectation& out, std::
     return ReadArg(Arg::Number, tokens[3], out, nullptr, error);
 }
 
+// near PATH X Y Z TOLERANCE | near PATH NICKNAME KEY TOLERANCE
+bool ParseNearExpectation(std::span<const Token> tokens, Expectation& out, std::string& error) {
+    static const char* const kUsage =
+        "wrong number of arguments; usage: near PATH X Y Z TOLERANCE | near PATH NICKNAME KEY "
+        "TOLERANCE";
+    if (tokens.size() != 4 && tokens.size() != 5) {
+        error = kUsage;
+        return false;
+    }
+    if (!ReadArg(Arg::Path, tokens[0], out, nullptr, error)) return false;
+    if (tokens.size() == 5) {
+        for (size_t i = 1; i < 4; ++i) {
+            if (!ReadArg(Arg::Number, tokens[i], out, nullptr, error)) return false;
+        }
+    } else if (!ReadArg(Arg::Word, tokens[1], out, nullptr, error) ||
+               !ReadArg(Arg::Word, tokens[2], out, nullptr, error)) {
+        return false;
+    }
+    double tolerance = 0;
+    if (!ParseNumber(tokens.back().text, tolerance) || tolerance < 0) {
+        error = Quote(tokens.back().text) + " is not a distance";
+        return false;
+    }
+    out.numbers.push_back(tolerance);
+    return true;
+}
+
 // net players|rooms OP N
 bool ParseNetCount(const char* what, std::span<const Token> tokens, Expectation& out,
                    std::string& error) {
@@ -378,7 +409,7 @@ bool ParseNetExpectation(std::span<const Token> tokens, Expectation& out, std::s
 // The words after `expect` (or after `until SECONDS`).
 bool ParseExpectation(std::span<const Token> tokens, Expectation& out, std::string& error) {
     if (tokens.empty()) {
-        error = "missing expectation (" + Names(Expectations()) + ", pref, body, net)";
+        error = "missing expectation (" + Names(Expectations()) + ", pref, body, net, near)";
         return false;
     }
     const std::string& name = tokens.front().text;
@@ -393,6 +424,10 @@ bool ParseExpectation(std::span<const Token> tokens, Expectation& out, std::stri
     if (name == "net") {
         out.kind = ExpectKind::Net;
         return ParseNetExpectation(tokens.subspan(1), out, error);
+    }
+    if (name == "near") {
+        out.kind = ExpectKind::Near;
+        return ParseNearExpectation(tokens.subspan(1), out, error);
     }
     const Signature<ExpectKind>* signature = Lookup(Expectations(), name);
     if (!signature) {

@@ -25,17 +25,19 @@
 //   set pref KEY int|float|text VALUE
 //   expect EXPECTATION | until SECONDS EXPECTATION
 //   print scene | print text PATH | print pref KEY | print log | print tree [PATH]
-//   print body PATH
+//   print body PATH | print pos PATH
 //   screenshot FILE
 //   ad finished|skipped|failed [SECONDS]   (how the next advertisement ends, and after how long)
 //   net connect | net disconnect | net joinlobby | net create NAME [MAXPLAYERS]
 //   net join NAME | net leave | net setprop KEY bool|int|text VALUE
+//   net sharepos PATH KEY | net loaddelay SECONDS
 //   print net
 // where EXPECTATION is one of
 //   scene NAME | text PATH TEXT | text~ PATH REGEX | active PATH yes|no
 //   interactable PATH yes|no | alpha PATH VALUE | pos PATH X Y Z
 //   pref KEY [= != < <= > >=] VALUE | nopref KEY | log LINE
 //   body PATH speed|forward|sideways|moved|turned|gained OP VALUE
+//   near PATH X Y Z TOLERANCE | near PATH NICKNAME KEY TOLERANCE | skin PATH PICTURE
 //   net state disconnected|connecting|connected|disconnecting | net inlobby yes|no
 //   net inroom yes|no | net room NAME | net master yes|no | net players OP N
 //   net prop NICKNAME KEY VALUE | net rooms OP N | net listed NAME yes|no
@@ -59,6 +61,14 @@
 // gained the speed since then in km/h (< 0: slower). Without a mark those three fail. Values
 // within 0.001 of VALUE count as equal to it.
 //
+// A PATH may start with @player, the player's car, or @car:NICKNAME, the newest networked car
+// of that player in this scene (a copy, or this game's own car): @car:Bravo/frontBumpers/bf3.
+// `print pos` shows where the object at PATH is in the world, as this game sees it; `near`
+// holds while it is within TOLERANCE metres of the point, or of the point the player NICKNAME
+// wrote into its property KEY with `net sharepos` (so one game can check its copy of another's
+// car against where that game's own car is). `skin` reads the picture on the first "skin"
+// material at or below PATH (a car's paint: car1skin2).
+//
 // `net` drives and reads the game's one online connection (OnlineSession) for tests of several
 // games against one server; the lobby scene does the same through its buttons. The commands
 // send a request and run no frame, failing when the client cannot send it now: `net connect`
@@ -71,8 +81,11 @@
 // expectations, connected is any state after the server's welcome (in the lobby, a room, or
 // neither); players counts the room's players (0 outside a room); prop compares a player's
 // property as `print net` shows it, texts unquoted (true, 3, Ann); rooms and listed read the
-// lobby's room list, which is empty outside the lobby. While the connection is not
-// disconnected, every harness frame takes at least 1/60 s of real time, so the seconds of
+// lobby's room list, which is empty outside the lobby. `net sharepos` writes the world position
+// of PATH into the own player's property KEY (a vector3). `net loaddelay` makes the next scene
+// the service loads (the room's "StartRace") come that many seconds late, as on a slow device;
+// meanwhile the connection's messages wait, as they do while a scene loads. While the connection
+// is not disconnected, every harness frame takes at least 1/60 s of real time, so the seconds of
 // `until` and `wait` are the other games' and the server's seconds too.
 namespace automation {
 
@@ -106,13 +119,25 @@ enum class ExpectKind {
     NoPref,
     Log,
     Body,
-    Net
+    Net,
+    Near,
+    Skin
 };
 
 // What `net` checks.
 enum class NetQuery { State, InLobby, InRoom, Room, Master, Players, Prop, Rooms, Listed };
 // What a `net` command does.
-enum class NetAction { Connect, Disconnect, JoinLobby, Create, Join, Leave, SetProp };
+enum class NetAction {
+    Connect,
+    Disconnect,
+    JoinLobby,
+    Create,
+    Join,
+    Leave,
+    SetProp,
+    SharePos,
+    LoadDelay
+};
 
 // What `body` reads.
 enum class BodyQuantity { Speed, Forward, Sideways, Moved, Turned, Gained };
@@ -161,6 +186,7 @@ enum class CommandKind {
     PrintLog,
     PrintTree,
     PrintBody,
+    PrintPos,
     Screenshot,
     Ad,
     Net,

@@ -149,6 +149,9 @@ bool ScriptRunner::Execute(const Command& command, std::string& failure) {
         case CommandKind::PrintBody:
             PrintBody(command);
             return true;
+        case CommandKind::PrintPos:
+            PrintPos(command);
+            return true;
         case CommandKind::Screenshot:
             return Screenshot(command, failure);
         case CommandKind::Ad:
@@ -465,6 +468,19 @@ bool ScriptRunner::Net(const Command& command, std::string& failure) {
         case automation::NetAction::SetProp:
             sent = client.SetLocalPlayerProperties({{command.words[0], command.netValue}});
             break;
+        case automation::NetAction::SharePos: {
+            engine::GameObject* object = ResolvePath(engine_, command.words[0]);
+            if (!object) {
+                failure = "no object " + command.words[0];
+                return false;
+            }
+            sent = client.SetLocalPlayerProperties(
+                {{command.words[1], engine::net::Value(object->transform().position())}});
+            break;
+        }
+        case automation::NetAction::LoadDelay:
+            net_->session().DelayNextLevelLoad(command.numbers[0]);
+            return true;
     }
     if (!sent) failure = "not sent; the connection is " + net_->StateText();
     return sent;
@@ -572,6 +588,19 @@ void ScriptRunner::PrintBody(const Command& command) {
               << " gained " << FormatNumber(r.gained);
     }
     *out_ << std::endl;
+}
+
+void ScriptRunner::PrintPos(const Command& command) {
+    const std::string& path = command.words[0];
+    *out_ << path << " = ";
+    engine::GameObject* object = ResolvePath(engine_, path);
+    if (!object) {
+        *out_ << "(no object)" << std::endl;
+        return;
+    }
+    using automation::FormatNumber;
+    const engine::Vector3 p = object->transform().position();
+    *out_ << FormatNumber(p.x) << " " << FormatNumber(p.y) << " " << FormatNumber(p.z) << std::endl;
 }
 
 void ScriptRunner::PrintSubtree(const engine::GameObject& object, int depth) {

@@ -80,6 +80,7 @@ private:
     void PrintTree(const Command& command);
     void PrintSubtree(const engine::GameObject& object, int depth);
     void PrintBody(const Command& command);
+    void PrintPos(const Command& command);
 
     // The control of type T a command names, when it takes input now.
     template <class T>

@@ -44,6 +44,8 @@ void LobbyGameNetwork::SetUp() {
     if (client && client->IsConnected()) {
         engine::Log::Info("We are connected already.");
         ShowFace(client->IsInRoom());
+        // Back from a race while still in the room: its face shows the room's name again.
+        if (client->IsInRoom()) ShowRoomName();
         // This scene's room list starts empty and the service sends only changes: joining the
         // lobby again brings the whole list.
         if (!client->IsInRoom() && client->State() != ClientState::JoiningRoom) {
@@ -123,7 +125,11 @@ void LobbyGameNetwork::OnJoinedLobby() {
 void LobbyGameNetwork::OnJoinedRoom() {
     engine::Log::Info("Room Joined Successfully");
     ShowFace(true);
-    const engine::net::RoomInfo* room = client_->CurrentRoom();
+    ShowRoomName();
+}
+
+void LobbyGameNetwork::ShowRoomName() {
+    const engine::net::RoomInfo* room = client_ ? client_->CurrentRoom() : nullptr;
     if (createdRoomName && room) createdRoomName->text = room->name;
 }
 

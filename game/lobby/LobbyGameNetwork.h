@@ -48,6 +48,8 @@ class LobbyGameNetwork : public engine::Component, public engine::net::ClientLis
   private:
     engine::net::Client* client_ = nullptr;  // the run's connection, or null
     void ShowFace(bool roomFace);
+    // The name of the room this client is in, on the room face.
+    void ShowRoomName();
     void RequestConnection();
     void Connect();
     engine::Routine ConnectAfter(double seconds);

@@ -11,6 +11,12 @@ OnlineSession::OnlineSession(engine::Engine& engine, engine::net::ServerChoice c
     client_.SetLevelLoader([this](const std::string& scene) {
         // Messages wait until the scene is up (OnSceneActivated).
         client_.HoldIncoming();
+        if (nextLoadDelay_ > 0.0) {
+            delayedScene_ = scene;
+            delayedUntil_ = engine_.time().unscaledTime + nextLoadDelay_;
+            nextLoadDelay_ = 0.0;
+            return;
+        }
         engine_.scenes().LoadScene(scene);
     });
 }
@@ -37,7 +43,13 @@ bool OnlineSession::GoOnline(const std::string& nickname) {
     return client_.ConnectWithSettings(settings);
 }
 
-void OnlineSession::OnInput() { client_.Poll(); }
+void OnlineSession::OnInput() {
+    if (!delayedScene_.empty() && engine_.time().unscaledTime >= delayedUntil_) {
+        engine_.scenes().LoadScene(delayedScene_);
+        delayedScene_.clear();
+    }
+    client_.Poll();
+}
 
 void OnlineSession::OnSceneActivated(engine::Scene&) {
     if (client_.IsHoldingIncoming()) client_.ResumeIncoming();

@@ -31,6 +31,9 @@ class OnlineSession : public engine::EngineSystem {
     const engine::net::ServerChoice& choice() const { return choice_; }
     // Whether this run started the embedded server.
     bool hostsEmbeddedServer() const { return embedded_ != nullptr; }
+    // The next level the service loads comes that many seconds (of frames) late, as on a slow
+    // device; the connection's messages wait meanwhile, as they do while a scene loads. For tests.
+    void DelayNextLevelLoad(double seconds) { nextLoadDelay_ = seconds; }
 
     void OnInput() override;
     void OnSceneActivated(engine::Scene& scene) override;
@@ -40,4 +43,7 @@ class OnlineSession : public engine::EngineSystem {
     engine::net::ServerChoice choice_;
     engine::net::Client client_;
     std::unique_ptr<engine::net::EmbeddedServer> embedded_;
+    double nextLoadDelay_ = 0.0;
+    std::string delayedScene_;
+    double delayedUntil_ = 0.0;  // unscaled engine time
 };

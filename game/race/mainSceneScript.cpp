@@ -19,6 +19,12 @@
 #include "game/foundation/SavedProgress.h"
 #include "game/foundation/SceneFlow.h"
 #include "game/foundation/TextFade.h"
+#include "game/foundation/MoveMenu.h"
+#include "game/lobby/LobbyService.h"
+#include "game/lobby/Motra_SkylinkNetwork.h"
+#include "game/lobby/RoomVocabulary.h"
+#include "game/online/NetworkIdentity.h"
+#include "game/online/NetworkedObjects.h"
 #include "game/race/raceControllerScript.h"
 #include "game/vehicle/CarControl.h"
 
@@ -31,6 +37,10 @@ constexpr int kWaypointPassRadius = 10;
 // Held on the grid until the start: the player's car firmly, the computer cars lightly.
 constexpr float kPlayerGridHandbrake = 10.0f;
 constexpr float kComputerGridHandbrake = 1.0f;
+// Online: every device waits this long in the scene for the others before it calls the count.
+constexpr double kWaitForPlayersSeconds = 10.0;
+// The networked twin of a car template.
+constexpr const char* kNetworkedTemplateSuffix = "Skylink";
 // In single races the computer drivers take bends a little more gently than they do by
 // default: their cars carry random tuning, and a player in a stock car who drives well should
 // still get past them.
@@ -57,6 +67,23 @@ int FlightLegSeconds(int targetCount) {
     return kFlightSeconds / (targetCount - 1);
 }
 
+void mainSceneScript::Awake() {
+    // Online the call can come as soon as the scene is up, before the set-up has run.
+    if (SavedProgress::Of(engine()).store().GetInt(PrefKeys::isMultiplayer) == 0) return;
+    client_ = LobbyService::Client(engine());
+    if (!client_) return;
+    countdownCall_ = client_->AddRemoteCallHandler(
+        RoomVocabulary::kCountdownMultiplayer,
+        [this](const engine::net::List&, const engine::net::RemoteCallInfo&) {
+            CountdownMultiplayer();
+        });
+}
+
+void mainSceneScript::OnDestroy() {
+    if (client_) client_->RemoveRemoteCallHandler(countdownCall_);
+    client_ = nullptr;
+}
+
 void mainSceneScript::Start() {
     if (engine::GameObject* pause = engine().Find("PauseMenu")) {
         pauseMenu = pause;
@@ -75,11 +102,18 @@ void mainSceneScript::Start() {
     if (constants && trackIndex < trackCount) {
         isDerby = constants->tracks[static_cast<size_t>(trackIndex)].isDerby;
     }
-    raceType = store.GetInt(PrefKeys::isCarrier);
-    if (raceType == 1) currentCarrierDivision = store.GetInt(PrefKeys::currentCarrierDivision);
     isMultiplayer = store.GetInt(PrefKeys::isMultiplayer) != 0;
+    // Online races are single races: the career is not read.
+    raceType = isMultiplayer ? 0 : store.GetInt(PrefKeys::isCarrier);
+    if (raceType == 1) currentCarrierDivision = store.GetInt(PrefKeys::currentCarrierDivision);
 
     SetupSceneCars();
+    if (isMultiplayer) {
+        // A call that came before the set-up has started the count already.
+        if (onlineStart_ == OnlineStart::Waiting) StartRoutine(WaitingForPlayers());
+        SetLocalPlayerRacing();
+        return;
+    }
     StartRoutine(StartCountdownSingle());
     StartRoutine(FlightCam());
 }
@@ -155,8 +189,9 @@ engine::GameObject* mainSceneScript::SpawnCar(const std::string& templateName,
                                               engine::Transform* point, bool isHuman,
                                               bool isMulti) {
     if (isMulti) {
-        // Online cars are made through the room service; without one the race is offline.
-        engine::Log::Warning("No online service: " + templateName + " is created offline");
+        if (engine::GameObject* car = SpawnNetworkedCar(templateName)) return car;
+        // Without a room to make it in, the car is this device's own.
+        engine::Log::Warning("Not in an online room: " + templateName + " is created offline");
     }
     const engine::Vector3 position = point ? point->position() : engine::Vector3(0.0f);
     const engine::Quaternion rotation = point ? point->rotation() : engine::IdentityRotation();
@@ -188,6 +223,107 @@ engine::GameObject* mainSceneScript::SpawnCar(const std::string& templateName,
     if (!isDerby && control) control->isDerby = false;
     if (raceType == 0) driver->cornerGrip = kSingleRaceCornerGrip;
     return car;
+}
+
+engine::GameObject* mainSceneScript::SpawnNetworkedCar(const std::string& templateName) {
+    NetworkedObjects* objects = NetworkedObjects::Of(engine());
+    if (!client_ || !client_->IsInRoom() || !objects) return nullptr;
+    const std::vector<engine::net::NetPlayer> players = client_->PlayerList();
+    size_t place = 0;
+    while (place < players.size() && !players[place].isLocal) ++place;
+    engine::Transform* point =
+        place < respawns.size() ? respawns[place].get() : nullptr;
+    const engine::Vector3 position = point ? point->position() : engine::Vector3(0.0f);
+    const engine::Quaternion rotation = point ? point->rotation() : engine::IdentityRotation();
+    const int32_t id = client_->NetworkedCreate(templateName + kNetworkedTemplateSuffix, position,
+                                                rotation, 0);
+    return id != 0 ? objects->ObjectFor(id) : nullptr;
+}
+
+void mainSceneScript::SetLocalPlayerRacing() {
+    if (!client_) return;
+    client_->SetLocalPlayerProperties(
+        {{RoomVocabulary::kPlayerReady,
+          engine::net::Value(static_cast<int32_t>(RoomVocabulary::kRacing))}});
+}
+
+void mainSceneScript::ShowCountdownText(const std::string& text) {
+    if (!countdownText_) {
+        engine::GameObject* object = engine().Find("CountDownText");
+        countdownText_ = object ? object->GetComponentInChildren<engine::Text>() : nullptr;
+    }
+    if (engine::Text* label = countdownText_.get()) label->text = text;
+}
+
+engine::Routine mainSceneScript::WaitingForPlayers() {
+    if (engine::VehicleController* vehicle = VehicleOf(currentVehicle.get())) {
+        vehicle->handbrakeInput = kPlayerGridHandbrake;
+        vehicle->canControl = false;
+    }
+    for (;;) {
+        ShowCountdownText("WAITING FOR PLAYERS");
+        // Every device calls: the first call to arrive starts everyone. The call comes back here
+        // at once and ends this routine; until some call has come, it goes again each second.
+        if (engine().time().timeSinceLevelLoad > kWaitForPlayersSeconds) SendCountdownMultiplayer();
+        co_await engine::Seconds{1.0f};
+    }
+}
+
+void mainSceneScript::SendCountdownMultiplayer() {
+    if (!client_) return;
+    client_->RemoteCall(RoomVocabulary::kCountdownMultiplayer, engine::net::CallTarget::All, {},
+                        RoomVocabulary::kRaceSceneId);
+}
+
+void mainSceneScript::CountdownMultiplayer() {
+    if (onlineStart_ == OnlineStart::Racing) {
+        // From a device whose scene came up after this one's "GO!!!": counting again would take
+        // the car from the race and count the player's place again mid-race.
+        engine::Log::Info("CountdownMultiplayer after GO!!!: the race goes on");
+        return;
+    }
+    StopAllRoutines();
+    onlineStart_ = OnlineStart::Counting;
+    StartRoutine(StartCountdownMultiplayer());
+}
+
+engine::Routine mainSceneScript::StartCountdownMultiplayer() {
+    const double start = engine().time().time;
+    for (;;) {
+        const double since = engine().time().time - start;
+        if (since >= kCountdownEnd) co_return;
+        const int value = CountdownValue(since);
+        ShowCountdownText(std::to_string(value));
+        if (value == 0) {
+            raceControllerScript* race = raceController.get();
+            if (race) race->playerPlace = static_cast<int>(race->sceneCars.size());
+            ShowCountdownText("GO!!!");
+            engine::GameObject* car = currentVehicle.get();
+            if (auto* sync = car ? car->GetComponent<Motra_SkylinkNetwork>() : nullptr) {
+                sync->isInRace = true;
+            }
+            StartRoutine(SlideMenu(engine().Find("Countdown"), false));
+            onlineStart_ = OnlineStart::Racing;
+            if (race) race->StartClock();
+        }
+        co_await engine::Seconds{1.0f};
+    }
+}
+
+void mainSceneScript::TakeRespawnedCar(engine::GameObject& car) {
+    if (auto* control = car.GetComponent<CarControl>()) {
+        control->human = true;
+        control->isDerby = isDerby;
+        control->SetBumpers();
+    }
+    if (engine::VehicleController* vehicle = VehicleOf(&car)) vehicle->isPlayerCar = true;
+    if (auto* sync = car.GetComponent<Motra_SkylinkNetwork>()) sync->isInRace = true;
+}
+
+void mainSceneScript::RemoveNetworkedCar() {
+    engine::GameObject* car = currentVehicle.get();
+    auto* identity = car ? car->GetComponent<NetworkIdentity>() : nullptr;
+    if (client_ && identity) client_->NetworkedDestroy(identity->viewID());
 }
 
 engine::Routine mainSceneScript::StartCountdownSingle() {
@@ -287,6 +423,7 @@ void mainSceneScript::OnPauseExitClick(bool isDouble) {
         if (!isMultiplayer) engine::Log::Info("Interstitial Ads call");
     }
     if (isMultiplayer) {
+        RemoveNetworkedCar();
         engine().scenes().LoadScene(SceneNames::multiplayer);
         return;
     }

@@ -12,7 +12,11 @@
 
 namespace engine {
 class GameObject;
+class Text;
 class Transform;
+namespace net {
+class Client;
+}
 }  // namespace engine
 class GameConstants;
 class raceControllerScript;
@@ -28,6 +32,12 @@ struct RaceAdvertising {
 // reads the player's choices, creates the player's car and the computer cars at the spawn
 // points, hands the player's car to the chase camera and runs the start: a five-second
 // countdown beside the intro camera flight. It also pauses, resumes and leaves the race.
+//
+// Online there are no computer cars: the player's car is created in the room at the spawn point
+// of the player's place in the room's list, and every other player's car stands here as a copy
+// (NetworkedObjects, Motra_SkylinkNetwork). The start waits for the others ("WAITING FOR
+// PLAYERS") until some device, after 10 s, calls "CountdownMultiplayer" to everyone; each arrival
+// before this device's "GO!!!" starts the five-second count again.
 class mainSceneScript : public RaceSceneLink {
   public:
     // Spawn points: 0 the player's, 1..botsCount the computer cars'.
@@ -55,7 +65,9 @@ class mainSceneScript : public RaceSceneLink {
     std::vector<engine::TransformRef> waypoints;
     RaceAdvertising advertising;
 
+    void Awake() override;
     void Start() override;
+    void OnDestroy() override;
 
     bool IsDerbyTrack() const override { return isDerby; }
     const GameConstants* Catalogue() const override { return constants; }
@@ -76,11 +88,42 @@ class mainSceneScript : public RaceSceneLink {
     void CreateTextFade(const std::string& text, const engine::Vector3& position,
                         engine::Color color, int fontSize);
 
+    // The online start: the car held while waiting for the others; after 10 s in the scene a
+    // "CountdownMultiplayer" to everyone once a second until one arrives (a device that missed
+    // the second after 10 s still starts everyone, late).
+    engine::Routine WaitingForPlayers();
+    // The handler of "CountdownMultiplayer": the count starts (again) from 5. A call that comes
+    // after this device's "GO!!!" (from a device whose scene came up late) changes nothing: the
+    // race and the place counted at "GO!!!" stand.
+    void CountdownMultiplayer();
+    // 5 ... 1, then "GO!!!": the player's place is the number of cars racing here, the car is
+    // the player's to drive and the countdown slides away.
+    engine::Routine StartCountdownMultiplayer();
+    // Whether this device has passed its online "GO!!!".
+    bool RacingOnline() const { return onlineStart_ == OnlineStart::Racing; }
+    // The player's car an online battle royal brought back: the player's from now on, its parts
+    // shown, and driven at once (the race is on).
+    void TakeRespawnedCar(engine::GameObject& car);
+
   private:
     // The computer car model for a race: by division in the career, else any of the first
     // totalCarsCount models.
     int DrawComputerCarNumber();
     void ReleaseCars();
+    // Online: the car made in the room at the spawn point of the player's place in the room's
+    // list; null when there is no room to make it in.
+    engine::GameObject* SpawnNetworkedCar(const std::string& templateName);
+    void SendCountdownMultiplayer();
+    void SetLocalPlayerRacing();
+    // The player's car leaves the room, for every player.
+    void RemoveNetworkedCar();
+    void ShowCountdownText(const std::string& text);
+
+    enum class OnlineStart { Waiting, Counting, Racing };
+    OnlineStart onlineStart_ = OnlineStart::Waiting;
+    engine::net::Client* client_ = nullptr;
+    int countdownCall_ = 0;
+    engine::Ref<engine::Text> countdownText_;
 };
 
 // The countdown figure shown at a time since the scene was loaded: 5 at the start, 0 ("GO!!!")

@@ -47,7 +47,9 @@ void raceControllerScript::Start() {
     engine::PreferenceStore& store = saved.store();
     playerMoney = store.GetInt(PrefKeys::playerMoney);
     isMultiplayer = store.GetInt(PrefKeys::isMultiplayer) != 0;
-    if (store.GetInt(PrefKeys::isCarrier) == 1) {
+    // An online race is a single race whatever the player last chose offline: the career is
+    // neither read nor written here.
+    if (!isMultiplayer && store.GetInt(PrefKeys::isCarrier) == 1) {
         currentCarrierDivision = store.GetInt(PrefKeys::currentCarrierDivision);
         currentCarrierRace = store.GetInt(PrefKeys::currentCarrierRace);
         lastPlace = 0;
@@ -89,6 +91,7 @@ bool raceControllerScript::ReadDerbyTrack() const {
 }
 
 bool raceControllerScript::IsCareer() const {
+    if (isMultiplayer) return false;
     return SavedProgress::Of(engine()).store().GetInt(PrefKeys::isCarrier) != 0;
 }
 
@@ -187,12 +190,32 @@ void raceControllerScript::OnCarDeath(engine::GameObject& car) {
         return;
     }
     if (battleRoyal) {
-        StartRoutine(RespawnBot(engine::Ref<engine::GameObject>(&car)));
+        // Online the other cars are players': each owner brings its own car back, and the new
+        // one joins the race by itself.
+        if (isMultiplayer) {
+            RemoveRaceCar(car);
+        } else {
+            StartRoutine(RespawnBot(engine::Ref<engine::GameObject>(&car)));
+        }
         return;
     }
     const int before = playerPlace;
     --playerPlace;
     if (before == 2) RaceOver(1);
+    std::erase_if(sceneCars, [&car](const engine::Ref<engine::GameObject>& entry) {
+        return entry.get() == &car;
+    });
+}
+
+void raceControllerScript::AddRaceCar(engine::GameObject& car) {
+    const bool listed = std::any_of(sceneCars.begin(), sceneCars.end(),
+                                    [&car](const engine::Ref<engine::GameObject>& entry) {
+                                        return entry.get() == &car;
+                                    });
+    if (!listed) sceneCars.emplace_back(&car);
+}
+
+void raceControllerScript::RemoveRaceCar(engine::GameObject& car) {
     std::erase_if(sceneCars, [&car](const engine::Ref<engine::GameObject>& entry) {
         return entry.get() == &car;
     });
@@ -292,6 +315,9 @@ engine::Routine raceControllerScript::RespawnPlayer() {
     engine::GameObject* car = scene->SpawnCar(
         "car" + std::to_string(scene->carIndex + 1) + "prefab", at, true, isMultiplayer);
     scene->currentVehicle = car;
+    // Online the car comes from the room service as it is: it is made the player's here, and
+    // the race is already on, so it is driven at once.
+    if (isMultiplayer && car) scene->TakeRespawnedCar(*car);
     // The chase camera follows the new car rather than the wreck it replaces.
     if (engine::GameObject* camera = engine().Find("MotraCamera")) {
         if (auto* chase = camera->GetComponent<engine::ChaseCamera>()) {

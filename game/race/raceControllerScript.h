@@ -51,6 +51,8 @@ class raceControllerScript : public RaceControllerLink {
     const std::vector<engine::TransformRef>& Checkpoints() const override;
     void OnCarDeath(engine::GameObject& car) override;
     void RaceOver(int place) override;
+    void AddRaceCar(engine::GameObject& car) override;
+    void RemoveRaceCar(engine::GameObject& car) override;
 
     engine::Routine RespawnBot(engine::Ref<engine::GameObject> car);
     engine::Routine RespawnPlayer();

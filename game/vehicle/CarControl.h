@@ -136,6 +136,14 @@ class CarControl : public engine::Component {
     // A computer car picks a new car of the race to chase.
     void SetTarget();
 
+    // Another player's car: its health is its owner's. A local impact still costs hit points
+    // until the owner's next word replaces them, but smoke, fire and death follow the owner's
+    // health alone, so no car dies on one screen and drives on another.
+    void FollowOwnersHealth();
+    bool healthFromOwner() const { return healthFromOwner_; }
+    // The owner's health for a car that follows it: below 0 the car dies here too.
+    void TakeOwnersHealth(float ownersHitPoints);
+
     // The dying car's effects: an explosion at the smoke node, the wheels thrown off as loose
     // bodies (gone 3 s later) and, on a battle royal track, the whole car removed 3 s later.
     void DeathExplosion();
@@ -165,6 +173,8 @@ class CarControl : public engine::Component {
 
     // Damage and death (CarDamage.cpp).
     void ApplyImpactDamage(const engine::Collision& collision);
+    // Below 0 hit points the car dies; smoke and fire follow the health it has.
+    void DieWhenOutOfHitPoints();
     void ShatterGlass();
     // The engine stops, control goes and the car counts as dead.
     void StopAsWreck();
@@ -189,6 +199,7 @@ class CarControl : public engine::Component {
     std::vector<engine::Ref<engine::GameObject>> looseParts_;
     float speedAtStepStart_ = 0.0f;
     bool speedNoted_ = false;  // a physics step has begun since the car woke
+    bool healthFromOwner_ = false;
 };
 
 // The hit points bumpers and body parts add to a car: 10 for an ordinary bumper (1..9), 15 for

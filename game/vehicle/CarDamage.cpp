@@ -74,25 +74,40 @@ void CarControl::OnCollisionEnter(const engine::Collision& collision) {
     if (impact > kDamagingImpact) {
         if (hitCar) ApplyImpactDamage(collision);
         if (impact > kShatteringImpact) ShatterGlass();
-        if (hitPoints < 0.0f) {
-            hitPoints = kDeadHitPoints;
-            if (isAlife) {
-                StopAsWreck();
-                DeathExplosion();
-                ReportDeath();
-            }
-        }
-        // Walls and blocks cost nothing, but the effects follow the health the car has.
-        if (hitPoints < kSmokingHitPoints && !isSmoke) {
-            isSmoke = true;
-            if (const GameConstants* catalogue = Catalogue()) StartEffect(catalogue->smoke, smoke);
-        }
-        if (hitPoints < 0.0f && !isFire) {
-            isFire = true;
-            if (const GameConstants* catalogue = Catalogue()) StartEffect(catalogue->fire, fire);
-        }
+        // Another player's car dies when its owner says so (TakeOwnersHealth), never here.
+        if (!healthFromOwner_) DieWhenOutOfHitPoints();
     }
     if (hitCar) SetTarget();
+}
+
+void CarControl::DieWhenOutOfHitPoints() {
+    if (hitPoints < 0.0f) {
+        hitPoints = kDeadHitPoints;
+        if (isAlife) {
+            StopAsWreck();
+            DeathExplosion();
+            ReportDeath();
+        }
+    }
+    // Walls and blocks cost nothing, but the effects follow the health the car has.
+    if (hitPoints < kSmokingHitPoints && !isSmoke) {
+        isSmoke = true;
+        if (const GameConstants* catalogue = Catalogue()) StartEffect(catalogue->smoke, smoke);
+    }
+    if (hitPoints < 0.0f && !isFire) {
+        isFire = true;
+        if (const GameConstants* catalogue = Catalogue()) StartEffect(catalogue->fire, fire);
+    }
+}
+
+void CarControl::FollowOwnersHealth() {
+    healthFromOwner_ = true;
+}
+
+void CarControl::TakeOwnersHealth(float ownersHitPoints) {
+    if (!healthFromOwner_) return;
+    hitPoints = ownersHitPoints;
+    DieWhenOutOfHitPoints();
 }
 
 // |z − 2| × armour × 0.5 for where the car was struck (nothing on its nose), plus a third of
@@ -118,7 +133,8 @@ void CarControl::ShatterGlass() {
 }
 
 void CarControl::OnTriggerEnter(engine::Collider& other) {
-    if (other.gameObject().CompareTag(kDeathTriggerTag)) {
+    // Another player's car falls where its owner's falls: that death comes with the owner's word.
+    if (other.gameObject().CompareTag(kDeathTriggerTag) && !healthFromOwner_) {
         hitPoints = kDeadHitPoints;
         if (isAlife) {
             // The fall is noticed at once; no smoke or fire, only the explosion.

@@ -8,3 +8,7 @@ const std::vector<engine::TransformRef>& RaceControllerLink::Checkpoints() const
 void RaceControllerLink::OnCarDeath(engine::GameObject&) {}
 
 void RaceControllerLink::RaceOver(int) {}
+
+void RaceControllerLink::AddRaceCar(engine::GameObject&) {}
+
+void RaceControllerLink::RemoveRaceCar(engine::GameObject&) {}

@@ -53,4 +53,10 @@ class RaceControllerLink : public engine::Component {
     // moment. A finished car that rolls over the line again calls it again: the first call
     // counts. Default: nothing.
     virtual void RaceOver(int place);
+    // Another player's car has come into the race on this device (online): it races from now
+    // on, after the cars already in the list. Default: nothing.
+    virtual void AddRaceCar(engine::GameObject& car);
+    // Another player's car has gone from this device (its owner left): it is out of the list.
+    // Default: nothing.
+    virtual void RemoveRaceCar(engine::GameObject& car);
 };

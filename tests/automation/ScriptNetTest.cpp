@@ -220,6 +220,49 @@ INSTANTIATE_TEST_SUITE_P(
                    "expect net prop Ann car 2\n",
                    "expect net prop Ann car 2: \"two\"\n"}));
 
+// One game shares where its object stands; a script compares its own object with that point.
+TEST_F(OnlineTest, ComparesAnObjectWithThePointAPlayerShared) {
+    engine.CreateObject("Crate")->transform().SetPosition({1.0f, 2.0f, 3.0f});
+    engine.CreateObject("Far")->transform().SetPosition({1.0f, 2.0f, 9.0f});
+    RunResult result = Run(
+        "net connect\n"
+        "until 5 net state connected\n"
+        "net create R\n"
+        "until 5 net room R\n"
+        "net sharepos Crate spot\n"
+        "until 5 net prop Ann spot \"(1 2 3)\"\n"
+        "print pos Crate\n"
+        "expect near Crate Ann spot 0.001\n"
+        "expect near Far 1 2 3 6\n"
+        "expect near Far Ann spot 5.9\n");
+    EXPECT_EQ(result.code, 1) << result.output;
+    EXPECT_THAT(result.output, HasSubstr("Crate = 1 2 3\n"));
+    EXPECT_THAT(result.output,
+                HasSubstr("FAIL 10: expect near Far Ann spot 5.9: 6 m off, at 1 2 9\n"));
+    EXPECT_THAT(Run("expect near Crate Cy spot 1\n").output,
+                HasSubstr("no player \"Cy\" in the room"));
+    EXPECT_THAT(Run("expect near Crate Ann place 1\n").output,
+                HasSubstr("\"Ann\" shares no point under place"));
+}
+
+// A slow device: the level the room loads comes that much later, its messages held till then.
+TEST_F(OnlineTest, ALoadDelayHoldsTheRoomsLevelAndItsMessages) {
+    engine.scenes().Register("Lobby", [](engine::SceneBuild&) {});
+    engine.scenes().Register("Race", [](engine::SceneBuild&) {});
+    ASSERT_EQ(Run("load Lobby\nnet connect\nuntil 5 net state connected\nnet create R\n"
+                  "until 5 net room R\n").code,
+              0);
+    RunResult result = Run("net loaddelay 1\n");
+    ASSERT_EQ(result.code, 0) << result.output;
+    session.client().LoadLevel("Race");
+    EXPECT_TRUE(session.client().IsHoldingIncoming());
+    EXPECT_EQ(Run("frames 50\nexpect scene Lobby\nuntil 1 scene Race\n").code, 0);
+    EXPECT_FALSE(session.client().IsHoldingIncoming());
+    // Only the next level is late.
+    session.client().LoadLevel("Lobby");
+    EXPECT_EQ(Run("frames 2\nexpect scene Lobby\n").code, 0);
+}
+
 TEST_F(NetScriptTest, GoingOnlineNeedsAStoredName) {
     RunResult result = Run("net connect\n");
     EXPECT_EQ(result.code, 1);

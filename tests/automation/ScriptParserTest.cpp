@@ -186,6 +186,36 @@ TEST(ParseScriptTest, ReadsTheDeviceAndMotionForms) {
     EXPECT_EQ(c[17].expectation.op, CompareOp::NotEqual);
 }
 
+// The forms that compare a copy of a car with its owner's car in another game.
+TEST(ParseScriptTest, ReadsTheCarComparingForms) {
+    using automation::NetAction;
+    ParsedScript parsed = Parse(
+        "print pos @car:Ann\n"
+        "net sharepos @player spot\n"
+        "net loaddelay 3\n"
+        "expect near @car:Ann 1 -2 3.5 4\n"
+        "until 5 near @car:Ann/frontBumpers Ann spot 5\n"
+        "expect skin @car:Ann car1skin2\n");
+    ASSERT_FALSE(parsed.error) << parsed.error->message;
+    const auto& c = parsed.commands;
+    ASSERT_EQ(c.size(), 6u);
+    EXPECT_EQ(c[0].kind, CommandKind::PrintPos);
+    EXPECT_THAT(c[0].words, ElementsAre("@car:Ann"));
+    EXPECT_EQ(c[1].netAction, NetAction::SharePos);
+    EXPECT_THAT(c[1].words, ElementsAre("@player", "spot"));
+    EXPECT_EQ(c[2].netAction, NetAction::LoadDelay);
+    EXPECT_THAT(c[2].numbers, ElementsAre(3));
+    EXPECT_EQ(c[3].expectation.kind, ExpectKind::Near);
+    EXPECT_THAT(c[3].expectation.words, ElementsAre("@car:Ann"));
+    EXPECT_THAT(c[3].expectation.numbers, ElementsAre(1, -2, 3.5, 4));
+    EXPECT_EQ(c[4].kind, CommandKind::Until);
+    EXPECT_EQ(c[4].expectation.kind, ExpectKind::Near);
+    EXPECT_THAT(c[4].expectation.words, ElementsAre("@car:Ann/frontBumpers", "Ann", "spot"));
+    EXPECT_THAT(c[4].expectation.numbers, ElementsAre(5));
+    EXPECT_EQ(c[5].expectation.kind, ExpectKind::Skin);
+    EXPECT_THAT(c[5].expectation.words, ElementsAre("@car:Ann", "car1skin2"));
+}
+
 TEST(ParseScriptTest, ReadsTheNetForms) {
     using automation::NetAction;
     using automation::NetQuery;
@@ -383,7 +413,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedLine{"ad skipped soon", "\"soon\" is not a number of seconds"},
         MalformedLine{"ad failed -1", "not a number of seconds"},
         MalformedLine{"net", "net what? (connect, disconnect, joinlobby, create, join, leave, "
-                             "setprop)"},
+                             "sharepos, loaddelay, setprop)"},
         MalformedLine{"net dance", "net what?"}, MalformedLine{"Net connect", "unknown command"},
         MalformedLine{"net connect now", "usage: net connect"},
         MalformedLine{"net disconnect 1", "usage: net disconnect"},
@@ -404,6 +434,13 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedLine{"net setprop ready bool yes", "expected true or false, got \"yes\""},
         MalformedLine{"net setprop car int 1.5", "\"1.5\" is not an int"},
         MalformedLine{"print net now", "usage: print net"},
+        MalformedLine{"print pos", "usage: print pos PATH"},
+        MalformedLine{"net sharepos @player", "usage: net sharepos PATH KEY"},
+        MalformedLine{"net loaddelay soon", "\"soon\" is not a number of seconds"},
+        MalformedLine{"expect near @player 1 2", "usage: near PATH X Y Z TOLERANCE"},
+        MalformedLine{"expect near @player 1 2 3 -1", "\"-1\" is not a distance"},
+        MalformedLine{"expect near @player Ann spot far", "\"far\" is not a distance"},
+        MalformedLine{"expect skin @player", "usage: skin PATH PICTURE"},
         MalformedLine{"expect net", "net what? (state, inlobby, inroom, room, master, prop, "
                                     "listed, players, rooms)"},
         MalformedLine{"expect net mood calm", "net what?"},

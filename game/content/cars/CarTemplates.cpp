@@ -20,7 +20,9 @@
 #include "game/content/cars/CarShapes.h"
 #include "game/foundation/CarModels.h"
 #include "game/foundation/PrefKeys.h"
+#include "game/lobby/Motra_SkylinkNetwork.h"
 #include "game/lobby/RoomVocabulary.h"
+#include "game/online/NetworkIdentity.h"
 #include "game/vehicle/CarControl.h"
 #include "game/vehicle/CarDamageCharp.h"
 #include "game/vehicle/GlassShatter.h"
@@ -290,8 +292,16 @@ void RegisterCarTemplates(Engine& engine) {
     for (int n = 1; n <= kCarTemplateCount; ++n) {
         const std::string name = PrefKeys::CarTemplate(n);
         engine.templates().Register(name, [n, name](Engine& e) { return BuildCar(e, n, name); });
-        // The networked twin is the same car; the online race adds its synchronisation.
+        // The networked twin is the same car with its identity in the room and the component
+        // that keeps its copies in step with it.
         const std::string twin = RoomVocabulary::NetworkedCarTemplate(n);
-        engine.templates().Register(twin, [n, twin](Engine& e) { return BuildCar(e, n, twin); });
+        engine.templates().Register(twin, [n, twin](Engine& e) {
+            GameObject* car = BuildCar(e, n, twin);
+            if (car) {
+                car->AddComponent<NetworkIdentity>();
+                car->AddComponent<Motra_SkylinkNetwork>();
+            }
+            return car;
+        });
     }
 }

@@ -7,8 +7,9 @@ class Engine;
 }
 
 // The car templates: "car" + N + "prefab" for car models 1 to 6, and the networked twins
-// "car" + N + "prefab" + "Skylink" (the same car; the online race creates those). The values of
-// each model come from the CarModels service (assets/cars.json).
+// "car" + N + "prefab" + "Skylink" (the same car with a NetworkIdentity and the
+// Motra_SkylinkNetwork that keeps its copies in step; the online race creates those). The values
+// of each model come from the CarModels service (assets/cars.json).
 //
 // A car's tree, as its CarControl and the race code rely on it:
 //   car root (tag "Player"): Rigidbody, VehicleController, CarControl, CarDamageCharp

@@ -7,6 +7,7 @@
 #include "engine/core/Engine.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/PostProcess.h"
+#include "engine/prefs/PreferenceStore.h"
 #include "engine/ui/UiFactory.h"
 #include "engine/vehicle/ChaseCamera.h"
 #include "game/content/Scenes.h"
@@ -14,9 +15,11 @@
 #include "game/content/tracks/TrackWorld.h"
 #include "game/foundation/GameConstants.h"
 #include "game/foundation/PostProcessSwitch.h"
+#include "game/foundation/PrefKeys.h"
 #include "game/foundation/SceneFlow.h"
 #include "game/foundation/ViewDistance.h"
 #include "game/race/mainSceneScript.h"
+#include "game/online/NetworkedObjects.h"
 #include "game/race/raceControllerScript.h"
 
 using namespace engine;
@@ -58,6 +61,12 @@ GameObject* BuildChaseCamera(Engine& e) {
 
 void BuildTrackScene(SceneBuild& build, int trackIndex) {
     Engine& e = build.engine();
+    // Online every device races the track the room loaded, whichever one it last chose itself:
+    // the race rules (derby, battle royal) are read from the stored track.
+    if (auto* store = e.Get<PreferenceStore>();
+        store && store->GetInt(PrefKeys::isMultiplayer) != 0) {
+        store->SetInt(PrefKeys::trackIndex, trackIndex);
+    }
     const TrackWorld built = BuildTrackWorld(e, trackIndex);
     const TrackWorld* world = &built;
     GameConstants* catalogue = e.Get<GameConstants>();
@@ -86,6 +95,8 @@ void BuildTrackScene(SceneBuild& build, int trackIndex) {
         };
     }
     scene->totalCarsCount = ComputerCarModels(trackIndex);
+    // The other players' cars, online; made after the race scene has placed the player's own.
+    e.CreateObject(NetworkedObjects::kObjectName)->AddComponent<NetworkedObjects>();
 
     Transform* canvas = &CreateCanvas(e, "Canvas")->transform();
     build.Then([&e, canvas, scene, race] { RaceHud::Build(e, canvas, *scene, *race); });

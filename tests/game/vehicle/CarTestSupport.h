@@ -95,6 +95,7 @@ class RecordingRaceController : public RaceControllerLink {
     const std::vector<engine::TransformRef>& Checkpoints() const override { return checkpoints; }
     void OnCarDeath(engine::GameObject& car) override { deaths.push_back(&car); }
     void RaceOver(int place) override { finishes.push_back(place); }
+    void AddRaceCar(engine::GameObject& car) override { sceneCars.emplace_back(&car); }
 };
 
 // The race scene controller of a test track: its derby flag and catalogue.
