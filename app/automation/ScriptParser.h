@@ -63,17 +63,19 @@
 // games against one server; the lobby scene does the same through its buttons. The commands
 // send a request and run no frame, failing when the client cannot send it now: `net connect`
 // goes online under the stored "playerName" (failing when there is none), `net joinlobby`
-// enters the lobby, `net create` makes a room (MAXPLAYERS 0 or left out: the server's limit)
-// and enters it, `net join` enters one by name, `net leave` goes back to the server (not the
+// enters the lobby, `net create` makes a room as the lobby's form does (listed and open, with
+// "l" = "N/A" and "s" = false shown in the lobby's list) for MAXPLAYERS players (0 or left out:
+// the server's limit) and enters it, `net join` enters one by name, `net leave` goes back to the server (not the
 // lobby), `net setprop` writes a property of the own player in the room, `net disconnect` ends
 // the connection. `print net` shows the state, the server, the room with its players and their
 // properties, the lobby's room list, and the last refusal and disconnection. In the
 // expectations, connected is any state after the server's welcome (in the lobby, a room, or
 // neither); players counts the room's players (0 outside a room); prop compares a player's
 // property as `print net` shows it, texts unquoted (true, 3, Ann); rooms and listed read the
-// lobby's room list, which is empty outside the lobby. While the connection is not
-// disconnected, every harness frame takes at least 1/60 s of real time, so the seconds of
-// `until` and `wait` are the other games' and the server's seconds too.
+// lobby's room list, which is empty outside the lobby. From the game's first connection on
+// (the lobby's or `net connect`), every harness frame takes at least 1/60 s of real time, so the
+// seconds of `until` and `wait` are the other games' and the server's seconds too, and a wait
+// between two connection attempts lasts as long as the lobby says.
 namespace automation {
 
 struct Token {
