@@ -46,7 +46,7 @@ names=() pids=() ends=() holds=()  # per game, in script order
 # The server lines, in turn: which game's output, stop or start, the pattern.
 trigger_games=() trigger_actions=() trigger_patterns=()
 next_trigger=0
-trigger_from=0  # lines of that game's output already read when the previous line fired
+heard=()  # per game, the lines of its output written before the last server line fired
 
 say() { echo "[runner] $*"; }
 
@@ -147,7 +147,7 @@ for script in "$@"; do
   done < "$script"
   env "${settings[@]}" "$game" --headless --script "$script" --data-dir "$work/$name.data" \
     --seed "$seed" --server "127.0.0.1:$port" > "$work/$name.out" 2>&1 < /dev/null &
-  names+=("$name") pids+=($!) ends+=(running) holds+=("$hold")
+  names+=("$name") pids+=($!) ends+=(running) holds+=("$hold") heard+=(0)
   say "started game $name, pid $!"
 done
 
@@ -165,11 +165,12 @@ fire_trigger() {
   local game_index=${trigger_games[$next_trigger]}
   local action=${trigger_actions[$next_trigger]}
   local out="$work/${names[$game_index]}.out"
-  local lines
+  local lines from=${heard[$game_index]} i
   lines=$(wc -l < "$out")
-  tail -n +"$((trigger_from + 1))" "$out" | head -n "$((lines - trigger_from))" |
+  tail -n +"$((from + 1))" "$out" | head -n "$((lines - from))" |
     grep -Eq -e "${trigger_patterns[$next_trigger]}" || return 0
-  trigger_from=$lines
+  for i in "${!names[@]}"; do heard[i]=$(wc -l < "$work/${names[$i]}.out"); done
+  heard[game_index]=$lines
   next_trigger=$((next_trigger + 1))
   if [ "$action" = stop ]; then
     if [ -n "$server_down" ]; then
