@@ -25,6 +25,12 @@ const char* const kServerUsage =
     "  --game-version TEXT   serve only this game version (repeatable; default: any, each in\n"
     "                        a lobby of its own)\n"
     "  --status-seconds N    seconds between status lines (default 5; 0: none)\n"
+    "  --test-drop-percent P for tests: drop this share of the stream updates relayed\n"
+    "                        (default 0)\n"
+    "  --test-delay-ms N     for tests: hold every stream update relayed this long\n"
+    "                        (default 0)\n"
+    "  --test-jitter-ms N    for tests: and up to this much longer, so updates overtake\n"
+    "                        one another (default 0)\n"
     "  --help                show this help\n";
 
 template <class T>
@@ -84,6 +90,15 @@ int main(int argc, char** argv) {
         } else if (arg == "--status-seconds") {
             const std::string_view text = value();
             if (!ParseNumber(text, statusSeconds) || statusSeconds < 0) bad(text);
+        } else if (arg == "--test-drop-percent") {
+            const std::string_view text = value();
+            double& share = settings.testLink.dropPercent;
+            if (!ParseNumber(text, share) || !(share >= 0.0 && share <= 100.0)) bad(text);
+        } else if (arg == "--test-delay-ms" || arg == "--test-jitter-ms") {
+            const std::string_view text = value();
+            double& ms =
+                arg == "--test-delay-ms" ? settings.testLink.delayMs : settings.testLink.jitterMs;
+            if (!ParseNumber(text, ms) || !(ms >= 0.0 && ms <= 10000.0)) bad(text);
         } else {
             std::cerr << "rustwing-server: unknown option '" << arg << "' (see --help)\n";
             return 2;
@@ -96,6 +111,17 @@ int main(int argc, char** argv) {
     if (!server.Start(error)) {
         std::cerr << "rustwing-server: " << error << "\n";
         return 1;
+    }
+    if (settings.testLink.Active()) {
+        const auto number = [](double value) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%g", value);
+            return std::string(text);
+        };
+        Print("test link: dropping " + number(settings.testLink.dropPercent) +
+              " % of the stream updates relayed, holding the others " +
+              number(settings.testLink.delayMs) + " ms plus up to " +
+              number(settings.testLink.jitterMs) + " ms");
     }
     std::signal(SIGINT, [](int) { stopRequested = 1; });
     std::signal(SIGTERM, [](int) { stopRequested = 1; });

@@ -14,6 +14,9 @@ constexpr double kDisconnectWaitSeconds = 1.0;
 // Held messages beyond this many while a scene loads mean the loader never resumed: the
 // connection is closed rather than let memory grow.
 constexpr size_t kMaxHeldMessages = 100000;
+// Streams of objects not known yet (their creation is still on its way, or held while a scene
+// loads) are read too, up to this many.
+constexpr size_t kMaxIncomingStreams = 1024;
 
 double Now() {
     using namespace std::chrono;
@@ -131,7 +134,6 @@ void Client::FinishDisconnect(DisconnectCause cause, const std::string& reason) 
     ClearRoom();
     state_ = ClientState::Disconnected;
     disconnectQueued_ = false;
-    heldStreams_.clear();
     Notify([&](ClientListener& l) { l.OnDisconnected(cause, reason); });
 }
 
@@ -194,9 +196,14 @@ void Client::Receive() {
 
 void Client::OnPacket(const uint8_t* data, size_t size) {
     if (disconnectQueued_) return;
+    const std::span<const uint8_t> bytes(data, size);
+    if (PeekMessageType(bytes) == static_cast<uint16_t>(MessageType::StateUpdate)) {
+        OnStreamPacket(bytes);
+        return;
+    }
     Incoming incoming;
     try {
-        DecodeMessage(std::span<const uint8_t>(data, size), incoming.message);
+        DecodeMessage(bytes, incoming.message);
     } catch (const DecodeError& e) {
         Log::Warning(std::string("network: bad message from the server: ") + e.what());
         QueueDisconnected(DisconnectCause::ProtocolError, e.what());
@@ -217,16 +224,6 @@ void Client::OnPacket(const uint8_t* data, size_t size) {
         goodbyeReason_ = incoming.message.fields[1].As<std::string>();
         return;
     }
-    if (type == MessageType::StateUpdate && holding_) {
-        // Only the newest update of each object matters once the scene is there.
-        const int32_t id = incoming.message.fields[0].As<int32_t>();
-        auto it = heldStreams_.find(id);
-        const int32_t sequence = incoming.message.fields[1].As<int32_t>();
-        if (it == heldStreams_.end() || it->second.fields[1].As<int32_t>() < sequence) {
-            heldStreams_[id] = std::move(incoming.message);
-        }
-        return;
-    }
     if (queue_.size() >= kMaxHeldMessages) {
         QueueDisconnected(DisconnectCause::ProtocolError, "too many messages held");
         return;
@@ -241,11 +238,7 @@ void Client::DeliverQueued() {
         queue_.pop_front();
         Apply(incoming);
     }
-    if (!holding_ && !heldStreams_.empty()) {
-        auto streams = std::move(heldStreams_);
-        heldStreams_.clear();
-        for (const auto& [id, message] : streams) ApplyStream(message);
-    }
+    if (!holding_) DeliverStreams();
 }
 
 void Client::Apply(const Incoming& incoming) {
@@ -352,6 +345,8 @@ void Client::ApplyMessage(const Message& message) {
             player.isLocal = player.number == localNumber_;
             player.isMaster = player.number == master_;
             players_[player.number] = player;
+            // The newcomer needs a whole update to start from: send one at once.
+            for (auto& [id, stream] : outgoing_) stream.encoder.Refresh();
             if (roomReady_) Notify([&](ClientListener& l) { l.OnPlayerEntered(player); });
             break;
         }
@@ -406,7 +401,6 @@ void Client::ApplyMessage(const Message& message) {
             if (!room_) break;
             const NetworkObject object = ObjectFrom(f, localNumber_);
             objects_[object.id] = object;
-            lastSequence_.erase(object.id);
             if (roomReady_) Notify([&](ClientListener& l) { l.OnObjectCreated(object); });
             break;
         }
@@ -415,31 +409,63 @@ void Client::ApplyMessage(const Message& message) {
             if (it == objects_.end()) break;
             const NetworkObject object = it->second;
             objects_.erase(it);
-            lastSequence_.erase(object.id);
+            incoming_.erase(object.id);
+            std::erase(unread_, object.id);
             Notify([&](ClientListener& l) { l.OnObjectDestroyed(object); });
             break;
         }
-        case MessageType::StateUpdate:
-            ApplyStream(message);
-            break;
         default:
             break;
     }
 }
 
-void Client::ApplyStream(const Message& message) {
-    const int32_t id = message.fields[0].As<int32_t>();
-    const int32_t sequence = message.fields[1].As<int32_t>();
-    auto object = objects_.find(id);
-    if (object == objects_.end() || object->second.isMine) return;
-    auto last = lastSequence_.find(id);
-    // An older update never replaces a newer one.
-    if (last != lastSequence_.end() && sequence <= last->second) return;
-    lastSequence_[id] = sequence;
-    auto observer = observers_.find(id);
-    if (observer != observers_.end() && observer->second) {
-        observer->second->ReadState(message.fields[2].As<List>());
+void Client::OnStreamPacket(std::span<const uint8_t> bytes) {
+    StreamHeader header;
+    try {
+        header = DecodeStreamHeader(bytes);
+    } catch (const DecodeError& e) {
+        // The server checks every header it relays: a bad one is the server's fault.
+        Log::Warning(std::string("network: bad stream message from the server: ") + e.what());
+        QueueDisconnected(DisconnectCause::ProtocolError, e.what());
+        return;
     }
+    auto object = objects_.find(header.objectId);
+    if (object != objects_.end() && object->second.isMine) return;
+    auto stream = incoming_.find(header.objectId);
+    if (stream == incoming_.end()) {
+        if (incoming_.size() >= kMaxIncomingStreams) return;
+        stream = incoming_.emplace(header.objectId, StreamDecoder()).first;
+    }
+    try {
+        const auto outcome =
+            stream->second.Read(header.frame, static_cast<uint32_t>(header.sequence));
+        if (outcome == StreamDecoder::Outcome::Updated &&
+            std::find(unread_.begin(), unread_.end(), header.objectId) == unread_.end()) {
+            unread_.push_back(header.objectId);
+        }
+    } catch (const DecodeError& e) {
+        // Another player's garbage: that update is lost, the copy keeps the last good one.
+        Log::Warning("network: a bad update of object " + std::to_string(header.objectId) +
+                     "'s stream was dropped: " + e.what());
+    }
+}
+
+void Client::DeliverStreams() {
+    // An observer may destroy objects or stop observing: take the list first.
+    std::vector<int32_t> due;
+    due.swap(unread_);
+    for (int32_t id : due) {
+        auto object = objects_.find(id);
+        auto observer = observers_.find(id);
+        auto stream = incoming_.find(id);
+        if (object == objects_.end() || object->second.isMine || observer == observers_.end() ||
+            !observer->second || stream == incoming_.end()) {
+            continue;
+        }
+        observer->second->ReadState(stream->second.Values());
+    }
+    due.clear();
+    if (unread_.empty()) unread_.swap(due);  // keep the capacity
 }
 
 void Client::ClearRoom() {
@@ -447,8 +473,9 @@ void Client::ClearRoom() {
     std::vector<NetworkObject> gone;
     for (const auto& [id, object] : objects_) gone.push_back(object);
     objects_.clear();
-    lastSequence_.clear();
-    sentSequence_.clear();
+    outgoing_.clear();
+    incoming_.clear();
+    unread_.clear();
     players_.clear();
     const bool wasInRoom = room_ != nullptr;
     room_.reset();
@@ -644,7 +671,7 @@ bool Client::NetworkedDestroy(int32_t objectId) {
     if (!Send(MessageType::DestroyObject, {Value(objectId)})) return false;
     const NetworkObject object = it->second;
     objects_.erase(it);
-    sentSequence_.erase(objectId);
+    outgoing_.erase(objectId);
     Notify([&](ClientListener& l) { l.OnObjectDestroyed(object); });
     return true;
 }
@@ -701,9 +728,29 @@ void Client::SendStreams() {
         if (!observer || object == objects_.end() || !object->second.isMine) continue;
         streamValues_.clear();
         observer->WriteState(streamValues_);
-        const int32_t sequence = ++sentSequence_[id];
-        Send(MessageType::StreamState, {Value(id), Value(sequence), Value(streamValues_)},
-             kStreamChannel);
+        auto stream = outgoing_.find(id);
+        if (stream == outgoing_.end()) {
+            // A keyframe twice a second, so a lost one stalls a copy half a second at most;
+            // the schema about every two seconds.
+            StreamEncoder::Options options;
+            options.keyframeEvery = static_cast<uint32_t>(std::max(1, sendRate_ / 2));
+            options.schemaEvery = static_cast<uint32_t>(2 * sendRate_);
+            stream = outgoing_.emplace(id, OutgoingStream{StreamEncoder(options), 0}).first;
+        }
+        const int32_t sequence = ++stream->second.sequence;
+        streamFrame_.clear();
+        try {
+            stream->second.encoder.Encode(streamValues_, static_cast<uint32_t>(sequence),
+                                          streamFrame_);
+        } catch (const EncodeError& e) {
+            Log::Warning("network: object " + std::to_string(id) +
+                         "'s update not sent: " + e.what());
+            continue;
+        }
+        streamMessage_.clear();
+        EncodeStreamMessage(static_cast<uint16_t>(MessageType::StreamState), id, sequence,
+                            streamFrame_, streamMessage_);
+        if (peer_ && transportUp_) SendBytes(peer_, kStreamChannel, streamMessage_);
     }
 }
 

@@ -5,11 +5,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/net/Messages.h"
+#include "engine/net/protocol/StreamCodec.h"
 
 struct _ENetHost;
 struct _ENetPeer;
@@ -83,7 +85,9 @@ struct RemoteCallInfo {
 using RemoteCallHandler = std::function<void(const List& args, const RemoteCallInfo& info)>;
 
 // The component a networked object's state stream observes: on the owner it writes the ordered
-// values at the send rate, on every copy it reads them in the same order.
+// values at the send rate, on every copy it reads them in the same order. A copy reads each
+// update at most once, only ever newer ones, and always a whole update as its owner wrote it
+// (StreamCodec.h says how exactly); updates lost on the way are simply never read.
 class StreamObserver {
   public:
     virtual ~StreamObserver() = default;
@@ -229,7 +233,8 @@ class Client {
     void DeliverQueued();
     void Apply(const Incoming& incoming);
     void ApplyMessage(const Message& message);
-    void ApplyStream(const Message& message);
+    void OnStreamPacket(std::span<const uint8_t> bytes);
+    void DeliverStreams();
     void FinishDisconnect(DisconnectCause cause, const std::string& reason);
     void ClearRoom();
     void SendStreams();
@@ -260,7 +265,6 @@ class Client {
 
     bool holding_ = false;
     std::deque<Incoming> queue_;
-    std::map<int32_t, Message> heldStreams_;  // the newest update per object while holding
 
     std::unique_ptr<RoomInfo> room_;
     bool roomReady_ = false;
@@ -268,13 +272,22 @@ class Client {
     int32_t master_ = 0;
     std::map<int32_t, NetPlayer> players_;
     std::map<int32_t, NetworkObject> objects_;
-    std::map<int32_t, int32_t> lastSequence_;  // newest stream update read, per object
-    std::map<int32_t, int32_t> sentSequence_;  // last stream update sent, per owned object
     int32_t nextObjectIndex_ = 1;
 
     std::map<int32_t, StreamObserver*> observers_;
     double nextStreamSend_ = 0;
+    // Streams of the objects this client owns: the encoder and the last sequence sent.
+    struct OutgoingStream {
+        StreamEncoder encoder;
+        int32_t sequence = 0;
+    };
+    std::map<int32_t, OutgoingStream> outgoing_;
+    // Streams of other players' objects, read as they arrive (also while incoming messages are
+    // held); the objects with an update not yet handed to their observer.
+    std::map<int32_t, StreamDecoder> incoming_;
+    std::vector<int32_t> unread_;
     List streamValues_;
+    std::vector<uint8_t> streamFrame_, streamMessage_;
 
     std::vector<ClientListener*> listeners_;
     struct HandlerEntry {

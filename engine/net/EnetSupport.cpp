@@ -41,6 +41,10 @@ size_t SendMessage(ENetPeer* peer, uint8_t channel, const Message& message, cons
     } catch (const EncodeError&) {
         return 0;
     }
+    return SendBytes(peer, channel, bytes);
+}
+
+size_t SendBytes(ENetPeer* peer, uint8_t channel, std::span<const uint8_t> bytes) {
     const enet_uint32 flags = channel == kStreamChannel ? 0 : ENET_PACKET_FLAG_RELIABLE;
     ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), flags);
     if (!packet) return 0;

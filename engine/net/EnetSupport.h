@@ -3,6 +3,7 @@
 #include <enet/enet.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "engine/net/protocol/Codec.h"
@@ -25,5 +26,7 @@ std::string AddressText(const ENetAddress& address);
 // kStreamChannel. Returns the bytes queued, 0 when the message could not be encoded or queued.
 size_t SendMessage(ENetPeer* peer, uint8_t channel, const Message& message,
                    const Limits& limits = {});
+// Queues bytes already encoded, the same way. Returns the bytes queued, 0 when it could not.
+size_t SendBytes(ENetPeer* peer, uint8_t channel, std::span<const uint8_t> bytes);
 
 }  // namespace engine::net

@@ -81,6 +81,7 @@ const Layout kObjectEntry = {
 struct Spec {
     const char* name;
     Layout fields;
+    bool stream = false;  // a stream message: not in the tagged form
 };
 
 const std::map<MessageType, Spec>& Specs() {
@@ -119,9 +120,7 @@ const std::map<MessageType, Spec>& Specs() {
            {Kind::Int, "group"}}}},
         {T::DestroyObject, {"DestroyObject", {{Kind::Int, "objectId"}}}},
         {T::CloseConnection, {"CloseConnection", {{Kind::Int, "player"}}}},
-        {T::StreamState,
-         {"StreamState",
-          {{Kind::Int, "objectId"}, {Kind::Int, "sequence"}, {Kind::List, "values"}}}},
+        {T::StreamState, {"StreamState", {}, true}},
 
         {T::Welcome, {"Welcome", {{Kind::Text, "version"}, {Kind::Text, "serverName"}}}},
         {T::Refusal,
@@ -159,10 +158,8 @@ const std::map<MessageType, Spec>& Specs() {
            {Kind::List, "args"}}}},
         {T::ObjectCreated, {"ObjectCreated", kObjectEntry}},
         {T::ObjectDestroyed, {"ObjectDestroyed", {{Kind::Int, "objectId"}}}},
-        {T::StateUpdate,
-         {"StateUpdate",
-          {{Kind::Int, "objectId"}, {Kind::Int, "sequence"}, {Kind::List, "values"}}}},
         {T::RoomReady, {"RoomReady", {}}},
+        {T::StateUpdate, {"StateUpdate", {}, true}},
     };
     return specs;
 }
@@ -273,10 +270,18 @@ bool IsClientMessage(uint16_t type) {
            type <= static_cast<uint16_t>(MessageType::StreamState);
 }
 
+bool IsStreamMessage(uint16_t type) {
+    return type == static_cast<uint16_t>(MessageType::StreamState) ||
+           type == static_cast<uint16_t>(MessageType::StateUpdate);
+}
+
 std::optional<std::string> CheckMessage(const Message& message) {
     const auto& specs = Specs();
     auto it = specs.find(static_cast<MessageType>(message.type));
     if (it == specs.end()) return "unknown message type " + std::to_string(message.type);
+    if (it->second.stream) {
+        return std::string(it->second.name) + " in the tagged form (a stream message has its own)";
+    }
     return CheckFields(message.fields, it->second.fields, it->second.name);
 }
 

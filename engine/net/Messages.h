@@ -43,7 +43,8 @@ inline constexpr int32_t kObjectIdsPerPlayer = 1000;
 //                       group:int
 //   DestroyObject       objectId:int                             owner only
 //   CloseConnection     player:int                               master only
-//   StreamState         objectId:int, sequence:int, values:list  owner only; stream channel
+//   StreamState         objectId, sequence, frame                owner only; stream channel;
+//                       not in the tagged form (StreamCodec.h)
 //
 // Server to client
 //   Welcome             version:text, serverName:text
@@ -67,8 +68,9 @@ inline constexpr int32_t kObjectIdsPerPlayer = 1000;
 //   RemoteCallArrived   sender:int, objectId:int, name:text, args:list
 //   ObjectCreated       ObjectEntry's fields
 //   ObjectDestroyed     objectId:int
-//   StateUpdate         objectId:int, sequence:int, values:list  stream channel
 //   RoomReady           (none)                                   the joined room is complete
+//   StateUpdate         objectId, sequence, frame                stream channel; a StreamState
+//                       relayed as it came (StreamCodec.h)
 //
 // Entries (each a list inside its message)
 //   RoomEntry    name:text, players:int, maxPlayers:int, open:bool, visible:bool, removed:bool,
@@ -90,7 +92,7 @@ enum class MessageType : uint16_t {
     CreateObject = 11,
     DestroyObject = 12,
     CloseConnection = 13,
-    StreamState = 14,
+    StreamState = 15,  // 14 was the tagged form of the stream, which no peer speaks now
 
     Welcome = 100,
     Refusal = 101,
@@ -109,8 +111,8 @@ enum class MessageType : uint16_t {
     RemoteCallArrived = 114,
     ObjectCreated = 115,
     ObjectDestroyed = 116,
-    StateUpdate = 117,
     RoomReady = 118,
+    StateUpdate = 119,  // 117 was the tagged form
 };
 
 // Who a remote call goes to. The sender's own handler runs at once for All; the server relays
@@ -159,6 +161,8 @@ const char* RefusalCodeName(RefusalCode code);
 
 // Whether the type is one a client may send (Hello ... StreamState).
 bool IsClientMessage(uint16_t type);
+// Whether the type is a stream message (StreamState, StateUpdate), which has a form of its own.
+bool IsStreamMessage(uint16_t type);
 
 // Checks the message's type, field count and field types (and the entries of its lists that
 // have a layout). Nothing when it is well-formed, else one sentence saying what is wrong.

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "engine/net/EnetSupport.h"
+#include "engine/net/protocol/StreamCodec.h"
 
 namespace engine::net {
 namespace {
@@ -111,7 +112,8 @@ struct RoomServer::Client {
     std::set<int32_t> refusedStreams;  // objects this client was told it may not stream
 };
 
-RoomServer::RoomServer(ServerSettings settings) : settings_(std::move(settings)) {}
+RoomServer::RoomServer(ServerSettings settings)
+    : settings_(std::move(settings)), linkRandom_(settings_.testLink.seed) {}
 
 RoomServer::~RoomServer() {
     Stop();
@@ -155,6 +157,7 @@ void RoomServer::Stop() {
     host_ = nullptr;
     clients_.clear();
     lobbies_.clear();
+    delayed_.clear();
     Log("stopped");
 }
 
@@ -174,12 +177,13 @@ void RoomServer::Service(uint32_t timeoutMs) {
     if (!host_) return;
     ENetEvent event;
     size_t handled = 0;
-    int result = enet_host_service(host_, &event, timeoutMs);
+    int result = enet_host_service(host_, &event, WaitBeforeDelayed(timeoutMs));
     while (result > 0) {
         HandleEvent(event);
         if (++handled >= kMaxEventsPerPass) break;
         result = enet_host_service(host_, &event, 0);
     }
+    SendDelayedStreams();
     CloseSilentConnections();
     FlushLobbies();
     enet_host_flush(host_);
@@ -247,9 +251,25 @@ void RoomServer::OnReceive(Client& client, uint8_t channel, const uint8_t* data,
                withinMessages ? "too many bytes per second" : "too many messages per second");
         return;
     }
+    const std::span<const uint8_t> bytes(data, size);
+    if (IsStreamMessage(PeekMessageType(bytes))) {
+        if (size > settings_.limits.maxMessageBytes) {
+            CutOff(client, DisconnectCause::ProtocolError,
+                   "a stream update of " + std::to_string(size) + " bytes is over the limit of " +
+                       std::to_string(settings_.limits.maxMessageBytes));
+        } else if (PeekMessageType(bytes) != static_cast<uint16_t>(MessageType::StreamState)) {
+            CutOff(client, DisconnectCause::ProtocolError,
+                   "StateUpdate is not a message a client sends");
+        } else if (!client.welcomed) {
+            CutOff(client, DisconnectCause::ProtocolError, "the first message must be Hello");
+        } else {
+            OnStreamState(client, bytes);
+        }
+        return;
+    }
     Message message;
     try {
-        DecodeMessage(std::span<const uint8_t>(data, size), message, settings_.limits);
+        DecodeMessage(bytes, message, settings_.limits);
     } catch (const DecodeError& e) {
         CutOff(client, DisconnectCause::ProtocolError, std::string("bad message: ") + e.what());
         return;
@@ -265,7 +285,7 @@ void RoomServer::OnReceive(Client& client, uint8_t channel, const uint8_t* data,
         return;
     }
     const auto type = static_cast<MessageType>(message.type);
-    if (channel == kStreamChannel && type != MessageType::StreamState) {
+    if (channel == kStreamChannel) {
         CutOff(client, DisconnectCause::ProtocolError,
                std::string(MessageTypeName(message.type)) + " must come on the reliable channel");
         return;
@@ -318,11 +338,8 @@ void RoomServer::Dispatch(Client& client, uint8_t, const Message& message) {
         case MessageType::CloseConnection:
             OnCloseConnection(client, message);
             break;
-        case MessageType::StreamState:
-            OnStreamState(client, message);
-            break;
         default:
-            break;  // IsClientMessage let nothing else through
+            break;  // IsClientMessage let nothing else through; streams never come here
     }
 }
 
@@ -850,11 +867,18 @@ void RoomServer::OnCloseConnection(Client& client, const Message& message) {
     RemoveFromRoom(*it->second, LeaveCause::ClosedByMaster, "closed by the master client");
 }
 
-void RoomServer::OnStreamState(Client& client, const Message& message) {
+void RoomServer::OnStreamState(Client& client, std::span<const uint8_t> bytes) {
+    StreamHeader header;
+    try {
+        header = DecodeStreamHeader(bytes);
+    } catch (const DecodeError& e) {
+        CutOff(client, DisconnectCause::ProtocolError,
+               std::string("bad stream update: ") + e.what());
+        return;
+    }
     if (!client.room) return;  // a late update after leaving: nothing to relay it to
     Room& room = *client.room;
-    const int32_t id = message.fields[0].As<int32_t>();
-    const int32_t sequence = message.fields[1].As<int32_t>();
+    const int32_t id = header.objectId;
     auto it = room.objects.find(id);
     if (it == room.objects.end()) return;  // destroyed while the update was on its way
     NetObject& object = it->second;
@@ -866,12 +890,66 @@ void RoomServer::OnStreamState(Client& client, const Message& message) {
         }
         return;
     }
-    if (object.streamed && sequence <= object.lastSequence) return;  // older than what went on
+    if (object.streamed && header.sequence <= object.lastSequence) return;  // older than the last
     object.streamed = true;
-    object.lastSequence = sequence;
-    SendToRoom(room,
-               Make(MessageType::StateUpdate, {Value(id), Value(sequence), message.fields[2]}),
-               &client, kStreamChannel);
+    object.lastSequence = header.sequence;
+    RelayStream(room, client, bytes);
+}
+
+void RoomServer::RelayStream(Room& room, const Client& sender, std::span<const uint8_t> bytes) {
+    // The frame is the owner's business: the same bytes go on, only the type changes.
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), 0);
+    if (!packet) return;
+    const auto type = static_cast<uint16_t>(MessageType::StateUpdate);
+    packet->data[0] = static_cast<uint8_t>(type);
+    packet->data[1] = static_cast<uint8_t>(type >> 8);
+    const TestLink& link = settings_.testLink;
+    std::uniform_real_distribution<double> share(0.0, 1.0);
+    for (const auto& [number, player] : room.players) {
+        if (player == &sender || player->closing || !player->peer) continue;
+        if (link.Active()) {
+            if (share(linkRandom_) * 100.0 < link.dropPercent) {
+                ++stats_.streamUpdatesDropped;
+                continue;
+            }
+            const double holdMs = link.delayMs + share(linkRandom_) * link.jitterMs;
+            if (holdMs > 0.0) {
+                delayed_.emplace(
+                    Now() + holdMs / 1000.0,
+                    Delayed{player->id,
+                            std::vector<uint8_t>(packet->data, packet->data + packet->dataLength)});
+                continue;
+            }
+        }
+        if (enet_peer_send(player->peer, kStreamChannel, packet) == 0) {
+            ++stats_.messagesOut;
+            ++stats_.streamUpdatesRelayed;
+            stats_.bytesOut += bytes.size();
+        }
+    }
+    if (packet->referenceCount == 0) enet_packet_destroy(packet);
+}
+
+void RoomServer::SendDelayedStreams() {
+    const double now = Now();
+    while (!delayed_.empty() && delayed_.begin()->first <= now) {
+        const Delayed& held = delayed_.begin()->second;
+        auto it = clients_.find(held.clientId);
+        if (it != clients_.end() && !it->second->closing && it->second->peer &&
+            SendBytes(it->second->peer, kStreamChannel, held.bytes) > 0) {
+            ++stats_.messagesOut;
+            ++stats_.streamUpdatesRelayed;
+            stats_.bytesOut += held.bytes.size();
+        }
+        delayed_.erase(delayed_.begin());
+    }
+}
+
+uint32_t RoomServer::WaitBeforeDelayed(uint32_t timeoutMs) const {
+    if (delayed_.empty()) return timeoutMs;
+    const double untilDue = (delayed_.begin()->first - Now()) * 1000.0;
+    if (untilDue <= 0.0) return 0;
+    return std::min(timeoutMs, static_cast<uint32_t>(untilDue) + 1);
 }
 
 // --- Sending and closing --------------------------------------------------------------------

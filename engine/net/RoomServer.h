@@ -4,6 +4,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,17 @@ struct ClientBounds {
     double helloSeconds = 5.0;  // a connection that says nothing for this long is closed
 };
 
+// For tests only: a poor link on the way out of the server. Each stream update relayed to a
+// player is dropped with dropPercent's chance, or else held for delayMs plus a random share of
+// jitterMs (so updates also overtake one another). Reliable messages are not touched.
+struct TestLink {
+    double dropPercent = 0.0;
+    double delayMs = 0.0;
+    double jitterMs = 0.0;
+    uint64_t seed = 1;
+    bool Active() const { return dropPercent > 0.0 || delayMs > 0.0 || jitterMs > 0.0; }
+};
+
 struct ServerSettings {
     std::string bindAddress = "127.0.0.1";  // "0.0.0.0" listens on every interface
     uint16_t port = kDefaultServerPort;     // 0: any free port (see RoomServer::Port)
@@ -48,6 +61,7 @@ struct ServerSettings {
     std::string serverName = "rustwing-server";
     ClientBounds bounds;
     Limits limits;
+    TestLink testLink;  // off unless a test asks for it
     // One line per event (connections, rooms, refusals). Null: quiet.
     std::function<void(const std::string&)> log;
 };
@@ -61,6 +75,8 @@ struct ServerStats {
     uint64_t messagesOut = 0;
     uint64_t bytesIn = 0;
     uint64_t bytesOut = 0;
+    uint64_t streamUpdatesRelayed = 0;  // stream updates passed on, one per receiver
+    uint64_t streamUpdatesDropped = 0;  // by the test link
 };
 
 // The room server: lobbies (one per game version) with their room lists, rooms with their
@@ -112,7 +128,10 @@ class RoomServer {
     void OnCreateObject(Client& client, const Message& message);
     void OnDestroyObject(Client& client, const Message& message);
     void OnCloseConnection(Client& client, const Message& message);
-    void OnStreamState(Client& client, const Message& message);
+    void OnStreamState(Client& client, std::span<const uint8_t> bytes);
+    void RelayStream(Room& room, const Client& sender, std::span<const uint8_t> bytes);
+    void SendDelayedStreams();
+    uint32_t WaitBeforeDelayed(uint32_t timeoutMs) const;
 
     void EnterRoom(Client& client, Room& room);
     void RemoveFromRoom(Client& client, LeaveCause cause, const std::string& reason);
@@ -143,6 +162,14 @@ class RoomServer {
     std::map<std::string, std::unique_ptr<Lobby>> lobbies_;  // by game version
     ServerStats stats_;
     uint64_t generatedRoomNames_ = 0;
+
+    // The test link's held stream updates, by the time they are due.
+    struct Delayed {
+        uint32_t clientId;
+        std::vector<uint8_t> bytes;
+    };
+    std::multimap<double, Delayed> delayed_;
+    std::mt19937_64 linkRandom_;
 };
 
 }  // namespace engine::net

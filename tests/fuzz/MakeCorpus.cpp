@@ -14,8 +14,11 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path dir = argv[1];
     std::filesystem::create_directories(dir);
+    auto seeds = engine::net::fuzz::StreamSeeds();
     for (const auto& [name, message] : engine::net::fuzz::FuzzSeeds()) {
-        const auto bytes = engine::net::EncodeMessage(message);
+        seeds.emplace_back(name, engine::net::EncodeMessage(message));
+    }
+    for (const auto& [name, bytes] : seeds) {
         std::ofstream file(dir / (name + ".bin"), std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char*>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));

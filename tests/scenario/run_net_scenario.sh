@@ -7,8 +7,10 @@
 # "listening on" line, so parallel runs never race for a port. Then starts one headless GAME per
 # script, all at once: each is named after its script (a.rwscript is game "a"), gets a fresh
 # data directory of its own, --seed 1, 2, 3 ... in script order, and --server 127.0.0.1:PORT.
-# A script may start with "# env: NAME=VALUE" lines, as for run_scenario.sh, and with lines for
-# the runner itself:
+# A script may start with "# env: NAME=VALUE" lines, as for run_scenario.sh. The first script's
+# "# server: OPTIONS" lines among them go to the server (for example "# server:
+# --test-drop-percent 10 --test-delay-ms 100" for a poor link), each time it starts. Lines for
+# the runner itself may stand among them too:
 #   # runner: stop the server on REGEX    once a line of this game's output matches REGEX (an
 #                                         extended regular expression), the server is stopped
 #                                         as on Ctrl-C, telling its clients it shuts down;
@@ -17,7 +19,7 @@
 #   # runner: hold until the others pass  the game keeps a state the others look at (a full
 #                                         room): once every other game has passed, it is
 #                                         stopped, and passes unless it had failed before.
-# Server lines of all the scripts take turns in the order written, each once; output the game
+# Server lines of all the scripts take turns in the order written, each once; output the games
 # wrote before the previous one fired does not count.
 #
 # Passes when every game's script passes. Fails as soon as one game fails, or when the games are
@@ -95,12 +97,22 @@ show() {
 trap 'stop_everything; rm -rf "$work"' EXIT
 trap 'say "interrupted"; exit 1' INT TERM
 
+server_options=()
+while IFS= read -r line; do
+  [[ $line == "# env: "* || $line == "# server: "* || $line == "# runner: "* ]] || break
+  if [[ $line == "# server: "* ]]; then
+    read -r -a words <<< "${line#\# server: }"
+    server_options+=("${words[@]}")
+  fi
+done < "$1"
+
 # Starts the server on port $1 (0: any free one) and sets port to the one it reports; false when
 # it reports none.
 start_server() {
   local before
   before=$(grep -c ' listening on ' "$work/server.log" 2>/dev/null)
-  "$server" --bind 127.0.0.1 --port "$1" --status-seconds 0 >> "$work/server.log" 2>&1 < /dev/null &
+  "$server" --bind 127.0.0.1 --port "$1" --status-seconds 0 "${server_options[@]}" \
+    >> "$work/server.log" 2>&1 < /dev/null &
   server_pid=$!
   say "started the server, pid $server_pid"
   port=
@@ -134,6 +146,7 @@ for script in "$@"; do
   while IFS= read -r line; do
     case $line in
       "# env: "*) settings+=("${line#\# env: }") ;;
+      "# server: "*) ;;
       "# runner: stop the server on "*)
         trigger_games+=(${#names[@]}) trigger_actions+=(stop)
         trigger_patterns+=("${line#\# runner: stop the server on }") ;;

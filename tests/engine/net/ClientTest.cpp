@@ -112,12 +112,38 @@ TEST_F(ClientTest, TheClientItselfDropsAnUpdateOlderThanOneItRead) {
     EnterRoomWithACar();
     Reader copy;
     client.Observe(2001, &copy);
-    for (int32_t seq : {5, 3, 6, 5, 9}) {
-        server.Send(MessageType::StateUpdate,
-                    {Value(int32_t{2001}), Value(seq), Value(List{Value(seq)})});
+    const auto updates = CounterStream(MessageType::StateUpdate, 2001, 9);
+    // Sent reliably, so they come in this order. Each is followed by a room change: once the
+    // client has shown that, it has read the update before it too.
+    size_t changes = 0;
+    for (int32_t seq : {1, 2, 5, 3, 6, 5, 9}) {
+        server.SendBytes(updates[static_cast<size_t>(seq - 1)]);
+        server.Send(MessageType::RoomPropertiesChanged,
+                    {Value(Table{{"n", Value(seq)}}), Value(int32_t{2})});
+        ++changes;
+        ASSERT_TRUE(Pump([&] { return events.roomChanges.size() == changes; }));
     }
-    ASSERT_TRUE(Pump([&] { return !copy.read.empty() && copy.read.back() == 9; }));
-    EXPECT_EQ(copy.read, (std::vector<int32_t>{5, 6, 9}));
+    // 1 waited for its schema, which came with 2; 3 and the second 5 were older than what showed.
+    EXPECT_EQ(copy.read, (std::vector<int32_t>{2, 5, 6, 9}));
+    EXPECT_TRUE(events.disconnects.empty());
+}
+
+TEST_F(ClientTest, AnotherPlayersBadStreamFrameIsDroppedAndTheCopyKeepsItsLastUpdate) {
+    EnterRoomWithACar();
+    Reader copy;
+    client.Observe(2001, &copy);
+    const auto updates = CounterStream(MessageType::StateUpdate, 2001, 4);
+    server.SendBytes(updates[0]);
+    server.SendBytes(updates[1]);
+    ASSERT_TRUE(Pump([&] { return copy.read == std::vector<int32_t>{2}; }));
+    // The server relays frames as their owner wrote them: garbage in one is that player's.
+    std::vector<uint8_t> garbage = updates[2];
+    garbage.push_back(0x55);
+    server.SendBytes(garbage);
+    server.SendBytes(updates[3]);
+    ASSERT_TRUE(Pump([&] { return copy.read.back() == 4; }));
+    EXPECT_EQ(copy.read, (std::vector<int32_t>{2, 4}));
+    EXPECT_TRUE(events.disconnects.empty()) << "a player's bad frame ended the connection";
 }
 
 TEST_F(ClientTest, TheJoinedRoomCallbackComesOnceTheRoomIsComplete) {
@@ -150,6 +176,8 @@ TEST_F(ClientTest, AMalformedServerMessageEndsTheConnection) {
         {"bad bytes", {0xFF, 0xFF, 0xFF}},
         {"a wrongly typed field",
          EncodeMessage(Message{static_cast<uint16_t>(MessageType::PlayerLeft), {Value("two")}})},
+        // The server checks every stream header it relays.
+        {"a stream update without a frame", {0x77, 0x00, 0xD1, 0x0F, 0x01}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);

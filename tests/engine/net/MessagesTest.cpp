@@ -28,8 +28,6 @@ TEST(MessagesTest, WellFormedMessagesPass) {
               Value(Table{{"s", Value(false)}}), Value(List{Value("l"), Value("s")})}),
         Make(MessageType::RemoteCall, {Value(int32_t{0}), Value(int32_t{0}), Value("StartRace"),
                                        Value(List{Value("track3")})}),
-        Make(MessageType::StreamState, {Value(int32_t{1001}), Value(int32_t{9}),
-                                        Value(List{Value(0.5f), Value(true), Value(int32_t{1})})}),
         Make(MessageType::RoomList, {Value(List{Value(RoomEntry()), Value(RoomEntry())})}),
         Make(MessageType::RoomList, {Value(List{})}),
     };
@@ -62,6 +60,10 @@ TEST(MessagesTest, EachFaultIsRefusedNamingWhatIsWrong) {
          Make(MessageType::RoomList, {Value(List{Value(RoomEntry(Value("two")))})}),
          "(players) should be int"},
         {"an unknown type", Message{999, {}}, "unknown message type 999"},
+        {"a stream message in the tagged form",
+         Make(MessageType::StreamState,
+              {Value(int32_t{1001}), Value(int32_t{9}), Value(List{Value(0.5f)})}),
+         "StreamState in the tagged form"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
@@ -77,6 +79,13 @@ TEST(MessagesTest, OnlyRequestsCountAsClientMessages) {
     EXPECT_FALSE(IsClientMessage(static_cast<uint16_t>(MessageType::Welcome)));
     EXPECT_FALSE(IsClientMessage(static_cast<uint16_t>(MessageType::StateUpdate)));
     EXPECT_FALSE(IsClientMessage(0));
+}
+
+TEST(MessagesTest, OnlyTheTwoStreamMessagesHaveTheirOwnForm) {
+    EXPECT_TRUE(IsStreamMessage(static_cast<uint16_t>(MessageType::StreamState)));
+    EXPECT_TRUE(IsStreamMessage(static_cast<uint16_t>(MessageType::StateUpdate)));
+    EXPECT_FALSE(IsStreamMessage(static_cast<uint16_t>(MessageType::RemoteCall)));
+    EXPECT_FALSE(IsStreamMessage(14)) << "the old tagged stream's type";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "engine/net/Client.h"
 #include "engine/net/RoomServer.h"
+#include "engine/net/protocol/StreamCodec.h"
 
 namespace engine::net::testing {
 
@@ -69,6 +70,25 @@ struct Recorder : ClientListener {
         return cache;
     }
 };
+
+// The stream messages of updates 1 ... count of an object whose values are the update's
+// sequence and a position that stays, as its owner sends them (type StreamState) or the server
+// relays them (StateUpdate). Element i is update i + 1.
+inline std::vector<std::vector<uint8_t>> CounterStream(MessageType type, int32_t objectId,
+                                                       int32_t count) {
+    StreamEncoder encoder;
+    std::vector<std::vector<uint8_t>> messages;
+    std::vector<uint8_t> frame;
+    for (int32_t sequence = 1; sequence <= count; ++sequence) {
+        frame.clear();
+        encoder.Encode({Value(sequence), Value(engine::Vector3(1.0f, 2.0f, 3.0f))},
+                       static_cast<uint32_t>(sequence), frame);
+        messages.emplace_back();
+        EncodeStreamMessage(static_cast<uint16_t>(type), objectId, sequence, frame,
+                            messages.back());
+    }
+    return messages;
+}
 
 struct TestClient {
     Client client;

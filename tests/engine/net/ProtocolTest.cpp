@@ -213,6 +213,13 @@ TEST(ProtocolWireFormat, CheckedInFuzzCorpusMatchesTheEncoder) {
         const Bytes bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
         EXPECT_EQ(bytes, EncodeMessage(message));
     }
+    for (const auto& [name, expected] : fuzz::StreamSeeds()) {
+        SCOPED_TRACE(name + " (regenerate with: fuzz_make_corpus tests/fuzz/corpus)");
+        std::ifstream file(dir / (name + ".bin"), std::ios::binary);
+        ASSERT_TRUE(file) << "missing corpus file";
+        const Bytes bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        EXPECT_EQ(bytes, expected);
+    }
 }
 
 // --- Values ----------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <enet/enet.h>
 
+#include <algorithm>
 #include <random>
 
 #include "engine/net/EnetSupport.h"
@@ -38,8 +39,12 @@ class RawClient {
                 disconnected = true;
             }
             if (event.type == ENET_EVENT_TYPE_RECEIVE) {
-                received.push_back(DecodeMessage(
-                    std::span<const uint8_t>(event.packet->data, event.packet->dataLength)));
+                const std::span<const uint8_t> bytes(event.packet->data, event.packet->dataLength);
+                if (IsStreamMessage(PeekMessageType(bytes))) {
+                    ++streamUpdates;
+                } else {
+                    received.push_back(DecodeMessage(bytes));
+                }
                 enet_packet_destroy(event.packet);
             }
         }
@@ -67,6 +72,7 @@ class RawClient {
     bool connected = false;
     bool disconnected = false;
     std::vector<Message> received;
+    size_t streamUpdates = 0;
 
   private:
     ENetHost* host_ = nullptr;
@@ -142,6 +148,10 @@ TEST_F(ServerChecksTest, BadMessagesCutTheSenderOffWithAReasonWhileOthersPlay) {
         Bytes(MessageType::Hello, {Value(kVersion), Value("Mallory")});
     std::vector<uint8_t> oversized = Bytes(MessageType::SetNickname, {Value("x")});
     oversized.resize(70 * 1024, 0x00);
+    const std::vector<uint8_t> streamUpdate = CounterStream(MessageType::StreamState, 1001, 1)[0];
+    const std::vector<uint8_t> relayedUpdate = CounterStream(MessageType::StateUpdate, 1001, 1)[0];
+    std::vector<uint8_t> oversizedUpdate = streamUpdate;
+    oversizedUpdate.resize(70 * 1024, 0x00);
 
     struct Case {
         const char* what;
@@ -161,6 +171,11 @@ TEST_F(ServerChecksTest, BadMessagesCutTheSenderOffWithAReasonWhileOthersPlay) {
         {"a request before Hello", false, Bytes(MessageType::JoinLobby, {})},
         {"a request on the stream channel", true, Bytes(MessageType::JoinLobby, {}),
          kStreamChannel},
+        {"a stream update before Hello", false, streamUpdate, kStreamChannel},
+        {"a stream update without a frame", true, {0x0F, 0x00, 0xE9, 0x07, 0x01}, kStreamChannel},
+        {"a stream update of object 0", true, {0x0F, 0x00, 0x00, 0x01, 0x40}, kStreamChannel},
+        {"a server's stream message", true, relayedUpdate, kStreamChannel},
+        {"an oversized stream update", true, oversizedUpdate, kStreamChannel},
         {"a second Hello", true, hello},
     };
     for (const Case& test : cases) {
@@ -296,8 +311,8 @@ TEST_F(ServerChecksTest, ObjectsAndPlayersAreGuardedByOwnership) {
     // Streaming another's object is refused once, not once per update, and nothing is relayed.
     {
         const size_t before = raw.Count(MessageType::Refusal);
-        for (int32_t seq = 1; seq <= 5; ++seq) {
-            raw.Send(MessageType::StreamState, {Value(car), Value(seq), Value(List{Value(seq)})});
+        for (const auto& update : CounterStream(MessageType::StreamState, car, 5)) {
+            raw.SendBytes(update, kStreamChannel);
         }
         EXPECT_EQ(LastRefusal(raw, before), RefusalCode::NotOwner);
         // Its own object works: a sync point after the refused updates.
@@ -331,12 +346,18 @@ TEST_F(ServerChecksTest, AnOlderStreamUpdateNeverReplacesANewerOne) {
     b.client.Observe(car, &copy);
     ASSERT_NE(b.client.Object(car), nullptr);
 
-    // Sent reliably, so they arrive in this order: 3 is older than 5 and must not show.
-    for (int32_t seq : {5, 3, 6, 6, 4, 8}) {
-        raw.Send(MessageType::StreamState, {Value(car), Value(seq), Value(List{Value(seq)})});
+    // Sent reliably, so they arrive in this order: 3 is older than 5 and must not go on.
+    const auto updates = CounterStream(MessageType::StreamState, car, 8);
+    const uint64_t relayedBefore = server->Stats().streamUpdatesRelayed;
+    for (int32_t seq : {1, 2, 5, 3, 6, 6, 4, 8}) {
+        raw.SendBytes(updates[static_cast<size_t>(seq - 1)]);
     }
     ASSERT_TRUE(Pump([&] { return !copy.read.empty() && copy.read.back() == 8; }));
-    EXPECT_EQ(copy.read, (std::vector<int32_t>{5, 6, 8}));
+    // The server passed on only 1, 2, 5, 6 and 8, whatever the copy's own client makes of them.
+    EXPECT_EQ(server->Stats().streamUpdatesRelayed - relayedBefore, 5u);
+    EXPECT_TRUE(std::is_sorted(copy.read.begin(), copy.read.end()));
+    EXPECT_EQ(std::count(copy.read.begin(), copy.read.end(), 3), 0);
+    EXPECT_EQ(std::count(copy.read.begin(), copy.read.end(), 4), 0);
 }
 
 }  // namespace
