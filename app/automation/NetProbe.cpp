@@ -64,8 +64,9 @@ const Client& NetProbe::client() const {
     return session_.client();
 }
 
-bool NetProbe::Active() const {
-    return client().State() != ClientState::Disconnected;
+bool NetProbe::WentOnline() const {
+    wentOnline_ = wentOnline_ || client().State() != ClientState::Disconnected;
+    return wentOnline_;
 }
 
 const char* NetProbe::StateWord(ClientState state) {

@@ -23,8 +23,9 @@ public:
     NetProbe& operator=(const NetProbe&) = delete;
 
     OnlineSession& session() { return session_; }
-    // Anything but disconnected: the game is talking to a server, or trying to.
-    bool Active() const;
+    // Whether the game has talked to a server, or tried to, at any time in this run: from then
+    // on its timing is the other games' and the server's (waits, back-offs, timeouts).
+    bool WentOnline() const;
 
     CheckResult Check(const Expectation& expectation) const;
     // The state word with what the connection is doing: "connected (in the lobby)".
@@ -54,6 +55,7 @@ private:
     std::map<std::string, engine::net::RoomEntry> rooms_;  // the lobby's list, by name
     std::string lastRefusal_;
     std::string lastDisconnect_;
+    mutable bool wentOnline_ = false;
 };
 
 }  // namespace automation

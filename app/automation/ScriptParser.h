@@ -73,8 +73,9 @@
 // games against one server; the lobby scene does the same through its buttons. The commands
 // send a request and run no frame, failing when the client cannot send it now: `net connect`
 // goes online under the stored "playerName" (failing when there is none), `net joinlobby`
-// enters the lobby, `net create` makes a room (MAXPLAYERS 0 or left out: the server's limit)
-// and enters it, `net join` enters one by name, `net leave` goes back to the server (not the
+// enters the lobby, `net create` makes a room as the lobby's form does (listed and open, with
+// "l" = "N/A" and "s" = false shown in the lobby's list) for MAXPLAYERS players (0 or left out:
+// the server's limit) and enters it, `net join` enters one by name, `net leave` goes back to the server (not the
 // lobby), `net setprop` writes a property of the own player in the room, `net disconnect` ends
 // the connection. `print net` shows the state, the server, the room with its players and their
 // properties, the lobby's room list, and the last refusal and disconnection. In the
@@ -84,9 +85,10 @@
 // lobby's room list, which is empty outside the lobby. `net sharepos` writes the world position
 // of PATH into the own player's property KEY (a vector3). `net loaddelay` makes the next scene
 // the service loads (the room's "StartRace") come that many seconds late, as on a slow device;
-// meanwhile the connection's messages wait, as they do while a scene loads. While the connection
-// is not disconnected, every harness frame takes at least 1/60 s of real time, so the seconds of
-// `until` and `wait` are the other games' and the server's seconds too.
+// meanwhile the connection's messages wait, as they do while a scene loads. From the game's
+// first connection on (the lobby's or `net connect`), every harness frame takes at least 1/60 s
+// of real time, so the seconds of `until` and `wait` are the other games' and the server's
+// seconds too, and a wait between two connection attempts lasts as long as the lobby says.
 namespace automation {
 
 struct Token {

@@ -26,6 +26,7 @@
 #include "engine/ui/HitTest.h"
 #include "engine/ui/RectTransform.h"
 #include "game/foundation/PrefKeys.h"
+#include "game/lobby/RoomVocabulary.h"
 #include "game/online/OnlineSession.h"
 
 using automation::CheckResult;
@@ -168,9 +169,10 @@ bool ScriptRunner::Execute(const Command& command, std::string& failure) {
 
 void ScriptRunner::RunFrame() {
     // Headless frames run far faster than real time; against a server and other games that
-    // would make every timeout of a script a fraction of the network's.
+    // would make every timeout of a script a fraction of the network's. Once online they keep
+    // real time for good, so that a wait between two attempts lasts as long as it says.
     using Clock = std::chrono::steady_clock;
-    if (net_ && net_->Active()) {
+    if (net_ && net_->WentOnline()) {
         const auto frame = std::chrono::duration_cast<Clock::duration>(
             std::chrono::duration<double>(kFrameSeconds));
         std::this_thread::sleep_until(lastFrame_ + frame);
@@ -454,7 +456,8 @@ bool ScriptRunner::Net(const Command& command, std::string& failure) {
             sent = client.JoinLobby();
             break;
         case automation::NetAction::Create: {
-            engine::net::RoomOptions options;
+            // A room as the lobby's form makes it, so the lobby lists it with its map and state.
+            engine::net::RoomOptions options = RoomVocabulary::NewRoomOptions();
             options.maxPlayers = static_cast<int32_t>(command.numbers[0]);
             sent = client.CreateRoom(command.words[0], options);
             break;

@@ -36,6 +36,7 @@ class RoomListDisplay : public engine::Component, public engine::net::ClientList
     std::string roomTemplate;
     // Swept by RemoveOldRooms; nothing in the game adds to it.
     std::vector<RoomList*> _roomListButtons;
+    const std::vector<RoomList*>& RoomListButtons() const { return _roomListButtons; }
     RoomListCache cachedRoomList;
     // The rows shown, in the order they were made.
     std::vector<engine::Ref<engine::GameObject>> CacheRoomList;

@@ -108,7 +108,9 @@ TEST_F(OnlineTest, GoesOnlineUnderTheStoredNameAndOpensARoom) {
                                          "net server = 127.0.0.1:" + port + " (test)\n"
                                          "net nickname = \"Ann\"\n"
                                          "net inlobby = no\n"
-                                         "net room = \"Ann's room\" 1/4 open visible\n"
+                                         // Made as the lobby's form makes rooms.
+                                         "net room = \"Ann's room\" 1/4 open visible "
+                                         "l=\"N/A\" s=false\n"
                                          "net master = yes\n"
                                          "net player 1 = \"Ann\" master local car=3 "
                                          "colour=\"deep red\" ready=true\n"));
@@ -275,6 +277,20 @@ TEST_F(OnlineTest, FramesKeepRealTimeWhileOnline) {
     ASSERT_EQ(Run("net connect\nuntil 5 net state connected\n").code, 0);
     const auto start = std::chrono::steady_clock::now();
     RunResult result = Run("frames 30\n");
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(result.code, 0);
+    EXPECT_GE(seconds, 29.0 / 60.0);
+}
+
+// A lobby waiting to try again is offline meanwhile; its wait must still be a real one.
+TEST_F(OnlineTest, FramesKeepRealTimeAfterTheConnectionEnds) {
+    RunResult result = Run(
+        "net connect\nuntil 5 net state connected\nnet disconnect\n"
+        "until 5 net state disconnected\n");
+    ASSERT_EQ(result.code, 0) << result.output;
+    const auto start = std::chrono::steady_clock::now();
+    result = Run("frames 30\n");
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(result.code, 0);

@@ -9,13 +9,24 @@
 # data directory of its own, --seed 1, 2, 3 ... in script order, and --server 127.0.0.1:PORT.
 # A script may start with "# env: NAME=VALUE" lines, as for run_scenario.sh. The first script's
 # "# server: OPTIONS" lines among them go to the server (for example "# server:
-# --test-drop-percent 10 --test-delay-ms 100" for a poor link).
+# --test-drop-percent 10 --test-delay-ms 100" for a poor link), each time it starts. Lines for
+# the runner itself may stand among them too:
+#   # runner: stop the server on REGEX    once a line of this game's output matches REGEX (an
+#                                         extended regular expression), the server is stopped
+#                                         as on Ctrl-C, telling its clients it shuts down;
+#   # runner: start the server on REGEX   once a later line matches, it starts again on the
+#                                         same port;
+#   # runner: hold until the others pass  the game keeps a state the others look at (a full
+#                                         room): once every other game has passed, it is
+#                                         stopped, and passes unless it had failed before.
+# Server lines of all the scripts take turns in the order written, each once; output the games
+# wrote before the previous one fired does not count.
 #
 # Passes when every game's script passes. Fails as soon as one game fails, or when the games are
-# not all done within SECONDS (default 90), or when the server stops by itself; then every game
-# still running is stopped, and the server last, always by the process ids started here. Each
-# game's output follows, every line prefixed with its name ("[a] FAIL 12: ..."), then the
-# server's, then one line per game saying how it ended.
+# not all done within SECONDS (default 90), or when the server stops by itself, or when a server
+# line never fired; then every game still running is stopped, and the server last, always by the
+# process ids started here. Each game's output follows, every line prefixed with its name
+# ("[a] FAIL 12: ..."), then the server's, then one line per game saying how it ended.
 set -uo pipefail
 
 timeout=90
@@ -32,7 +43,12 @@ shift 2
 
 work=$(mktemp -d)
 server_pid=
-names=() pids=() ends=()  # per game, in script order
+server_down=  # stopped on a game's word, to be started again
+names=() pids=() ends=() holds=()  # per game, in script order
+# The server lines, in turn: which game's output, stop or start, the pattern.
+trigger_games=() trigger_actions=() trigger_patterns=()
+next_trigger=0
+heard=()  # per game, the lines of its output written before the last server line fired
 
 say() { echo "[runner] $*"; }
 
@@ -83,24 +99,36 @@ trap 'say "interrupted"; exit 1' INT TERM
 
 server_options=()
 while IFS= read -r line; do
-  [[ $line == "# env: "* || $line == "# server: "* ]] || break
+  [[ $line == "# env: "* || $line == "# server: "* || $line == "# runner: "* ]] || break
   if [[ $line == "# server: "* ]]; then
     read -r -a words <<< "${line#\# server: }"
     server_options+=("${words[@]}")
   fi
 done < "$1"
-"$server" --bind 127.0.0.1 --port 0 --status-seconds 0 "${server_options[@]}" \
-  > "$work/server.log" 2>&1 < /dev/null &
-server_pid=$!
-say "started the server, pid $server_pid"
-port=
-for _ in $(seq 100); do
-  port=$(sed -n 's/.* listening on 127\.0\.0\.1:\([0-9][0-9]*\)$/\1/p' "$work/server.log")
-  [ -n "$port" ] && break
-  kill -0 "$server_pid" 2>/dev/null || break
-  sleep 0.05
-done
-if [ -z "$port" ] || [ "$port" = 0 ]; then
+
+# Starts the server on port $1 (0: any free one) and sets port to the one it reports; false when
+# it reports none.
+start_server() {
+  local before
+  before=$(grep -c ' listening on ' "$work/server.log" 2>/dev/null)
+  "$server" --bind 127.0.0.1 --port "$1" --status-seconds 0 "${server_options[@]}" \
+    >> "$work/server.log" 2>&1 < /dev/null &
+  server_pid=$!
+  say "started the server, pid $server_pid"
+  port=
+  for _ in $(seq 100); do
+    if [ "$(grep -c ' listening on ' "$work/server.log")" -gt "${before:-0}" ]; then
+      port=$(sed -n 's/.* listening on 127\.0\.0\.1:\([0-9][0-9]*\)$/\1/p' "$work/server.log" | tail -n 1)
+      break
+    fi
+    kill -0 "$server_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  [ -n "$port" ] && [ "$port" != 0 ]
+}
+
+: > "$work/server.log"
+if ! start_server 0; then
   say "the server did not report the port it listens on"
   stop_everything
   show
@@ -114,15 +142,78 @@ for script in "$@"; do
   seed=$((seed + 1))
   mkdir "$work/$name.data" || { say "two scripts are named $name"; exit 1; }
   settings=()
+  hold=
   while IFS= read -r line; do
-    [[ $line == "# env: "* || $line == "# server: "* ]] || break
-    [[ $line == "# env: "* ]] && settings+=("${line#\# env: }")
+    case $line in
+      "# env: "*) settings+=("${line#\# env: }") ;;
+      "# server: "*) ;;
+      "# runner: stop the server on "*)
+        trigger_games+=(${#names[@]}) trigger_actions+=(stop)
+        trigger_patterns+=("${line#\# runner: stop the server on }") ;;
+      "# runner: start the server on "*)
+        trigger_games+=(${#names[@]}) trigger_actions+=(start)
+        trigger_patterns+=("${line#\# runner: start the server on }") ;;
+      "# runner: hold until the others pass") hold=yes ;;
+      "# runner: "*) say "$name: unknown runner line: $line"; exit 2 ;;
+      *) break ;;
+    esac
   done < "$script"
   env "${settings[@]}" "$game" --headless --script "$script" --data-dir "$work/$name.data" \
     --seed "$seed" --server "127.0.0.1:$port" > "$work/$name.out" 2>&1 < /dev/null &
-  names+=("$name") pids+=($!) ends+=(running)
+  names+=("$name") pids+=($!) ends+=(running) holds+=("$hold") heard+=(0)
   say "started game $name, pid $!"
 done
+
+holders=0
+for hold in "${holds[@]}"; do [ -n "$hold" ] && holders=$((holders + 1)); done
+if [ "$holders" -eq "${#names[@]}" ]; then
+  say "every game holds until the others pass: none would ever end"
+  exit 2
+fi
+
+# Fires the next server line once its game's output shows the words it waits for. False when
+# the server does not do as told.
+fire_trigger() {
+  [ "$next_trigger" -lt "${#trigger_games[@]}" ] || return 0
+  local game_index=${trigger_games[$next_trigger]}
+  local action=${trigger_actions[$next_trigger]}
+  local out="$work/${names[$game_index]}.out"
+  local lines from=${heard[$game_index]} i
+  lines=$(wc -l < "$out")
+  tail -n +"$((from + 1))" "$out" | head -n "$((lines - from))" |
+    grep -Eq -e "${trigger_patterns[$next_trigger]}" || return 0
+  for i in "${!names[@]}"; do heard[i]=$(wc -l < "$work/${names[$i]}.out"); done
+  heard[game_index]=$lines
+  next_trigger=$((next_trigger + 1))
+  if [ "$action" = stop ]; then
+    if [ -n "$server_down" ]; then
+      failed="game ${names[$game_index]} asked to stop the server, which was not running"
+      return 1
+    fi
+    say "stopping the server, as game ${names[$game_index]} asked"
+    stop "$server_pid"
+    wait "$server_pid"
+    local code=$?
+    server_pid=
+    server_down=yes
+    if [ "$code" -ne 0 ]; then
+      failed="the server did not stop cleanly (exit $code)"
+      return 1
+    fi
+  else
+    if [ -z "$server_down" ]; then
+      failed="game ${names[$game_index]} asked to start the server, which was running"
+      return 1
+    fi
+    local wanted=$port
+    if ! start_server "$wanted" || [ "$port" != "$wanted" ]; then
+      failed="the server did not start again on port $wanted"
+      return 1
+    fi
+    server_down=
+    say "the server listens on 127.0.0.1:$port again, as game ${names[$game_index]} asked"
+  fi
+}
 
 # Each finished game's code is collected as it ends; the first failure ends the run.
 failed=
@@ -146,7 +237,26 @@ while :; do
   done
   [ -n "$failed" ] && break
   [ "$running" -eq 0 ] && break
-  if ! kill -0 "$server_pid" 2>/dev/null; then
+  # Games that hold a state for the others are done once the others have passed.
+  others=0
+  for i in "${!pids[@]}"; do
+    [ "${ends[$i]}" = running ] || continue
+    # One that has just ended is looked at in the next round.
+    [ -z "${holds[$i]}" ] || kill -0 "${pids[$i]}" 2>/dev/null || others=$((others + 1))
+    [ -z "${holds[$i]}" ] && others=$((others + 1))
+  done
+  if [ "$others" -eq 0 ]; then
+    for i in "${!pids[@]}"; do
+      [ "${ends[$i]}" = running ] || continue
+      say "every other game passed; stopping game ${names[$i]}, which held for them"
+      stop "${pids[$i]}"
+      wait "${pids[$i]}" 2>/dev/null
+      ends[i]="passed (held until the others passed)"
+    done
+    break
+  fi
+  fire_trigger || break
+  if [ -z "$server_down" ] && ! kill -0 "$server_pid" 2>/dev/null; then
     wait "$server_pid"
     failed="the server stopped by itself (exit $?) while games were running"
     server_pid=
@@ -170,6 +280,9 @@ server_code=0
 stop_everything
 if [ -z "$failed" ] && [ "$server_code" -ne 0 ]; then
   failed="the server did not stop cleanly (exit $server_code)"
+fi
+if [ -z "$failed" ] && [ "$next_trigger" -lt "${#trigger_games[@]}" ]; then
+  failed="game ${names[${trigger_games[$next_trigger]}]} never showed a line matching '${trigger_patterns[$next_trigger]}' to ${trigger_actions[$next_trigger]} the server"
 fi
 show
 if [ -n "$failed" ]; then
