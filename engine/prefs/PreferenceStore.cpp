@@ -1,5 +1,6 @@
 #include "engine/prefs/PreferenceStore.h"
 
+#include "engine/core/Log.h"
 #include "engine/prefs/PageSalvage.h"
 
 #include <pwd.h>
@@ -108,8 +109,7 @@ struct FileIdentity {
 };
 
 void DefaultErrorHandler(const std::string& line) {
-    std::fputs(line.c_str(), stderr);
-    std::fputc('\n', stderr);
+    Log::Warning(line);
 }
 
 // Thrown inside opening when the file is ours but SQLite cannot read it; opening then recovers.

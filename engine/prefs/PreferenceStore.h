@@ -52,7 +52,7 @@ public:
     // Opens the store file, creating it and its folder when missing. Throws PreferenceStoreError
     // with one sentence naming the file and the reason when it cannot be opened or is not a store;
     // a file that is not ours is never written to, moved or renamed. onError receives the lines
-    // about values that could not be saved or loaded; without one they go to stderr.
+    // about values that could not be saved or loaded; without one they are logged as warnings.
     explicit PreferenceStore(const std::filesystem::path& file, ErrorHandler onError = {},
                              std::chrono::milliseconds busyTimeout = kDefaultBusyTimeout);
     ~PreferenceStore();
