@@ -203,6 +203,25 @@ std::filesystem::path NameForDamaged(const std::filesystem::path& file) {
     return name;
 }
 
+// Opens a kept damaged file for reading without leaving anything beside it: with its own log
+// SQLite needs an index file next to both, which the log's move brought along; without one it
+// is read as it lies, and no log or index file is made.
+std::string ReadOnlyUri(const std::filesystem::path& file) {
+    std::string uri = "file:";
+    for (const char c : file.string()) {
+        if (c == '%' || c == '?' || c == '#') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+            uri += escaped;
+        } else {
+            uri += c;
+        }
+    }
+    std::error_code error;
+    if (!std::filesystem::exists(WithSuffix(file, "-wal"), error)) uri += "?immutable=1";
+    return uri;
+}
+
 }  // namespace
 
 PreferenceStore::Transaction::Transaction(PreferenceStore& store)
@@ -219,10 +238,17 @@ PreferenceStore::PreferenceStore(const std::filesystem::path& file, ErrorHandler
     : file_(file),
       onError_(onError ? std::move(onError) : ErrorHandler(DefaultErrorHandler)),
       busyTimeout_(busyTimeout) {
+    std::error_code error;
+    const bool hadLog = std::filesystem::exists(WithSuffix(file_, "-wal"), error);
     try {
         try {
             OpenAndLoad();
         } catch (const DamagedStore& damage) {
+            // Closing would copy a log left by the last run into the damaged file and delete
+            // it: both are kept as they are. A log this opening made is empty and goes.
+            if (db_ != nullptr && hadLog) {
+                sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            }
             Close();
             RecoverDamaged(damage.what());
         }
@@ -285,8 +311,10 @@ bool PreferenceStore::LooksLikeOurs() const {
 
 void PreferenceStore::OpenAndLoad() {
     Open();
-    LoadAll();
+    const std::vector<std::string> unreadable = LoadAll();
     CheckIntegrity();
+    // Only now: the rows of a damaged file are not the player's, and recovery says it in one line.
+    for (const std::string& line : unreadable) ReportError(line);
 }
 
 void PreferenceStore::Open() {
@@ -386,7 +414,8 @@ void PreferenceStore::Open() {
     prepare("ROLLBACK", &rollback_);
 }
 
-void PreferenceStore::LoadAll() {
+std::vector<std::string> PreferenceStore::LoadAll() {
+    std::vector<std::string> unreadable;
     Statement select(db_, kSelectAll);
     if (!select.ok()) FailOnLastError();
     sqlite3_stmt* row = select.get();
@@ -402,11 +431,12 @@ void PreferenceStore::LoadAll() {
         } else {
             // Only an edit by other means gets here; keep the other values and read this as
             // missing.
-            ReportError("Preference " + Printable(key) + " in " + Quoted(file_) +
-                        " holds a value of the wrong type and is read as missing.");
+            unreadable.push_back("Preference " + Printable(key) + " in " + Quoted(file_) +
+                                 " holds a value of the wrong type and is read as missing.");
         }
     }
     if (step != SQLITE_DONE) FailOnLastError();
+    return unreadable;
 }
 
 // Damage the reading did not pass through (a free page, the b-tree's own bookkeeping) would
@@ -415,7 +445,9 @@ void PreferenceStore::CheckIntegrity() {
     Statement check(db_, "PRAGMA quick_check");
     if (!check.ok() || sqlite3_step(check.get()) != SQLITE_ROW) FailOnLastError();
     const std::string verdict = ColumnText(check.get(), 0);
-    if (verdict != "ok") throw DamagedStore(verdict);
+    // The verdict lists what is wrong page by page, over several lines: the player is told
+    // the one thing that matters.
+    if (verdict != "ok") throw DamagedStore(sqlite3_errstr(SQLITE_CORRUPT));
 }
 
 void PreferenceStore::RecoverDamaged(const std::string& damage) {
@@ -461,7 +493,8 @@ void PreferenceStore::RecoverDamaged(const std::string& damage) {
 PreferenceStore::ValueMap PreferenceStore::SalvageRows(const std::filesystem::path& damaged) const {
     ValueMap rows;
     sqlite3* reader = nullptr;
-    if (sqlite3_open_v2(damaged.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(ReadOnlyUri(damaged).c_str(), &reader,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
         Statement select(reader, kSelectAll);
         while (select.ok() && sqlite3_step(select.get()) == SQLITE_ROW) {
             sqlite3_stmt* row = select.get();

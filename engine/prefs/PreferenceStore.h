@@ -118,7 +118,8 @@ private:
 
     void OpenAndLoad();
     void Open();
-    void LoadAll();
+    // The lines about rows that could not be read, for reporting once the file proves sound.
+    std::vector<std::string> LoadAll();
     void CheckIntegrity();
     void Close();
     // The file is ours but SQLite cannot read it: set it aside and start from what it still holds.

@@ -383,6 +383,8 @@ TEST_F(PreferenceStoreTest, ADamagedStoreIsSetAsideAndWhatItStillHoldsIsCarriedO
         // Rows 0..before-1 lie before the damage and must all come back.
         int before;
         bool everythingBack;
+        // A store of a few rows on one page, as the game's own is, instead of many pages.
+        bool small = false;
     };
     const std::vector<Case> cases = {
         {"truncated to half", [](std::string& bytes) { bytes.resize(bytes.size() / 2); }, 300,
@@ -396,14 +398,24 @@ TEST_F(PreferenceStoreTest, ADamagedStoreIsSetAsideAndWhatItStillHoldsIsCarriedO
          [](std::string& bytes) { bytes.replace(0, 16, "not a database!!"); }, kRows, true},
         {"whole header zeroed", [](std::string& bytes) { bytes.replace(0, 100, 100, '\0'); },
          kRows, true},
+        // SQLite reads the cut page's missing end as rows of zeros before it finds the damage.
+        {"its only page of rows cut short", [](std::string& bytes) { bytes.resize(6000); }, 0,
+         false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(dir_.path());
         fs::create_directories(dir_.path());
         errors_.clear();
-        FillManyRows(*Open());
+        if (c.small) {
+            auto fresh = Open();
+            PreferenceStore::Transaction fill(*fresh);
+            for (int i = 0; i < 120; ++i) fresh->SetInt(RowKey(i), i * 7);
+        } else {
+            FillManyRows(*Open());
+        }
         std::string bytes = ReadBytes(StoreFile());
+        ASSERT_GT(bytes.size(), 6000u);
         c.damage(bytes);
         WriteBytes(StoreFile(), bytes);
 
@@ -411,6 +423,12 @@ TEST_F(PreferenceStoreTest, ADamagedStoreIsSetAsideAndWhatItStillHoldsIsCarriedO
         const std::vector<fs::path> kept = DamagedFiles(dir_.path());
         ASSERT_EQ(kept.size(), 1u);
         EXPECT_EQ(ReadBytes(kept[0]), bytes) << "the damaged file is kept as it was";
+        // Reading it leaves nothing beside it: no log or index file of its own.
+        for (const auto& entry : fs::directory_iterator(dir_.path())) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(entry.path() == kept[0] || name.find(".damaged-") == std::string::npos)
+                << name;
+        }
         EXPECT_THAT(kept[0].filename().string(),
                     ::testing::MatchesRegex("prefs\\.sqlite3\\.damaged-[0-9]{8}-[0-9]{6}"));
         const std::string& note = store->recoveryNote();
@@ -833,9 +851,14 @@ TEST_F(PreferenceStoreTest, ADamagedStoreGivesUpTheValuesItsLogStillHolds) {
     std::string bytes = ReadBytes(StoreFile());
     bytes.replace(bytes.size() / 2, 4096, std::string(4096, '\0'));
     WriteBytes(StoreFile(), bytes);
+    const std::string log = ReadBytes(StoreFile().string() + "-wal");
 
     auto store = Open();
     ASSERT_EQ(DamagedFiles(dir_.path()).size(), 1u);
+    // Neither the file nor its log is changed: the log is not copied into the file on the way.
+    EXPECT_TRUE(ReadBytes(DamagedFiles(dir_.path())[0]) == bytes) << "the file was changed";
+    EXPECT_TRUE(ReadBytes(DamagedFiles(dir_.path())[0].string() + "-wal") == log)
+        << "the log was changed";
     EXPECT_EQ(store->GetString("latest"), "only in the log");
     EXPECT_EQ(store->GetInt("key00000"), -1);
     EXPECT_EQ(store->GetString("long"), LongText());
