@@ -544,19 +544,30 @@ PrefType PreferenceStore::TypeOf(std::string_view key) const {
 int PreferenceStore::GetInt(std::string_view key) const {
     const Value* value = Find(key);
     const auto* number = value != nullptr ? std::get_if<std::int32_t>(value) : nullptr;
+    if (value != nullptr && number == nullptr) ReportWrongType(key, "a whole number", "0");
     return number != nullptr ? *number : 0;
 }
 
 float PreferenceStore::GetFloat(std::string_view key) const {
     const Value* value = Find(key);
     const auto* number = value != nullptr ? std::get_if<float>(value) : nullptr;
+    if (value != nullptr && number == nullptr) ReportWrongType(key, "a number", "0");
     return number != nullptr ? *number : 0.0f;
 }
 
 std::string PreferenceStore::GetString(std::string_view key) const {
     const Value* value = Find(key);
     const auto* text = value != nullptr ? std::get_if<std::string>(value) : nullptr;
+    if (value != nullptr && text == nullptr) ReportWrongType(key, "a text", "\"\"");
     return text != nullptr ? *text : std::string();
+}
+
+// Some keys are read every step: the line goes out once a run for each key.
+void PreferenceStore::ReportWrongType(std::string_view key, std::string_view wanted,
+                                      std::string_view readAs) const {
+    if (!wrongTypeReported_.emplace(key).second) return;
+    ReportError("Preference " + Printable(key) + " is not " + std::string(wanted) +
+                " and is read as " + std::string(readAs) + ".");
 }
 
 void PreferenceStore::SetInt(std::string_view key, int value) {

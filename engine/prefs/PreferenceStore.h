@@ -77,7 +77,8 @@ public:
 
     bool HasKey(std::string_view key) const;
     PrefType TypeOf(std::string_view key) const;
-    int GetInt(std::string_view key) const;             // 0 when missing or holding another type
+    // 0 when missing or holding another type; another type is reported once a run per key.
+    int GetInt(std::string_view key) const;
     float GetFloat(std::string_view key) const;         // 0.0f likewise
     std::string GetString(std::string_view key) const;  // "" likewise
     void SetInt(std::string_view key, int value);       // replaces whatever the key held, any type
@@ -138,6 +139,8 @@ private:
 
     const Value* Find(std::string_view key) const;
     void ReportError(const std::string& line) const;
+    void ReportWrongType(std::string_view key, std::string_view wanted,
+                         std::string_view readAs) const;
     [[noreturn]] void Fail(std::string_view reason) const;
     // Fails on the connection's last error: a damaged file of ours goes to recovery instead.
     [[noreturn]] void FailOnLastError() const;
@@ -164,6 +167,8 @@ private:
 
     std::string recoveryNote_;
     TestHooks hooks_;
+    // Keys read as another type than they hold, already reported.
+    mutable KeySet wrongTypeReported_;
 };
 
 // $XDG_DATA_HOME/rustwing when XDG_DATA_HOME is set and absolute, else $HOME/.local/share/rustwing.

@@ -178,6 +178,26 @@ TEST_F(PreferenceStoreTest, SetReplacesWhateverTypeTheKeyHeld) {
     EXPECT_EQ(Open()->Keys(), std::vector<std::string>{"shared"});
 }
 
+// A value read as another type than it holds (a store edited by other means) reads as that
+// type's zero and is reported once, however often it is read: some keys are read every step.
+TEST_F(PreferenceStoreTest, AValueReadAsAnotherTypeIsReportedOncePerKey) {
+    auto store = Open();
+    store->SetString("flag", "yes");
+    store->SetFloat("volume", 0.5f);
+    store->SetInt("count", 3);
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(store->GetInt("flag"), 0);
+        EXPECT_EQ(store->GetString("volume"), "");
+        EXPECT_EQ(store->GetFloat("count"), 0.0f);
+    }
+    EXPECT_EQ(store->GetInt("missing"), 0);
+    EXPECT_EQ(errors_, (std::vector<std::string>{
+                           "Preference \"flag\" is not a whole number and is read as 0.",
+                           "Preference \"volume\" is not a text and is read as \"\".",
+                           "Preference \"count\" is not a number and is read as 0.",
+                       }));
+}
+
 TEST_F(PreferenceStoreTest, FloatsRoundTripBitForBit) {
     const std::vector<float> values = {
         0.0f,
