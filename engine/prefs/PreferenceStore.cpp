@@ -252,9 +252,63 @@ PreferenceStore::PreferenceStore(const std::filesystem::path& file, ErrorHandler
             Close();
             RecoverDamaged(damage.what());
         }
+    } catch (const PreferenceStoreError&) {
+        Close();
+        // A store of ours that the game may read but not write (its file or folder read-only)
+        // is played from as it stands; every save then fails and says so.
+        if (!MayNotWrite()) throw;
+        values_.clear();
+        try {
+            OpenForReadingOnly();
+        } catch (...) {
+            Close();
+            throw;
+        }
     } catch (...) {
         Close();
         throw;
+    }
+}
+
+bool PreferenceStore::MayNotWrite() const {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file_, error)) return false;
+    const std::filesystem::path folder =
+        file_.has_parent_path() ? file_.parent_path() : std::filesystem::path(".");
+    return access(file_.c_str(), R_OK) == 0 &&
+           (access(file_.c_str(), W_OK) != 0 || access(folder.c_str(), W_OK) != 0);
+}
+
+void PreferenceStore::OpenForReadingOnly() {
+    if (sqlite3_open_v2(ReadOnlyUri(file_).c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                        nullptr) != SQLITE_OK) {
+        Fail(db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory");
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    auto readInt = [this](const char* sql) {
+        Statement query(db_, sql);
+        if (!query.ok() || sqlite3_step(query.get()) != SQLITE_ROW) Fail(sqlite3_errmsg(db_));
+        return sqlite3_column_int(query.get(), 0);
+    };
+    if (readInt("PRAGMA application_id") != kApplicationId ||
+        readInt("PRAGMA user_version") != kSchemaVersion) {
+        Fail("it cannot be written to, and it is not a preference store this build can read");
+    }
+    auto prepare = [this](const char* sql, sqlite3_stmt** statement) {
+        if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) !=
+            SQLITE_OK) {
+            Fail(sqlite3_errmsg(db_));
+        }
+    };
+    prepare(kUpsert, &upsert_);
+    prepare("BEGIN IMMEDIATE", &begin_);
+    prepare("COMMIT", &commit_);
+    prepare("ROLLBACK", &rollback_);
+    try {
+        for (const std::string& line : LoadAll()) ReportError(line);
+        CheckIntegrity();
+    } catch (const DamagedStore& damage) {
+        Fail(std::string("it is damaged (") + damage.what() + ") and cannot be written to");
     }
 }
 

@@ -36,6 +36,9 @@ class PreferenceStoreError : public std::runtime_error {
 // words. One line goes to onError when saving starts failing and one when it works again, not
 // one per value.
 //
+// A store of ours that may be read but not written (the file or its folder read-only) opens with
+// its values, and every commit fails as above.
+//
 // A damaged store of ours (SQLite finds it malformed, or it was cut short) is moved aside under a
 // new name beside it, every row that can still be read is carried over into a fresh file, and
 // recoveryNote() tells what happened in one line.
@@ -127,6 +130,10 @@ private:
     void RecoverDamaged(const std::string& damage);
     ValueMap SalvageRows(const std::filesystem::path& damaged) const;
     bool LooksLikeOurs() const;
+    // The file is there and readable, but it or its folder may not be written to.
+    bool MayNotWrite() const;
+    // Loads a store of ours that cannot be written to; every commit then fails.
+    void OpenForReadingOnly();
 
     void Set(std::string_view key, Value value);
     void BeginTransaction();

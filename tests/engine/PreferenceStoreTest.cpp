@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -855,6 +856,70 @@ TEST_F(PreferenceStoreTest, ACrashInsideATransactionLeavesAllOfItOrNone) {
         auto store = Open();
         EXPECT_EQ(store->GetInt("money"), c.expectWritten ? 5000 : 10000);
         EXPECT_EQ(store->GetInt("car1"), c.expectWritten ? 1 : 0);
+    }
+}
+
+// A store the game may read but not write, its file or its folder read-only: it opens with its
+// values, the game's changes stay for the run, and every save fails in the player's words with
+// one line reported. Run in a child, as nobody when the tests run as root (whom modes do not stop).
+TEST_F(PreferenceStoreTest, AStoreThatMayNotBeWrittenOpensWithItsValues) {
+    enum Outcome { kOk, kNoUser, kValues, kInMemory, kProblem, kLines, kSaved, kThrew };
+    constexpr uid_t kNobody = 65534;
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "folder read-only" : "file read-only");
+        const fs::path sub = dir_.path() / (folder ? "folder" : "file");
+        const fs::path file = sub / "prefs.sqlite3";
+        {
+            PreferenceStore store(file);
+            store.SetInt("money", 5000);
+            store.SetString("name", "Ann");
+        }
+        const bool root = geteuid() == 0;
+        if (root) {
+            // The test folder is the test's own (0700): nobody may pass through it.
+            ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+            ASSERT_EQ(chown(sub.c_str(), kNobody, kNobody), 0);
+            ASSERT_EQ(chown(file.c_str(), kNobody, kNobody), 0);
+        }
+        ASSERT_EQ(chmod(folder ? sub.c_str() : file.c_str(), folder ? 0555 : 0444), 0);
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (root && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(kNoUser);
+            try {
+                std::vector<std::string> lines;
+                PreferenceStore store(file, [&lines](const std::string& l) { lines.push_back(l); });
+                if (store.GetInt("money") != 5000 || store.GetString("name") != "Ann") {
+                    _exit(kValues);
+                }
+                {
+                    PreferenceStore::Transaction purchase(store);
+                    store.SetInt("money", 4000);
+                    store.SetInt("car", 1);
+                }
+                store.SetString("name", "Bo");
+                if (store.GetInt("money") != 4000 || store.GetInt("car") != 1) _exit(kInMemory);
+                if (store.saveProblem() != "the save file or its folder is read-only") {
+                    _exit(kProblem);
+                }
+                if (lines.size() != 1) _exit(kLines);
+                if (store.SaveUnsaved() || !store.hasUnsavedValues()) _exit(kSaved);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "%s\n", e.what());
+                _exit(kThrew);
+            }
+            _exit(kOk);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), kOk)
+            << "1 no user, 2 values, 3 in memory, 4 problem, 5 lines, 6 saved, 7 threw";
+        ASSERT_EQ(chmod(folder ? sub.c_str() : file.c_str(), folder ? 0755 : 0644), 0);
+        // Nothing reached the file, and nothing was made beside it.
+        PreferenceStore reopened(file);
+        EXPECT_EQ(reopened.GetInt("money"), 5000);
+        EXPECT_FALSE(reopened.HasKey("car"));
     }
 }
 

@@ -6,7 +6,8 @@
 #                         (damaging the save file as a crash or a bad disk would);
 #   # read-only: PATH     a file or folder of the data directory ("." for the folder itself) the
 #                         game may not write to; as root, whom file modes do not stop, the game
-#                         runs as nobody with the data directory handed to it;
+#                         runs as nobody with the data directory handed to it (the scenario
+#                         is skipped, exit code 77, where nobody may not run the game);
 #   # exit: CODE          the exit code the game must end with (0 when not given).
 set -uo pipefail
 game=$1
@@ -31,8 +32,12 @@ for script in "$@"; do
   as=()
   if [ "${#readonly[@]}" -gt 0 ]; then
     if [ "$(id -u)" -eq 0 ]; then
-      chown -R nobody "$data"
       as=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+      if ! "${as[@]}" test -x "$game"; then
+        echo "skipped: nobody may not run $game, and file modes do not stop root"
+        exit 77
+      fi
+      chown -R nobody "$data"
     fi
     for path in "${readonly[@]}"; do chmod a-w "$data/$path"; done
   fi
