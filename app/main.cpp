@@ -96,6 +96,18 @@ int RunScript(engine::Engine& engine, engine::PreferenceStore& store, const Comm
     return runner.Run(file, std::cout);
 }
 
+// What a run ends with when some of its progress never reached the save file: a script or a
+// headless run must not report success over lost changes.
+constexpr int kProgressNotSaved = 3;
+
+// A last try for values a failed save left in memory; the run's result otherwise.
+int WithProgressSaved(engine::PreferenceStore& store, int result) {
+    if (store.SaveUnsaved()) return result;
+    std::cerr << "rustwing: progress of this run was not saved to \"" << store.file().string()
+              << "\": " << store.saveProblem() << "\n";
+    return result != 0 ? result : kProgressNotSaved;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -162,8 +174,11 @@ int main(int argc, char** argv) {
         if (!line.headless && !line.offscreen && line.script.empty()) {
             if (auto* ads = engine.Get<engine::AdPresenter>()) ads->SetWindowed(true);
         }
-        if (!line.script.empty()) return RunScript(engine, *store, line, window->AutomationHooks());
-        return window->RunUntilQuit();
+        if (!line.script.empty()) {
+            return WithProgressSaved(*store,
+                                     RunScript(engine, *store, line, window->AutomationHooks()));
+        }
+        return WithProgressSaved(*store, window->RunUntilQuit());
     }
 #else
     if (!line.headless) {
@@ -175,7 +190,7 @@ int main(int argc, char** argv) {
     if (!line.script.empty()) {
         ScriptHooks hooks;
         hooks.runFrame = [&engine] { engine.Frame(kHeadlessFrame); };
-        return RunScript(engine, *store, line, std::move(hooks));
+        return WithProgressSaved(*store, RunScript(engine, *store, line, std::move(hooks)));
     }
-    return RunHeadless(engine);
+    return WithProgressSaved(*store, RunHeadless(engine));
 }

@@ -1,5 +1,8 @@
 #include "engine/prefs/PreferenceStore.h"
 
+#include "engine/core/Log.h"
+#include "engine/prefs/PageSalvage.h"
+
 #include <pwd.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -8,6 +11,9 @@
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <exception>
+#include <fstream>
 #include <limits>
 #include <system_error>
 
@@ -103,28 +109,220 @@ struct FileIdentity {
 };
 
 void DefaultErrorHandler(const std::string& line) {
-    std::fputs(line.c_str(), stderr);
-    std::fputc('\n', stderr);
+    Log::Warning(line);
+}
+
+// Thrown inside opening when the file is ours but SQLite cannot read it; opening then recovers.
+class DamagedStore : public std::runtime_error {
+    using runtime_error::runtime_error;
+};
+
+// A failed write in words for the player.
+std::string ProblemFor(int code) {
+    switch (code & 0xff) {
+        case SQLITE_READONLY: return "the save file or its folder is read-only";
+        case SQLITE_FULL: return "the disk is full";
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: return "another program is writing to the save file";
+        case SQLITE_IOERR: return "the disk could not be written to";
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB: return "the save file is damaged";
+        case SQLITE_CANTOPEN: return "the save file cannot be opened";
+        case SQLITE_PERM:
+        case SQLITE_AUTH: return "the game may not write to the save file";
+        default: return sqlite3_errstr(code);
+    }
+}
+
+// The statement as SQLite keeps it in the schema: from CREATE to the closing parenthesis.
+std::string_view SchemaStatement() {
+    std::string_view sql = kCreateSchema;
+    sql.remove_prefix(sql.find("CREATE"));
+    return sql.substr(0, sql.rfind(';'));
+}
+
+// A row value as the table holds it, checked against its type column.
+std::optional<std::variant<std::int32_t, float, std::string>> DecodeRow(
+    std::int64_t type, const std::optional<std::int64_t>& number, const std::string* text) {
+    if (type == kStoredInt && number && *number >= std::numeric_limits<std::int32_t>::min() &&
+        *number <= std::numeric_limits<std::int32_t>::max()) {
+        return static_cast<std::int32_t>(*number);
+    }
+    if (type == kStoredFloat && number && *number >= 0 &&
+        *number <= std::numeric_limits<std::uint32_t>::max()) {
+        return std::bit_cast<float>(static_cast<std::uint32_t>(*number));
+    }
+    if (type == kStoredText && text != nullptr) return *text;
+    return std::nullopt;
+}
+
+// Texts the store was given are UTF-8 without NUL; a row read from damaged bytes that breaks
+// this is made up of the damage, not of anything once saved.
+bool PlausibleText(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead == 0) return false;
+        const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xe ? 3
+                              : (lead >> 3) == 0x1e                ? 4
+                                                                   : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        for (size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+bool PlausibleRow(std::string_view key, const std::variant<std::int32_t, float, std::string>& value) {
+    const auto* text = std::get_if<std::string>(&value);
+    return PlausibleText(key) && (text == nullptr || PlausibleText(*text));
+}
+
+std::filesystem::path WithSuffix(const std::filesystem::path& file, std::string_view suffix) {
+    std::filesystem::path out = file;
+    out += std::string(suffix);
+    return out;
+}
+
+// prefs.sqlite3.damaged-20250102-030405 (UTC), with -2, -3... when that name is taken.
+std::filesystem::path NameForDamaged(const std::filesystem::path& file) {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+    const std::filesystem::path base = WithSuffix(file, std::string(".damaged-") + stamp);
+    std::filesystem::path name = base;
+    std::error_code error;
+    for (int n = 2; std::filesystem::exists(name, error) ||
+                    std::filesystem::exists(WithSuffix(name, "-wal"), error);
+         ++n) {
+        name = WithSuffix(base, "-" + std::to_string(n));
+    }
+    return name;
+}
+
+// Opens a kept damaged file for reading without leaving anything beside it: with its own log
+// SQLite needs an index file next to both, which the log's move brought along; without one it
+// is read as it lies, and no log or index file is made.
+std::string ReadOnlyUri(const std::filesystem::path& file) {
+    std::string uri = "file:";
+    for (const char c : file.string()) {
+        if (c == '%' || c == '?' || c == '#') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+            uri += escaped;
+        } else {
+            uri += c;
+        }
+    }
+    std::error_code error;
+    if (!std::filesystem::exists(WithSuffix(file, "-wal"), error)) uri += "?immutable=1";
+    return uri;
 }
 
 }  // namespace
 
+PreferenceStore::Transaction::Transaction(PreferenceStore& store)
+    : store_(store), exceptionsAtStart_(std::uncaught_exceptions()) {
+    store_.BeginTransaction();
+}
+
+PreferenceStore::Transaction::~Transaction() {
+    store_.EndTransaction(std::uncaught_exceptions() > exceptionsAtStart_);
+}
+
 PreferenceStore::PreferenceStore(const std::filesystem::path& file, ErrorHandler onError,
                                  std::chrono::milliseconds busyTimeout)
-    : file_(file), onError_(onError ? std::move(onError) : ErrorHandler(DefaultErrorHandler)) {
+    : file_(file),
+      onError_(onError ? std::move(onError) : ErrorHandler(DefaultErrorHandler)),
+      busyTimeout_(busyTimeout) {
+    std::error_code error;
+    const bool hadLog = std::filesystem::exists(WithSuffix(file_, "-wal"), error);
     try {
-        Open(busyTimeout);
-        LoadAll();
+        try {
+            OpenAndLoad();
+        } catch (const DamagedStore& damage) {
+            // Closing would copy a log left by the last run into the damaged file and delete
+            // it: both are kept as they are. A log this opening made is empty and goes.
+            if (db_ != nullptr && hadLog) {
+                sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            }
+            Close();
+            RecoverDamaged(damage.what());
+        }
+    } catch (const PreferenceStoreError&) {
+        Close();
+        // A store of ours that the game may read but not write (its file or folder read-only)
+        // is played from as it stands; every save then fails and says so.
+        if (!MayNotWrite()) throw;
+        values_.clear();
+        try {
+            OpenForReadingOnly();
+        } catch (...) {
+            Close();
+            throw;
+        }
     } catch (...) {
-        sqlite3_finalize(upsert_);
-        sqlite3_close_v2(db_);
+        Close();
         throw;
     }
 }
 
+bool PreferenceStore::MayNotWrite() const {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file_, error)) return false;
+    const std::filesystem::path folder =
+        file_.has_parent_path() ? file_.parent_path() : std::filesystem::path(".");
+    return access(file_.c_str(), R_OK) == 0 &&
+           (access(file_.c_str(), W_OK) != 0 || access(folder.c_str(), W_OK) != 0);
+}
+
+void PreferenceStore::OpenForReadingOnly() {
+    if (sqlite3_open_v2(ReadOnlyUri(file_).c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                        nullptr) != SQLITE_OK) {
+        Fail(db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory");
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    auto readInt = [this](const char* sql) {
+        Statement query(db_, sql);
+        if (!query.ok() || sqlite3_step(query.get()) != SQLITE_ROW) Fail(sqlite3_errmsg(db_));
+        return sqlite3_column_int(query.get(), 0);
+    };
+    if (readInt("PRAGMA application_id") != kApplicationId ||
+        readInt("PRAGMA user_version") != kSchemaVersion) {
+        Fail("it cannot be written to, and it is not a preference store this build can read");
+    }
+    auto prepare = [this](const char* sql, sqlite3_stmt** statement) {
+        if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) !=
+            SQLITE_OK) {
+            Fail(sqlite3_errmsg(db_));
+        }
+    };
+    prepare(kUpsert, &upsert_);
+    prepare("BEGIN IMMEDIATE", &begin_);
+    prepare("COMMIT", &commit_);
+    prepare("ROLLBACK", &rollback_);
+    try {
+        for (const std::string& line : LoadAll()) ReportError(line);
+        CheckIntegrity();
+    } catch (const DamagedStore& damage) {
+        Fail(std::string("it is damaged (") + damage.what() + ") and cannot be written to");
+    }
+}
+
 PreferenceStore::~PreferenceStore() {
-    sqlite3_finalize(upsert_);
+    Close();
+}
+
+void PreferenceStore::Close() {
+    for (sqlite3_stmt** statement : {&upsert_, &begin_, &commit_, &rollback_}) {
+        sqlite3_finalize(*statement);
+        *statement = nullptr;
+    }
     sqlite3_close_v2(db_);
+    db_ = nullptr;
 }
 
 void PreferenceStore::Fail(std::string_view reason) const {
@@ -132,11 +330,48 @@ void PreferenceStore::Fail(std::string_view reason) const {
                                std::string(reason) + ".");
 }
 
+void PreferenceStore::FailOnLastError() const {
+    const int code = sqlite3_errcode(db_) & 0xff;
+    const std::string message = sqlite3_errmsg(db_);
+    if ((code == SQLITE_CORRUPT || code == SQLITE_NOTADB) && LooksLikeOurs()) {
+        throw DamagedStore(message);
+    }
+    if (code == SQLITE_NOTADB) {
+        Fail("it is not a preference store (" + message + "), so it was left as it is");
+    }
+    Fail(message);
+}
+
 void PreferenceStore::ReportError(const std::string& line) const {
     onError_(line);
 }
 
-void PreferenceStore::Open(std::chrono::milliseconds busyTimeout) {
+// Ours when the header still carries our mark, or the first page our table's statement: a file
+// of someone else's that SQLite cannot read is refused, not recovered.
+bool PreferenceStore::LooksLikeOurs() const {
+    std::ifstream in(file_, std::ios::binary);
+    std::string start(65536, '\0');
+    in.read(start.data(), static_cast<std::streamsize>(start.size()));
+    start.resize(static_cast<size_t>(in.gcount()));
+    if (start.size() >= 72) {
+        const auto* header = reinterpret_cast<const unsigned char*>(start.data());
+        const auto mark = static_cast<int>((std::uint32_t{header[68]} << 24) |
+                                           (std::uint32_t{header[69]} << 16) |
+                                           (std::uint32_t{header[70]} << 8) | header[71]);
+        if (mark == kApplicationId) return true;
+    }
+    return start.find(SchemaStatement()) != std::string::npos;
+}
+
+void PreferenceStore::OpenAndLoad() {
+    Open();
+    const std::vector<std::string> unreadable = LoadAll();
+    CheckIntegrity();
+    // Only now: the rows of a damaged file are not the player's, and recovery says it in one line.
+    for (const std::string& line : unreadable) ReportError(line);
+}
+
+void PreferenceStore::Open() {
     std::error_code error;
     auto status = std::filesystem::status(file_, error);
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
@@ -151,19 +386,14 @@ void PreferenceStore::Open(std::chrono::milliseconds busyTimeout) {
         SQLITE_OK) {
         Fail(db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory");
     }
-    sqlite3_busy_timeout(db_, static_cast<int>(busyTimeout.count()));
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, static_cast<int>(busyTimeout_.count()));
 
     auto readIdentity = [this] {
         FileIdentity identity;
         auto readInt = [this](const char* sql) {
             Statement query(db_, sql);
-            if (!query.ok() || sqlite3_step(query.get()) != SQLITE_ROW) {
-                if (sqlite3_errcode(db_) == SQLITE_NOTADB) {
-                    Fail("it is not a preference store (" + std::string(sqlite3_errmsg(db_)) +
-                         "), so it was left as it is");
-                }
-                Fail(sqlite3_errmsg(db_));
-            }
+            if (!query.ok() || sqlite3_step(query.get()) != SQLITE_ROW) FailOnLastError();
             return sqlite3_column_int(query.get(), 0);
         };
         identity.applicationId = readInt("PRAGMA application_id");
@@ -182,12 +412,12 @@ void PreferenceStore::Open(std::chrono::milliseconds busyTimeout) {
         }
     };
     auto exec = [this](const char* sql) {
-        char* message = nullptr;
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-            std::string reason = message != nullptr ? message : sqlite3_errmsg(db_);
-            sqlite3_free(message);
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            const int code = sqlite3_errcode(db_);
+            const std::string message = sqlite3_errmsg(db_);
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-            Fail(reason);
+            if ((code & 0xff) == SQLITE_CORRUPT && LooksLikeOurs()) throw DamagedStore(message);
+            Fail(message);
         }
     };
 
@@ -225,39 +455,127 @@ void PreferenceStore::Open(std::chrono::milliseconds busyTimeout) {
         exec("COMMIT");
     }
 
-    if (sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr) !=
-        SQLITE_OK) {
-        Fail(sqlite3_errmsg(db_));
-    }
+    auto prepare = [this](const char* sql, sqlite3_stmt** statement) {
+        if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) !=
+            SQLITE_OK) {
+            FailOnLastError();
+        }
+    };
+    prepare(kUpsert, &upsert_);
+    // IMMEDIATE: the write lock is taken (or waited for) at the start, not halfway through.
+    prepare("BEGIN IMMEDIATE", &begin_);
+    prepare("COMMIT", &commit_);
+    prepare("ROLLBACK", &rollback_);
 }
 
-void PreferenceStore::LoadAll() {
+std::vector<std::string> PreferenceStore::LoadAll() {
+    std::vector<std::string> unreadable;
     Statement select(db_, kSelectAll);
-    if (!select.ok()) Fail(sqlite3_errmsg(db_));
+    if (!select.ok()) FailOnLastError();
     sqlite3_stmt* row = select.get();
     int step;
     while ((step = sqlite3_step(row)) == SQLITE_ROW) {
         std::string key = ColumnText(row, 0);
-        int type = sqlite3_column_int(row, 1);
-        bool isInteger = sqlite3_column_type(row, 2) == SQLITE_INTEGER;
-        sqlite3_int64 number = sqlite3_column_int64(row, 2);
-        if (type == kStoredInt && isInteger && number >= std::numeric_limits<std::int32_t>::min() &&
-            number <= std::numeric_limits<std::int32_t>::max()) {
-            values_.insert_or_assign(std::move(key), static_cast<std::int32_t>(number));
-        } else if (type == kStoredFloat && isInteger && number >= 0 &&
-                   number <= std::numeric_limits<std::uint32_t>::max()) {
-            float value = std::bit_cast<float>(static_cast<std::uint32_t>(number));
-            values_.insert_or_assign(std::move(key), value);
-        } else if (type == kStoredText && sqlite3_column_type(row, 2) == SQLITE_TEXT) {
-            values_.insert_or_assign(std::move(key), ColumnText(row, 2));
+        std::optional<std::int64_t> number;
+        if (sqlite3_column_type(row, 2) == SQLITE_INTEGER) number = sqlite3_column_int64(row, 2);
+        std::optional<std::string> text;
+        if (sqlite3_column_type(row, 2) == SQLITE_TEXT) text = ColumnText(row, 2);
+        if (auto value = DecodeRow(sqlite3_column_int(row, 1), number, text ? &*text : nullptr)) {
+            values_.insert_or_assign(std::move(key), std::move(*value));
         } else {
             // Only an edit by other means gets here; keep the other values and read this as
             // missing.
-            ReportError("Preference " + Printable(key) + " in " + Quoted(file_) +
-                        " holds a value of the wrong type and is read as missing.");
+            unreadable.push_back("Preference " + Printable(key) + " in " + Quoted(file_) +
+                                 " holds a value of the wrong type and is read as missing.");
         }
     }
-    if (step != SQLITE_DONE) Fail(sqlite3_errmsg(db_));
+    if (step != SQLITE_DONE) FailOnLastError();
+    return unreadable;
+}
+
+// Damage the reading did not pass through (a free page, the b-tree's own bookkeeping) would
+// only show when a later write trips on it, and then on every start: look for it now.
+void PreferenceStore::CheckIntegrity() {
+    Statement check(db_, "PRAGMA quick_check");
+    if (!check.ok() || sqlite3_step(check.get()) != SQLITE_ROW) FailOnLastError();
+    const std::string verdict = ColumnText(check.get(), 0);
+    // The verdict lists what is wrong page by page, over several lines: the player is told
+    // the one thing that matters.
+    if (verdict != "ok") throw DamagedStore(sqlite3_errstr(SQLITE_CORRUPT));
+}
+
+void PreferenceStore::RecoverDamaged(const std::string& damage) {
+    const std::filesystem::path kept = NameForDamaged(file_);
+    std::error_code error;
+    std::filesystem::rename(file_, kept, error);
+    if (error) {
+        Fail("it is damaged (" + damage + ") and cannot be moved aside (" + error.message() + ")");
+    }
+    // Its log and index go with it: a log left behind would be read into the fresh file.
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const std::filesystem::path part = WithSuffix(file_, suffix);
+        if (!std::filesystem::exists(part, error)) continue;
+        std::filesystem::rename(part, WithSuffix(kept, suffix), error);
+        if (error) {
+            std::error_code ignored;
+            std::filesystem::rename(kept, file_, ignored);
+            Fail("it is damaged (" + damage + ") and its " + suffix + " file cannot be moved aside (" +
+                 error.message() + ")");
+        }
+    }
+
+    values_ = SalvageRows(kept);
+    try {
+        Open();
+    } catch (const DamagedStore& fresh) {
+        Fail(std::string("a fresh store cannot be made in place of the damaged one (") +
+             fresh.what() + ")");
+    }
+    for (const auto& entry : values_) unsaved_.insert(entry.first);
+    Commit(std::nullopt);
+
+    recoveryNote_ = "The save file was damaged (" + damage + "): " +
+                    std::to_string(values_.size()) +
+                    " saved values were carried over into a fresh one, and the damaged file "
+                    "was kept as " +
+                    Quoted(kept) + ".";
+    ReportError(recoveryNote_);
+}
+
+// Rows SQLite still reads come first: they are the file's latest state, the log included. The
+// pages read one by one then give the rows SQLite stopped short of.
+PreferenceStore::ValueMap PreferenceStore::SalvageRows(const std::filesystem::path& damaged) const {
+    ValueMap rows;
+    sqlite3* reader = nullptr;
+    if (sqlite3_open_v2(ReadOnlyUri(damaged).c_str(), &reader,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+        Statement select(reader, kSelectAll);
+        while (select.ok() && sqlite3_step(select.get()) == SQLITE_ROW) {
+            sqlite3_stmt* row = select.get();
+            std::optional<std::int64_t> number;
+            if (sqlite3_column_type(row, 2) == SQLITE_INTEGER) {
+                number = sqlite3_column_int64(row, 2);
+            }
+            std::optional<std::string> text;
+            if (sqlite3_column_type(row, 2) == SQLITE_TEXT) text = ColumnText(row, 2);
+            auto value = DecodeRow(sqlite3_column_int(row, 1), number, text ? &*text : nullptr);
+            std::string key = ColumnText(row, 0);
+            if (value && PlausibleRow(key, *value)) rows.insert_or_assign(key, std::move(*value));
+        }
+    }
+    sqlite3_close_v2(reader);
+
+    for (const SalvagedRecord& record : SalvageIndexRecords(damaged)) {
+        if (record.size() != 3) continue;
+        const auto* key = std::get_if<std::string>(&record[0]);
+        const auto* type = std::get_if<std::int64_t>(&record[1]);
+        if (key == nullptr || type == nullptr || rows.contains(*key)) continue;
+        std::optional<std::int64_t> number;
+        if (const auto* n = std::get_if<std::int64_t>(&record[2])) number = *n;
+        auto value = DecodeRow(*type, number, std::get_if<std::string>(&record[2]));
+        if (value && PlausibleRow(*key, *value)) rows.emplace(*key, std::move(*value));
+    }
+    return rows;
 }
 
 const PreferenceStore::Value* PreferenceStore::Find(std::string_view key) const {
@@ -280,19 +598,30 @@ PrefType PreferenceStore::TypeOf(std::string_view key) const {
 int PreferenceStore::GetInt(std::string_view key) const {
     const Value* value = Find(key);
     const auto* number = value != nullptr ? std::get_if<std::int32_t>(value) : nullptr;
+    if (value != nullptr && number == nullptr) ReportWrongType(key, "a whole number", "0");
     return number != nullptr ? *number : 0;
 }
 
 float PreferenceStore::GetFloat(std::string_view key) const {
     const Value* value = Find(key);
     const auto* number = value != nullptr ? std::get_if<float>(value) : nullptr;
+    if (value != nullptr && number == nullptr) ReportWrongType(key, "a number", "0");
     return number != nullptr ? *number : 0.0f;
 }
 
 std::string PreferenceStore::GetString(std::string_view key) const {
     const Value* value = Find(key);
     const auto* text = value != nullptr ? std::get_if<std::string>(value) : nullptr;
+    if (value != nullptr && text == nullptr) ReportWrongType(key, "a text", "\"\"");
     return text != nullptr ? *text : std::string();
+}
+
+// Some keys are read every step: the line goes out once a run for each key.
+void PreferenceStore::ReportWrongType(std::string_view key, std::string_view wanted,
+                                      std::string_view readAs) const {
+    if (!wrongTypeReported_.emplace(key).second) return;
+    ReportError("Preference " + Printable(key) + " is not " + std::string(wanted) +
+                " and is read as " + std::string(readAs) + ".");
 }
 
 void PreferenceStore::SetInt(std::string_view key, int value) {
@@ -309,18 +638,46 @@ void PreferenceStore::SetString(std::string_view key, std::string_view value) {
 
 void PreferenceStore::Set(std::string_view key, Value value) {
     auto found = values_.find(key);
+    if (transactionDepth_ > 0 && !transactionKeys_.contains(key)) {
+        transactionUndo_.emplace_back(
+            std::string(key),
+            found != values_.end() ? std::optional<Value>(found->second) : std::nullopt);
+        transactionKeys_.emplace(key);
+    }
     if (found == values_.end()) found = values_.emplace(std::string(key), Value()).first;
     found->second = std::move(value);
-
-    std::string reason;
-    if (!Save(found->first, found->second, reason)) {
-        ReportError("Preference " + Printable(key) + " was not saved to " + Quoted(file_) + " (" +
-                    reason + "); it keeps the new value for this run only.");
-    }
+    if (transactionDepth_ == 0) Commit(found->first);
 }
 
-bool PreferenceStore::Save(std::string_view key, const Value& value, std::string& reason) {
-    // One statement in autocommit mode: it is its own transaction, committed before step returns.
+void PreferenceStore::BeginTransaction() {
+    ++transactionDepth_;
+}
+
+void PreferenceStore::EndTransaction(bool abandoned) {
+    transactionAbandoned_ = transactionAbandoned_ || abandoned;
+    if (--transactionDepth_ > 0) return;
+    if (transactionAbandoned_) {
+        for (auto& [key, before] : transactionUndo_) {
+            if (before) {
+                values_.insert_or_assign(key, std::move(*before));
+            } else {
+                values_.erase(key);
+            }
+        }
+    } else {
+        unsaved_.merge(transactionKeys_);
+        Commit(std::nullopt);
+    }
+    transactionKeys_.clear();
+    transactionUndo_.clear();
+    transactionAbandoned_ = false;
+}
+
+bool PreferenceStore::SaveUnsaved() {
+    return unsaved_.empty() || Commit(std::nullopt);
+}
+
+bool PreferenceStore::WriteRow(std::string_view key, const Value& value) {
     int bound = BindText(upsert_, 1, key);
     if (const auto* number = std::get_if<std::int32_t>(&value)) {
         if (bound == SQLITE_OK) bound = sqlite3_bind_int(upsert_, 2, kStoredInt);
@@ -334,13 +691,82 @@ bool PreferenceStore::Save(std::string_view key, const Value& value, std::string
         if (bound == SQLITE_OK) bound = sqlite3_bind_int(upsert_, 2, kStoredText);
         if (bound == SQLITE_OK) bound = BindText(upsert_, 3, std::get<std::string>(value));
     }
-
-    int step = bound == SQLITE_OK ? sqlite3_step(upsert_) : bound;
-    if (step != SQLITE_DONE) reason = sqlite3_errmsg(db_);
+    const int step = bound == SQLITE_OK ? sqlite3_step(upsert_) : bound;
     sqlite3_reset(upsert_);
     sqlite3_clear_bindings(upsert_);
-    if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     return step == SQLITE_DONE;
+}
+
+bool PreferenceStore::Commit(std::optional<std::string_view> also) {
+    if (unsaved_.empty() && !also) return true;
+    auto stepped = [this](sqlite3_stmt* statement) {
+        const int step = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        return step == SQLITE_DONE;
+    };
+    bool ok = stepped(begin_);
+    std::string_view failedKey;
+    auto write = [&](std::string_view key) {
+        if (!ok) return;
+        const Value* value = Find(key);
+        if (value == nullptr) return;
+        ok = WriteRow(key, *value);
+        if (!ok) {
+            failedKey = key;
+        } else if (hooks_.afterValueWritten) {
+            hooks_.afterValueWritten(key);
+        }
+    };
+    for (const std::string& key : unsaved_) write(key);
+    if (also && !unsaved_.contains(*also)) write(*also);
+
+    int code = SQLITE_OK;
+    std::string detail;
+    if (!ok) {
+        code = sqlite3_extended_errcode(db_);
+        detail = sqlite3_errmsg(db_);
+    } else if (hooks_.failCommitsWith != 0) {
+        ok = false;
+        code = hooks_.failCommitsWith;
+        detail = sqlite3_errstr(code);
+    } else if (!stepped(commit_)) {
+        ok = false;
+        code = sqlite3_extended_errcode(db_);
+        detail = sqlite3_errmsg(db_);
+    }
+    if (ok) {
+        unsaved_.clear();
+        NoteCommitWorked();
+        return true;
+    }
+    // Nothing of it is on file: the values wait in memory for the next commit.
+    if (sqlite3_get_autocommit(db_) == 0) stepped(rollback_);
+    if (also && !unsaved_.contains(*also)) {
+        if (failedKey.empty()) failedKey = *also;
+        unsaved_.emplace(*also);
+    }
+    if (failedKey.empty() && !unsaved_.empty()) failedKey = *unsaved_.begin();
+    NoteCommitFailed(code, detail, failedKey);
+    return false;
+}
+
+void PreferenceStore::NoteCommitFailed(int code, const std::string& detail, std::string_view key) {
+    const bool first = saveProblem_.empty();
+    saveProblem_ = ProblemFor(code);
+    if (!first) return;
+    // While the file refuses, a write does not wait for a lock: the game must not stall on
+    // every value it sets.
+    sqlite3_busy_timeout(db_, 0);
+    ReportError("Progress cannot be saved to " + Quoted(file_) + ": " + saveProblem_ + " (" +
+                detail + ", setting " + Printable(key) +
+                "). The changes are kept for this run and saved as soon as the file takes them.");
+}
+
+void PreferenceStore::NoteCommitWorked() {
+    if (saveProblem_.empty()) return;
+    saveProblem_.clear();
+    sqlite3_busy_timeout(db_, static_cast<int>(busyTimeout_.count()));
+    ReportError("Progress is saved to " + Quoted(file_) + " again.");
 }
 
 std::vector<std::string> PreferenceStore::Keys() const {

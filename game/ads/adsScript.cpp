@@ -5,6 +5,7 @@
 #include "engine/prefs/PreferenceStore.h"
 #include "game/ads/moneyShopScript.h"
 #include "game/foundation/GameSettings.h"
+#include "game/foundation/PlayerMoney.h"
 #include "game/foundation/PrefKeys.h"
 #include "game/foundation/SavedProgress.h"
 #include "game/foundation/SceneFlow.h"
@@ -104,7 +105,5 @@ void adsScript::PayVideoReward() {
         return;
     }
     // Finished where there is no garage: the money goes straight to the saved progress.
-    engine::PreferenceStore& store = SavedProgress::Of(engine()).store();
-    store.SetInt(PrefKeys::playerMoney,
-                 store.GetInt(PrefKeys::playerMoney) + moneyShopScript::kVideoReward);
+    AddStoredMoney(engine(), moneyShopScript::kVideoReward);
 }

@@ -4,6 +4,7 @@
 #include "engine/prefs/PreferenceStore.h"
 #include "game/ads/adsScript.h"
 #include "game/foundation/MoveMenu.h"
+#include "game/foundation/PlayerMoney.h"
 #include "game/foundation/PrefKeys.h"
 #include "game/foundation/SavedProgress.h"
 #include "game/garage/garageScript.h"
@@ -34,12 +35,11 @@ void moneyShopScript::OnWatchAdsClick() {
 }
 
 void moneyShopScript::SetVideoReward() {
-    engine::PreferenceStore& store = SavedProgress::Of(engine()).store();
     if (garageScript* garage = mainObject.get()) {
-        garage->playerMoney += kVideoReward;
-        store.SetInt(PrefKeys::playerMoney, garage->playerMoney);
+        garage->playerMoney = AddAmount(garage->playerMoney, kVideoReward);
+        SavedProgress::Of(engine()).store().SetInt(PrefKeys::playerMoney, garage->playerMoney);
         return;
     }
     // A garage without its controller still keeps the money.
-    store.SetInt(PrefKeys::playerMoney, store.GetInt(PrefKeys::playerMoney) + kVideoReward);
+    AddStoredMoney(engine(), kVideoReward);
 }

@@ -9,6 +9,7 @@
 #include "engine/ui/UiEventSystem.h"
 #include "engine/vehicle/VehicleSettings.h"
 #include "game/content/Content.h"
+#include "game/content/ProgressNoticePanel.h"
 #include "game/foundation/GameConstants.h"
 
 void InstallGame(engine::Engine& engine, engine::PreferenceStore& store, GameServices& services) {
@@ -31,4 +32,6 @@ void InstallGame(engine::Engine& engine, engine::PreferenceStore& store, GameSer
     services.vehicleSettings = std::make_unique<engine::VehicleSettings>(engine);
     engine.Provide<engine::VehicleSettings>(services.vehicleSettings.get());
     RegisterGameContent(engine);
+    // What happens to the saved progress is told over every scene, from the first.
+    BuildProgressNotice(engine);
 }

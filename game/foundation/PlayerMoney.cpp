@@ -6,9 +6,9 @@
 #include "game/foundation/SavedProgress.h"
 
 int AddStoredMoney(engine::Engine& engine, int amount) {
-    engine::PreferenceStore& store = SavedProgress::Of(engine).store();
-    const int money = store.GetInt(PrefKeys::playerMoney) + amount;
-    store.SetInt(PrefKeys::playerMoney, money);
+    const SavedProgress saved = SavedProgress::Of(engine);
+    const int money = AddAmount(saved.ReadAmount(PrefKeys::playerMoney, kStartingMoney), amount);
+    saved.store().SetInt(PrefKeys::playerMoney, money);
     if (engine::GameObject* garage = engine.Find("MainObject")) {
         if (auto* holder = garage->GetComponent<StoredMoneyHolder>()) {
             holder->OnStoredMoneyChanged(money);

@@ -16,6 +16,10 @@ class StoredMoneyHolder : public engine::Component {
     virtual void OnStoredMoneyChanged(int money) = 0;
 };
 
-// Adds amount to the money in the store as it stands now and hands the sum to the loaded
-// garage, if there is one (on its "MainObject"). Returns the new amount.
+// What a player starts with, and what unreadable stored money reads as.
+inline constexpr int kStartingMoney = 10000;
+
+// Adds amount to the money in the store as it stands now, within 0 .. the most money can be,
+// and hands the sum to the loaded garage, if there is one (on its "MainObject"). Returns the new
+// amount.
 int AddStoredMoney(engine::Engine& engine, int amount);

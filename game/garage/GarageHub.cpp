@@ -4,13 +4,12 @@
 #include "engine/core/Engine.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/ui/controls/OrbitCamera.h"
+#include "game/foundation/PlayerMoney.h"
 #include "game/foundation/PrefKeys.h"
 #include "game/foundation/SavedProgress.h"
 #include "game/garage/garageScript.h"
 
 namespace {
-
-constexpr int kStartingMoney = 10000;
 
 bool StoredMultiplayer(engine::Engine& engine) {
     return SavedProgress::Of(engine).store().GetInt(PrefKeys::isMultiplayer) != 0;
@@ -99,7 +98,9 @@ void garageScript::OnNewGameNoClick() {
 
 void garageScript::NewGame() {
     // Cars, tuning, career and money start over; the name, the options and the flow keys stay.
+    // All of it or nothing: a crash halfway must not leave cars owned with the money reset.
     engine::PreferenceStore& store = SavedProgress::Of(engine()).store();
+    engine::PreferenceStore::Transaction newGame(store);
     for (int n = 1; n <= PrefKeys::kSavedCarCount; ++n) {
         store.SetInt(PrefKeys::CarTemplate(n), 0);
         for (const char* suffix : PrefKeys::car::levelAndStyleSuffixes) {

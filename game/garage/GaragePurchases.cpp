@@ -129,6 +129,8 @@ void garageScript::BuyTuning(int tuningType, int tuningIndex) {
     // Nothing is charged for an item that has no car to go on.
     if (!suffix || !car) return;
     engine::GameObject* question = engine().Find("SureBuyMenu");
+    // The charge and the item reach the file together or not at all.
+    engine::PreferenceStore::Transaction purchase(SavedProgress::Of(engine()).store());
 
     if (tuningType <= TuningType::Control) {
         const std::optional<Price> price = LevelPrice(LevelPrices(tuningType), tuningIndex);

@@ -136,9 +136,13 @@ void garageScript::BuyCar() {
     const int price = ShopPrice();
     if (price < 0) return;
     engine::PreferenceStore& store = SavedProgress::Of(engine()).store();
-    playerMoney -= price;
-    store.SetInt(PrefKeys::playerMoney, playerMoney);
-    store.SetInt(PrefKeys::CarTemplate(carShopCarIndex + 1), 1);
+    {
+        // The charge and the car reach the file together or not at all.
+        engine::PreferenceStore::Transaction purchase(store);
+        playerMoney -= price;
+        store.SetInt(PrefKeys::playerMoney, playerMoney);
+        store.SetInt(PrefKeys::CarTemplate(carShopCarIndex + 1), 1);
+    }
     OnCarShopChangeCarClick(0);
     MoveMenu(engine().Find("SureBuyMenu"), false);
 }

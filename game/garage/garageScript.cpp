@@ -7,12 +7,12 @@
 #include "engine/ui/Text.h"
 #include "game/foundation/GameConstants.h"
 #include "game/foundation/MoveMenu.h"
+#include "game/foundation/PlayerMoney.h"
 #include "game/foundation/PrefKeys.h"
 #include "game/foundation/SavedProgress.h"
 #include "game/foundation/SceneFlow.h"
 
 namespace {
-constexpr int kStartingMoney = 10000;
 constexpr int kNameNumberMin = 10000;
 constexpr int kNameNumberEnd = 99999;  // exclusive
 }  // namespace
@@ -47,15 +47,20 @@ void garageScript::RestoreStoredState() {
     saved.EnsureInt(PrefKeys::trackIndex, 0);
     trackIndex = saved.ReadIndex(PrefKeys::trackIndex, trackCount);
     saved.EnsureInt(PrefKeys::playerMoney, kStartingMoney);
-    playerMoney = store.GetInt(PrefKeys::playerMoney);
+    playerMoney = saved.ReadAmount(PrefKeys::playerMoney, kStartingMoney);
     saved.EnsureInt(PrefKeys::playerGold, 0);
-    playerGold = store.GetInt(PrefKeys::playerGold);
+    playerGold = saved.ReadAmount(PrefKeys::playerGold, 0);
 
-    if (!store.HasKey(PrefKeys::playerName)) {
+    // A name of another type is shown as a fresh default, which the name panel's OK then stores.
+    const bool nameMissing = !store.HasKey(PrefKeys::playerName);
+    std::string defaultName;
+    if (nameMissing || store.TypeOf(PrefKeys::playerName) != engine::PrefType::Text) {
         const int number = engine().random().Range(kNameNumberMin, kNameNumberEnd);
-        store.SetString(PrefKeys::playerName, "Player" + std::to_string(number));
+        defaultName = "Player" + std::to_string(number);
     }
-    const std::string name = store.GetString(PrefKeys::playerName);
+    if (nameMissing) store.SetString(PrefKeys::playerName, defaultName);
+    const std::string name =
+        saved.ReadText(PrefKeys::playerName, SavedProgress::kPlayerNameLimit, defaultName);
     if (playerNameInput) playerNameInput->SetText(name);
     SetText("PlayerNameTopText", name);
 

@@ -405,6 +405,8 @@ void mainSceneScript::OnPauseResumeClick() {
 void mainSceneScript::OnPauseExitClick(bool isDouble) {
     if (!isMultiplayer) engine().time().timeScale = 1.0f;
     engine::PreferenceStore& store = SavedProgress::Of(engine()).store();
+    // The reward and the garage to come back to reach the file together.
+    engine::PreferenceStore::Transaction exit(store);
     raceControllerScript* race = raceController.get();
     if (isDouble) {
         const int place = race ? race->playerPlace : 0;

@@ -13,6 +13,7 @@
 #include "engine/vehicle/VehicleController.h"
 #include "game/foundation/GameConstants.h"
 #include "game/foundation/MoveMenu.h"
+#include "game/foundation/PlayerMoney.h"
 #include "game/foundation/PrefKeys.h"
 #include "game/foundation/SavedProgress.h"
 #include "game/race/mainSceneScript.h"
@@ -45,7 +46,7 @@ int RewardForPlace(const std::vector<int>& rewards, int place) {
 void raceControllerScript::Start() {
     const SavedProgress saved = SavedProgress::Of(engine());
     engine::PreferenceStore& store = saved.store();
-    playerMoney = store.GetInt(PrefKeys::playerMoney);
+    playerMoney = saved.ReadAmount(PrefKeys::playerMoney, kStartingMoney);
     isMultiplayer = store.GetInt(PrefKeys::isMultiplayer) != 0;
     // An online race is a single race whatever the player last chose offline: the career is
     // neither read nor written here.
@@ -256,16 +257,22 @@ void raceControllerScript::RaceOver(int place) {
         if (entry.player) results_.Finish(entry, raceSeconds);
     }
     goldReward = place == 1 ? kGoldForFirstPlace : 0;
-    if (IsCareer()) {
-        raceReward = RecordCareerResult(place);
-    } else {
-        raceReward = RewardForPlace(placeBonus, place) / 2;
-    }
-    engine::PreferenceStore& store = SavedProgress::Of(engine()).store();
-    playerMoney += raceReward;
-    store.SetInt(PrefKeys::playerMoney, playerMoney);
-    if (goldReward > 0) {
-        store.SetInt(PrefKeys::playerGold, store.GetInt(PrefKeys::playerGold) + goldReward);
+    const SavedProgress saved = SavedProgress::Of(engine());
+    engine::PreferenceStore& store = saved.store();
+    {
+        // The result, the money and the gold reach the file together or not at all.
+        engine::PreferenceStore::Transaction result(store);
+        if (IsCareer()) {
+            raceReward = RecordCareerResult(place);
+        } else {
+            raceReward = RewardForPlace(placeBonus, place) / 2;
+        }
+        playerMoney = AddAmount(playerMoney, raceReward);
+        store.SetInt(PrefKeys::playerMoney, playerMoney);
+        if (goldReward > 0) {
+            store.SetInt(PrefKeys::playerGold,
+                         AddAmount(saved.ReadAmount(PrefKeys::playerGold, 0), goldReward));
+        }
     }
     SetLabel(engine(), "RewardText", std::to_string(raceReward));
     SetLabel(engine(), "PlaceText", std::to_string(place));

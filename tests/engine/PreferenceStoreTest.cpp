@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -177,6 +179,26 @@ TEST_F(PreferenceStoreTest, SetReplacesWhateverTypeTheKeyHeld) {
     EXPECT_EQ(Open()->Keys(), std::vector<std::string>{"shared"});
 }
 
+// A value read as another type than it holds (a store edited by other means) reads as that
+// type's zero and is reported once, however often it is read: some keys are read every step.
+TEST_F(PreferenceStoreTest, AValueReadAsAnotherTypeIsReportedOncePerKey) {
+    auto store = Open();
+    store->SetString("flag", "yes");
+    store->SetFloat("volume", 0.5f);
+    store->SetInt("count", 3);
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(store->GetInt("flag"), 0);
+        EXPECT_EQ(store->GetString("volume"), "");
+        EXPECT_EQ(store->GetFloat("count"), 0.0f);
+    }
+    EXPECT_EQ(store->GetInt("missing"), 0);
+    EXPECT_EQ(errors_, (std::vector<std::string>{
+                           "Preference \"flag\" is not a whole number and is read as 0.",
+                           "Preference \"volume\" is not a text and is read as \"\".",
+                           "Preference \"count\" is not a number and is read as 0.",
+                       }));
+}
+
 TEST_F(PreferenceStoreTest, FloatsRoundTripBitForBit) {
     const std::vector<float> values = {
         0.0f,
@@ -340,6 +362,148 @@ TEST_F(PreferenceStoreTest, EmptyFileBecomesAStore) {
     EXPECT_EQ(Open()->GetInt("k"), 4);
 }
 
+// A store big enough to span many pages: kRows numbered keys and one text long enough to need
+// overflow pages of its own.
+constexpr int kRows = 3000;
+std::string RowKey(int i) {
+    char key[16];
+    std::snprintf(key, sizeof key, "key%05d", i);
+    return key;
+}
+std::string LongText() {
+    std::string text;
+    for (int i = 0; text.size() < 20000; ++i) text += std::to_string(i) + ",";
+    return text;
+}
+void FillManyRows(PreferenceStore& store) {
+    PreferenceStore::Transaction fill(store);
+    for (int i = 0; i < kRows; ++i) store.SetInt(RowKey(i), i * 7);
+    store.SetString("long", LongText());
+    store.SetFloat("volume", 0.25f);
+}
+
+// The files beside the store that opening set aside, without their log and index.
+std::vector<fs::path> DamagedFiles(const fs::path& folder) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".damaged-") != std::string::npos && !name.ends_with("-shm") &&
+            !name.ends_with("-wal")) {
+            found.push_back(entry.path());
+        }
+    }
+    return found;
+}
+
+// A damaged store of ours is moved aside untouched, what it still holds is carried into a
+// fresh store, the player is told in one line, and the game starts.
+TEST_F(PreferenceStoreTest, ADamagedStoreIsSetAsideAndWhatItStillHoldsIsCarriedOver) {
+    struct Case {
+        const char* name;
+        std::function<void(std::string&)> damage;
+        // Rows 0..before-1 lie before the damage and must all come back.
+        int before;
+        bool everythingBack;
+        // A store of a few rows on one page, as the game's own is, instead of many pages.
+        bool small = false;
+    };
+    const std::vector<Case> cases = {
+        {"truncated to half", [](std::string& bytes) { bytes.resize(bytes.size() / 2); }, 300,
+         false},
+        {"pages overwritten in the middle",
+         [](std::string& bytes) {
+             bytes.replace(bytes.size() / 2 - 4096, 8192, std::string(8192, '\xab'));
+         },
+         300, false},
+        {"header's format string overwritten",
+         [](std::string& bytes) { bytes.replace(0, 16, "not a database!!"); }, kRows, true},
+        {"whole header zeroed", [](std::string& bytes) { bytes.replace(0, 100, 100, '\0'); },
+         kRows, true},
+        // SQLite reads the cut page's missing end as rows of zeros before it finds the damage.
+        {"its only page of rows cut short", [](std::string& bytes) { bytes.resize(6000); }, 0,
+         false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_.path());
+        fs::create_directories(dir_.path());
+        errors_.clear();
+        if (c.small) {
+            auto fresh = Open();
+            PreferenceStore::Transaction fill(*fresh);
+            for (int i = 0; i < 120; ++i) fresh->SetInt(RowKey(i), i * 7);
+        } else {
+            FillManyRows(*Open());
+        }
+        std::string bytes = ReadBytes(StoreFile());
+        ASSERT_GT(bytes.size(), 6000u);
+        c.damage(bytes);
+        WriteBytes(StoreFile(), bytes);
+
+        auto store = Open();
+        const std::vector<fs::path> kept = DamagedFiles(dir_.path());
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(ReadBytes(kept[0]), bytes) << "the damaged file is kept as it was";
+        // Reading it leaves nothing beside it: no log or index file of its own.
+        for (const auto& entry : fs::directory_iterator(dir_.path())) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(entry.path() == kept[0] || name.find(".damaged-") == std::string::npos)
+                << name;
+        }
+        EXPECT_THAT(kept[0].filename().string(),
+                    ::testing::MatchesRegex("prefs\\.sqlite3\\.damaged-[0-9]{8}-[0-9]{6}"));
+        const std::string& note = store->recoveryNote();
+        EXPECT_THAT(note, HasSubstr("damaged"));
+        EXPECT_THAT(note, HasSubstr(kept[0].string()));
+        EXPECT_EQ(note.find('\n'), std::string::npos);
+        EXPECT_EQ(errors_, std::vector<std::string>{note});
+
+        int back = 0;
+        for (int i = 0; i < kRows; ++i) {
+            if (!store->HasKey(RowKey(i))) continue;
+            ++back;
+            EXPECT_EQ(store->GetInt(RowKey(i)), i * 7) << RowKey(i);
+        }
+        for (int i = 0; i < c.before; ++i) EXPECT_TRUE(store->HasKey(RowKey(i))) << RowKey(i);
+        if (c.everythingBack) {
+            EXPECT_EQ(back, kRows);
+            EXPECT_EQ(store->GetString("long"), LongText());
+            EXPECT_EQ(store->GetFloat("volume"), 0.25f);
+        }
+        // Nothing made up from the damaged bytes comes back.
+        for (const std::string& key : store->Keys()) {
+            EXPECT_TRUE(key.starts_with("key") || key == "long" || key == "volume")
+                << ::testing::PrintToString(key);
+        }
+        EXPECT_THAT(note, HasSubstr(std::to_string(store->Keys().size()) + " saved values"));
+
+        // The fresh store is an ordinary one: it saves, and opens next time without a word.
+        std::vector<std::string> keys = store->Keys();
+        store->SetInt("after", 1);
+        EXPECT_EQ(store->saveProblem(), "");
+        store.reset();
+        errors_.clear();
+        auto reopened = Open();
+        EXPECT_EQ(reopened->recoveryNote(), "");
+        keys.push_back("after");
+        std::sort(keys.begin(), keys.end());
+        EXPECT_EQ(reopened->Keys(), keys);
+        EXPECT_THAT(errors_, ::testing::IsEmpty());
+    }
+}
+
+// A second damage in the same second gets a name of its own: no kept file is replaced.
+TEST_F(PreferenceStoreTest, EachDamagedStoreIsKeptUnderANameOfItsOwn) {
+    for (int round = 0; round < 2; ++round) {
+        FillManyRows(*Open());
+        std::string bytes = ReadBytes(StoreFile());
+        bytes.resize(bytes.size() / 3);
+        WriteBytes(StoreFile(), bytes);
+        EXPECT_THAT(Open()->recoveryNote(), HasSubstr("damaged"));
+    }
+    EXPECT_EQ(DamagedFiles(dir_.path()).size(), 2u);
+}
+
 // A row changed by other means (a tool, a hand edit) must not stop the rest from loading.
 TEST_F(PreferenceStoreTest, RowOfTheWrongTypeIsReadAsMissingAndReported) {
     Open()->SetInt("good", 1);
@@ -360,8 +524,10 @@ TEST_F(PreferenceStoreTest, RowOfTheWrongTypeIsReadAsMissingAndReported) {
     EXPECT_EQ(Open()->GetInt("bad int"), 9);
 }
 
-// A commit that fails (here: another connection holds the write lock) is not passed off as saved.
-TEST_F(PreferenceStoreTest, SetThatCannotBeCommittedIsReportedAndKeptForThisRun) {
+// A commit that fails (here: another connection holds the write lock) is not passed off as saved:
+// it is reported once, the value stays for this run, and it goes on file with the next commit
+// that works, so the file never misses it while holding what came after.
+TEST_F(PreferenceStoreTest, SetThatCannotBeCommittedIsReportedOnceAndSavedByTheNextCommit) {
     auto store = Open(std::chrono::milliseconds(20));
     store->SetInt("locked", 1);
     {
@@ -372,17 +538,168 @@ TEST_F(PreferenceStoreTest, SetThatCannotBeCommittedIsReportedAndKeptForThisRun)
         ASSERT_EQ(errors_.size(), 1u);
         EXPECT_THAT(errors_[0], HasSubstr("\"locked\""));
         EXPECT_THAT(errors_[0], HasSubstr(StoreFile().string()));
+        EXPECT_THAT(errors_[0], HasSubstr("database is locked"));
         EXPECT_EQ(errors_[0].find('\n'), std::string::npos);
+        EXPECT_EQ(store->saveProblem(), "another program is writing to the save file");
+        EXPECT_TRUE(store->hasUnsavedValues());
+        // Every later write fails too, without another line.
+        store->SetInt("also locked", 8);
+        store->SetString("name", "x");
+        EXPECT_EQ(errors_.size(), 1u);
+        EXPECT_EQ(Open()->GetInt("locked"), 1);  // nothing of it is on file
+        EXPECT_FALSE(Open()->HasKey("also locked"));
         other.Exec("ROLLBACK");
     }
     store->SetInt("unlocked", 2);
-    EXPECT_EQ(errors_.size(), 1u);
-    EXPECT_EQ(Open()->GetInt("locked"), 1);  // the failed value was not saved
-    EXPECT_EQ(Open()->GetInt("unlocked"), 2);
+    EXPECT_EQ(store->saveProblem(), "");
+    EXPECT_FALSE(store->hasUnsavedValues());
+    ASSERT_EQ(errors_.size(), 2u);
+    EXPECT_THAT(errors_[1], HasSubstr("saved to"));
+    EXPECT_THAT(errors_[1], HasSubstr("again"));
+    auto reopened = Open();
+    EXPECT_EQ(reopened->GetInt("locked"), 7);
+    EXPECT_EQ(reopened->GetInt("also locked"), 8);
+    EXPECT_EQ(reopened->GetString("name"), "x");
+    EXPECT_EQ(reopened->GetInt("unlocked"), 2);
+}
 
-    store->SetInt("locked", 7);  // setting it again once the file is free saves it
-    EXPECT_EQ(Open()->GetInt("locked"), 7);
+// What the player is told for each way a file refuses a commit.
+TEST_F(PreferenceStoreTest, AFailedCommitIsNamedInThePlayersWords) {
+    struct Case {
+        int code;
+        const char* problem;
+    };
+    const std::vector<Case> cases = {
+        {SQLITE_READONLY, "the save file or its folder is read-only"},
+        {SQLITE_READONLY_DIRECTORY, "the save file or its folder is read-only"},
+        {SQLITE_FULL, "the disk is full"},
+        {SQLITE_IOERR_WRITE, "the disk could not be written to"},
+        {SQLITE_BUSY, "another program is writing to the save file"},
+        {SQLITE_CORRUPT, "the save file is damaged"},
+        {SQLITE_CANTOPEN, "the save file cannot be opened"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.problem);
+        errors_.clear();
+        auto store = Open();
+        store->SetTestHooks({nullptr, c.code});
+        store->SetInt("k", 1);
+        EXPECT_EQ(store->saveProblem(), c.problem);
+        ASSERT_EQ(errors_.size(), 1u);
+        EXPECT_THAT(errors_[0], HasSubstr(c.problem));
+        EXPECT_THAT(errors_[0], HasSubstr(sqlite3_errstr(c.code)));
+        EXPECT_FALSE(store->SaveUnsaved());
+        store->SetTestHooks({});
+        EXPECT_TRUE(store->SaveUnsaved());
+        EXPECT_EQ(store->saveProblem(), "");
+        EXPECT_EQ(Open()->GetInt("k"), 1);
+    }
+}
+
+// Sets made inside a transaction reach the file together when it ends, never one by one.
+TEST_F(PreferenceStoreTest, ATransactionCommitsItsValuesTogetherWhenItEnds) {
+    auto store = Open();
+    store->SetInt("money", 10000);
+    {
+        PreferenceStore::Transaction purchase(*store);
+        store->SetInt("money", 5000);
+        {
+            PreferenceStore::Transaction nested(*store);
+            store->SetInt("car1", 1);
+        }
+        store->SetString("note", "bought");
+        // This run reads the new values at once; the file holds none of them yet.
+        EXPECT_EQ(store->GetInt("money"), 5000);
+        EXPECT_EQ(store->GetInt("car1"), 1);
+        auto reader = Open(std::chrono::milliseconds(0));
+        EXPECT_EQ(reader->GetInt("money"), 10000);
+        EXPECT_FALSE(reader->HasKey("car1"));
+        EXPECT_FALSE(reader->HasKey("note"));
+    }
+    auto reopened = Open();
+    EXPECT_EQ(reopened->GetInt("money"), 5000);
+    EXPECT_EQ(reopened->GetInt("car1"), 1);
+    EXPECT_EQ(reopened->GetString("note"), "bought");
+    EXPECT_THAT(errors_, ::testing::IsEmpty());
+}
+
+// Another reader of the file never sees part of a transaction, even while its rows are being
+// written.
+TEST_F(PreferenceStoreTest, AReaderInTheMiddleOfACommitSeesNoneOfIt) {
+    auto store = Open();
+    store->SetInt("money", 10000);
+    std::vector<std::pair<int, bool>> seen;  // money, car1 present, as another reader saw them
+    store->SetTestHooks({[&](std::string_view) {
+        auto reader = Open(std::chrono::milliseconds(0));
+        seen.emplace_back(reader->GetInt("money"), reader->HasKey("car1"));
+    }});
+    {
+        PreferenceStore::Transaction purchase(*store);
+        store->SetInt("money", 5000);
+        store->SetInt("car1", 1);
+    }
+    ASSERT_EQ(seen.size(), 2u);
+    for (const auto& [money, owned] : seen) {
+        EXPECT_EQ(money, 10000);
+        EXPECT_FALSE(owned);
+    }
+    EXPECT_EQ(Open()->GetInt("car1"), 1);
+}
+
+// A transaction left by an exception is taken back whole: in memory and on file.
+TEST_F(PreferenceStoreTest, ATransactionEndedByAnExceptionLeavesEverythingAsItWas) {
+    auto store = Open();
+    store->SetInt("money", 10000);
+    store->SetString("name", "Ann");
+    try {
+        PreferenceStore::Transaction purchase(*store);
+        store->SetInt("money", 5000);
+        store->SetInt("car1", 1);
+        {
+            PreferenceStore::Transaction nested(*store);
+            store->SetString("name", "Bob");
+            throw std::runtime_error("the purchase went wrong");
+        }
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(store->GetInt("money"), 10000);
+    EXPECT_EQ(store->GetString("name"), "Ann");
+    EXPECT_FALSE(store->HasKey("car1"));
+    // The next transaction starts clean and commits.
+    {
+        PreferenceStore::Transaction next(*store);
+        store->SetInt("car2", 1);
+    }
+    auto reopened = Open();
+    EXPECT_EQ(reopened->GetInt("money"), 10000);
+    EXPECT_FALSE(reopened->HasKey("car1"));
+    EXPECT_EQ(reopened->GetInt("car2"), 1);
+}
+
+// A transaction whose commit fails keeps all of it for this run, none of it on file, and the
+// next commit that works writes all of it: the file never holds half of one.
+TEST_F(PreferenceStoreTest, AFailedTransactionIsWrittenWholeByTheNextCommit) {
+    auto store = Open();
+    store->SetInt("money", 10000);
+    store->SetTestHooks({nullptr, SQLITE_FULL});
+    {
+        PreferenceStore::Transaction purchase(*store);
+        store->SetInt("money", 5000);
+        store->SetInt("car1", 1);
+    }
+    EXPECT_EQ(store->GetInt("money"), 5000);
+    EXPECT_EQ(store->GetInt("car1"), 1);
+    EXPECT_EQ(store->saveProblem(), "the disk is full");
+    EXPECT_EQ(Open()->GetInt("money"), 10000);
+    EXPECT_FALSE(Open()->HasKey("car1"));
     EXPECT_EQ(errors_.size(), 1u);
+
+    store->SetTestHooks({});
+    store->SetInt("wheel", 3);
+    auto reopened = Open();
+    EXPECT_EQ(reopened->GetInt("money"), 5000);
+    EXPECT_EQ(reopened->GetInt("car1"), 1);
+    EXPECT_EQ(reopened->GetInt("wheel"), 3);
 }
 
 // Another connection (a second process, a tool) holding the write lock for a moment only delays
@@ -490,6 +807,148 @@ TEST_F(PreferenceStoreTest, KillDuringAStreamOfSetsLosesNoAcknowledgedValue) {
         EXPECT_GE(std::stoi(store->GetString("text" + std::to_string(i % 50))), i) << "text " << i;
     }
     EXPECT_THAT(errors_, ::testing::IsEmpty());
+}
+
+// Runs `writes` on the store in a child process that kills itself with SIGKILL once
+// `killAfterValues` values have been handed to SQLite (inside their commit), or, for 0, right
+// after `writes` returns.
+void RunAndCrash(const fs::path& file, int killAfterValues, void (*writes)(PreferenceStore&)) {
+    pid_t child = fork();
+    if (child < 0) throw std::runtime_error("fork failed");
+    if (child == 0) {
+        try {
+            PreferenceStore store(file);
+            int written = 0;
+            store.SetTestHooks({[&written, killAfterValues](std::string_view) {
+                if (++written == killAfterValues) raise(SIGKILL);
+            }});
+            writes(store);
+        } catch (...) {
+            _exit(1);
+        }
+        raise(SIGKILL);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child exited on its own";
+}
+
+// A purchase is a charge and an item: a crash between their writes must leave the file with
+// both or neither.
+TEST_F(PreferenceStoreTest, ACrashInsideATransactionLeavesAllOfItOrNone) {
+    struct Case {
+        int killAfterValues;
+        bool expectWritten;
+    };
+    const std::vector<Case> cases = {{1, false}, {2, false}, {0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("killed after value " + std::to_string(c.killAfterValues));
+        {
+            auto store = Open();
+            store->SetInt("money", 10000);
+            store->SetInt("car1", 0);
+        }
+        RunAndCrash(StoreFile(), c.killAfterValues, [](PreferenceStore& store) {
+            PreferenceStore::Transaction purchase(store);
+            store.SetInt("money", 5000);
+            store.SetInt("car1", 1);
+        });
+        auto store = Open();
+        EXPECT_EQ(store->GetInt("money"), c.expectWritten ? 5000 : 10000);
+        EXPECT_EQ(store->GetInt("car1"), c.expectWritten ? 1 : 0);
+    }
+}
+
+// A store the game may read but not write, its file or its folder read-only: it opens with its
+// values, the game's changes stay for the run, and every save fails in the player's words with
+// one line reported. Run in a child, as nobody when the tests run as root (whom modes do not stop).
+TEST_F(PreferenceStoreTest, AStoreThatMayNotBeWrittenOpensWithItsValues) {
+    enum Outcome { kOk, kNoUser, kValues, kInMemory, kProblem, kLines, kSaved, kThrew };
+    constexpr uid_t kNobody = 65534;
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "folder read-only" : "file read-only");
+        const fs::path sub = dir_.path() / (folder ? "folder" : "file");
+        const fs::path file = sub / "prefs.sqlite3";
+        {
+            PreferenceStore store(file);
+            store.SetInt("money", 5000);
+            store.SetString("name", "Ann");
+        }
+        const bool root = geteuid() == 0;
+        if (root) {
+            // The test folder is the test's own (0700): nobody may pass through it.
+            ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+            ASSERT_EQ(chown(sub.c_str(), kNobody, kNobody), 0);
+            ASSERT_EQ(chown(file.c_str(), kNobody, kNobody), 0);
+        }
+        ASSERT_EQ(chmod(folder ? sub.c_str() : file.c_str(), folder ? 0555 : 0444), 0);
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (root && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(kNoUser);
+            try {
+                std::vector<std::string> lines;
+                PreferenceStore store(file, [&lines](const std::string& l) { lines.push_back(l); });
+                if (store.GetInt("money") != 5000 || store.GetString("name") != "Ann") {
+                    _exit(kValues);
+                }
+                {
+                    PreferenceStore::Transaction purchase(store);
+                    store.SetInt("money", 4000);
+                    store.SetInt("car", 1);
+                }
+                store.SetString("name", "Bo");
+                if (store.GetInt("money") != 4000 || store.GetInt("car") != 1) _exit(kInMemory);
+                if (store.saveProblem() != "the save file or its folder is read-only") {
+                    _exit(kProblem);
+                }
+                if (lines.size() != 1) _exit(kLines);
+                if (store.SaveUnsaved() || !store.hasUnsavedValues()) _exit(kSaved);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "%s\n", e.what());
+                _exit(kThrew);
+            }
+            _exit(kOk);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), kOk)
+            << "1 no user, 2 values, 3 in memory, 4 problem, 5 lines, 6 saved, 7 threw";
+        ASSERT_EQ(chmod(folder ? sub.c_str() : file.c_str(), folder ? 0755 : 0644), 0);
+        // Nothing reached the file, and nothing was made beside it.
+        PreferenceStore reopened(file);
+        EXPECT_EQ(reopened.GetInt("money"), 5000);
+        EXPECT_FALSE(reopened.HasKey("car"));
+    }
+}
+
+// Values a killed game left in the write-ahead log, not yet in the file, come back as well.
+TEST_F(PreferenceStoreTest, ADamagedStoreGivesUpTheValuesItsLogStillHolds) {
+    FillManyRows(*Open());
+    int last = RunAndKill(StoreFile(), 1, [](PreferenceStore& store, int ackFd) {
+        store.SetInt("key00000", -1);
+        store.SetString("latest", "only in the log");
+        Acknowledge(ackFd, 0);
+    });
+    ASSERT_EQ(last, 0);
+    ASSERT_TRUE(fs::exists(StoreFile().string() + "-wal"));
+    std::string bytes = ReadBytes(StoreFile());
+    bytes.replace(bytes.size() / 2, 4096, std::string(4096, '\0'));
+    WriteBytes(StoreFile(), bytes);
+    const std::string log = ReadBytes(StoreFile().string() + "-wal");
+
+    auto store = Open();
+    ASSERT_EQ(DamagedFiles(dir_.path()).size(), 1u);
+    // Neither the file nor its log is changed: the log is not copied into the file on the way.
+    EXPECT_TRUE(ReadBytes(DamagedFiles(dir_.path())[0]) == bytes) << "the file was changed";
+    EXPECT_TRUE(ReadBytes(DamagedFiles(dir_.path())[0].string() + "-wal") == log)
+        << "the log was changed";
+    EXPECT_EQ(store->GetString("latest"), "only in the log");
+    EXPECT_EQ(store->GetInt("key00000"), -1);
+    EXPECT_EQ(store->GetString("long"), LongText());
+    // The log went with the damaged file, so the fresh store did not take it in.
+    EXPECT_TRUE(fs::exists(DamagedFiles(dir_.path())[0].string() + "-wal"));
 }
 
 // Sets an environment variable (or removes it, for nullptr) and puts the old value back.

@@ -5,6 +5,7 @@
 #include "game/content/Style.h"
 #include "game/content/Widgets.h"
 #include "game/content/garage/GarageParts.h"
+#include "game/foundation/SavedProgress.h"
 #include "game/garage/garageScript.h"
 
 using namespace engine;
@@ -22,7 +23,7 @@ void BuildPlayerNameMenu(Engine& e, Transform* canvas, garageScript& g) {
         CreateInputField(e, panel, "playerNameInput", Style::Centered(0, 20, 840, 130), "Name");
     input->GetComponent<Image>()->color = Style::field;
     g.playerNameInput = input->GetComponent<InputField>();
-    g.playerNameInput->characterLimit = 16;
+    g.playerNameInput->characterLimit = static_cast<int>(SavedProgress::kPlayerNameLimit);
     g.playerNameText = g.playerNameInput->textComponent;
     g.playerNameText->gameObject().SetName("playerNameText");
     g.playerNameText->fontSize = Style::buttonTextSize;
