@@ -92,7 +92,7 @@ class GameScreenTest : public ::testing::Test {
             spritesVersion = library->version();
             for (const auto& [name, bitmap] : library->all()) {
                 if (!registry->Has(name)) {
-                    registry->Register(name, bitmap.width, bitmap.height, bitmap.rgba);
+                    registry->Register(name, bitmap->width, bitmap->height, bitmap->rgba);
                 }
             }
         }
