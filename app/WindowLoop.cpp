@@ -77,7 +77,9 @@ void GameWindow::SyncSprites() {
     if (!library || !registry || library->version() == spritesVersion_) return;
     spritesVersion_ = library->version();
     for (const auto& [name, bitmap] : library->all()) {
-        if (!registry->Has(name)) registry->Register(name, bitmap.width, bitmap.height, bitmap.rgba);
+        if (!registry->Has(name)) {
+            registry->Register(name, bitmap->width, bitmap->height, bitmap->rgba);
+        }
     }
 }
 

@@ -1,8 +1,12 @@
 // The garage as the player sees it, drawn offscreen at 1280×720 at each quality level:
-// wall time per frame, drawing finished (frames per second as items), and CPU time per frame.
+// wall time per frame, drawing finished (frames per second as items), and CPU time per frame;
+// then the same frame beside the bare lit-box scene (bench/support/BareLitBoxes.h) in
+// alternating rounds, with the ratio. LP_NUM_THREADS sets the software rasteriser's threads.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/OffscreenGame.h"
+#include <string>
+
 #include "engine/graphics/QualitySettings.h"
 
 namespace {
@@ -19,6 +23,7 @@ void BM_GarageFrame(benchmark::State& state) {
     for (auto _ : state) game.Frame();
     state.SetLabel(quality.current().name);
     state.SetItemsProcessed(state.iterations());
+    game.BesideBare(state, "garage frame at " + quality.current().name);
 }
 BENCHMARK(BM_GarageFrame)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,10 +1,13 @@
 // A race as the player sees it: the first lap track with the player's car and four computer
 // cars driving, the chase camera behind the player, drawn offscreen at 1280×720 at each quality
 // level. Wall time per frame, drawing finished (frames per second as items), and CPU time per
-// frame.
+// frame; then the same frame beside the bare lit-box scene in alternating rounds, with the
+// ratio. LP_NUM_THREADS sets the software rasteriser's threads.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/OffscreenGame.h"
+#include <string>
+
 #include "engine/graphics/QualitySettings.h"
 #include "engine/input/Input.h"
 #include "game/foundation/PrefKeys.h"
@@ -30,6 +33,7 @@ void BM_RaceFrame(benchmark::State& state) {
     for (auto _ : state) game.Frame();
     state.SetLabel(quality.current().name);
     state.SetItemsProcessed(state.iterations());
+    game.BesideBare(state, "race frame at " + quality.current().name);
 }
 BENCHMARK(BM_RaceFrame)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,7 +1,8 @@
 // World drawing cost: a track's worth of props (300 mesh renderers over 10 materials) under the
 // sun, drawn into an offscreen 1280×720 window at each quality level. Each iteration is one
 // whole frame: the engine's update, the world and UI drawn, and glFinish so the GPU's share
-// (Mesa's software renderer here) is counted too.
+// (Mesa's software renderer here) is counted too. Each level is then measured beside the bare
+// lit-box scene in the same window (bench/support/BareLitBoxes.h), in alternating rounds.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BareLitBoxes.h"
+#include "bench/support/SideBySide.h"
 #include "engine/core/Engine.h"
 #include "engine/core/MeshBuilders.h"
 #include "engine/graphics/Camera.h"
@@ -118,6 +121,19 @@ void BM_WorldFrame(benchmark::State& state) {
     state.counters["renderWidth"] = stats.renderWidth;
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+
+    benchsupport::BareLitBoxes bare;
+    std::string error;
+    if (!bare.Open(*bench->window, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    bare.Frame();
+    benchsupport::SideBySide frames;
+    for (int round = 0; round < 15; ++round) {
+        frames.Round(3, [] { bench->Frame(); }, [&bare] { bare.Frame(); });
+    }
+    frames.Report(state, "300 props at " + bench->quality.current().name, 1e3, "ms");
 }
 BENCHMARK(BM_WorldFrame)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

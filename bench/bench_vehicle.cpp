@@ -1,10 +1,13 @@
 // One physics step with cars driving on a plane: their controllers, four ray-cast wheels each,
-// the Bullet step and the contacts between cars that bump into each other.
+// the Bullet step and the contacts between cars that bump into each other. Five cars are also
+// measured beside the bare Bullet reference (bench/support/BareVehicles.h) in alternating rounds.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <string>
 
+#include "bench/support/BareVehicles.h"
+#include "bench/support/SideBySide.h"
 #include "engine/core/Engine.h"
 #include "engine/core/MeshBuilders.h"
 #include "engine/physics/BoxCollider.h"
@@ -95,6 +98,20 @@ void BM_VehicleStepWithParticles(benchmark::State& state) {
     for (auto _ : state) park.engine.Frame(0.02f);
 }
 BENCHMARK(BM_VehicleStepWithParticles)->Arg(5)->Arg(20)->Unit(benchmark::kMicrosecond);
+
+// Five cars against the bare world: 40 rounds of 100 steps each.
+void BM_VehicleStepBesideBare(benchmark::State& state) {
+    benchsupport::SideBySide steps;
+    for (auto _ : state) {
+        CarPark park(5, false);
+        benchsupport::BareVehicles bare(5);
+        for (int round = 0; round < 40; ++round) {
+            steps.Round(100, [&] { park.engine.Frame(0.02f); }, [&] { bare.Step(); });
+        }
+    }
+    steps.Report(state, "vehicle step, five cars", 1e6, "us");
+}
+BENCHMARK(BM_VehicleStepBesideBare)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

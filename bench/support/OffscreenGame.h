@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "bench/support/BareLitBoxes.h"
+#include "bench/support/SideBySide.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/prefs/PreferenceStore.h"
@@ -57,6 +59,23 @@ struct OffscreenGame {
     void Frame() {
         engine->Frame(1.0f / 60.0f);
         glFinish();
+    }
+    // The game's frame beside the bare lit-box scene in the same window, in alternating
+    // rounds of a few frames each; reports both medians (ms) and the ratio.
+    void BesideBare(benchmark::State& state, const std::string& what, int rounds = 15,
+                    int framesPerRound = 3) {
+        BareLitBoxes bare;
+        std::string error;
+        if (!bare.Open(*window, error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        bare.Frame();  // its shaders compiled
+        SideBySide frames;
+        for (int round = 0; round < rounds; ++round) {
+            frames.Round(framesPerRound, [this] { Frame(); }, [&bare] { bare.Frame(); });
+        }
+        frames.Report(state, what, 1e3, "ms");
     }
     ~OffscreenGame() {
         engine.reset();

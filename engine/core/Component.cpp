@@ -13,6 +13,10 @@ uint64_t nextRoutineId = 1;
 
 Component::~Component() = default;
 
+void Component::FixedUpdate() { noFixedUpdate_ = true; }
+void Component::Update() { noUpdate_ = true; }
+void Component::LateUpdate() { noLateUpdate_ = true; }
+
 Transform& Component::transform() const { return owner_->transform(); }
 Engine& Component::engine() const { return owner_->engine(); }
 

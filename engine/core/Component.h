@@ -56,9 +56,11 @@ public:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void FixedUpdate() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // A component that does not override one of these is left out of that walk after its
+    // first call, so the per-step and per-frame walks visit only components with work.
+    virtual void FixedUpdate();
+    virtual void Update();
+    virtual void LateUpdate();
     virtual void OnCollisionEnter(const Collision&) {}
     virtual void OnTriggerEnter(Collider&) {}
     virtual void OnDisable() {}
@@ -84,6 +86,9 @@ private:
     bool inUpdateList_ = false;
     bool inRoutineList_ = false;
     bool dying_ = false;            // being removed: the engine forgets it
+    bool noFixedUpdate_ = false;    // the base hooks ran: nothing to call there
+    bool noUpdate_ = false;
+    bool noLateUpdate_ = false;
     std::vector<RunningRoutine> routines_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
+#include <typeinfo>
 
 #include "engine/core/Log.h"
 #include "engine/core/Routine.h"
@@ -45,7 +47,9 @@ void Engine::Frame(float frameSeconds) {
     time_.timeSinceLevelLoad += scaled;
     CurrentRoutineClock() = {time_.frameCount, time_.time};
 
-    for (EngineSystem* system : AllSystems()) system->OnInput();
+    // Indexing over the count at the start: a system added meanwhile joins at the next pass.
+    const size_t systemCount = allSystems_.size();
+    for (size_t i = 0; i < systemCount; ++i) allSystems_[i]->OnInput();
     RunPendingStarts();
 
     fixedAccumulator_ += scaled;
@@ -54,8 +58,13 @@ void Engine::Frame(float frameSeconds) {
     while (step > 0.0 && fixedAccumulator_ + 1e-9 >= step) {
         time_.inFixedStep = true;
         time_.deltaTime = time_.fixedDeltaTime;
-        ForEachRunning(&Component::FixedUpdate);
-        for (EngineSystem* system : AllSystems()) system->OnFixedStep(time_.fixedDeltaTime);
+        if (stepTimes_) {
+            TimedFixedStep();
+        } else {
+            ForEachRunning(fixedUpdaters_, &Component::FixedUpdate, &Component::noFixedUpdate_);
+            const size_t count = allSystems_.size();
+            for (size_t i = 0; i < count; ++i) allSystems_[i]->OnFixedStep(time_.fixedDeltaTime);
+        }
         fixedAccumulator_ -= step;
         ++lastFixedSteps_;
     }
@@ -63,10 +72,11 @@ void Engine::Frame(float frameSeconds) {
     time_.deltaTime = scaled;
 
     RunPendingStarts();
-    ForEachRunning(&Component::Update);
+    ForEachRunning(updaters_, &Component::Update, &Component::noUpdate_);
     AdvanceRoutines();
-    ForEachRunning(&Component::LateUpdate);
-    for (EngineSystem* system : AllSystems()) system->OnRender();
+    ForEachRunning(lateUpdaters_, &Component::LateUpdate, &Component::noLateUpdate_);
+    const size_t renderCount = allSystems_.size();
+    for (size_t i = 0; i < renderCount; ++i) allSystems_[i]->OnRender();
     ProcessDestroys();
     scenes_->EndOfFrame();
     if (forgetPending_) ForgetComponents();
@@ -84,12 +94,45 @@ void Engine::RunPendingStarts() {
     std::erase_if(pendingStart_, [](Component* c) { return c == nullptr || c->started_; });
 }
 
-void Engine::ForEachRunning(void (Component::*hook)()) {
+void Engine::ForEachRunning(std::vector<Component*>& list, void (Component::*hook)(),
+                            bool Component::*noHook) {
     // Indexing, not iterators: a hook may wake new components, which are appended.
-    for (size_t i = 0; i < running_.size(); ++i) {
-        Component* c = running_[i];
-        if (c->started_ && !c->dying_ && c->isActiveAndEnabled()) (c->*hook)();
+    bool dropSome = false;
+    for (size_t i = 0; i < list.size(); ++i) {
+        Component* c = list[i];
+        if (c->started_ && !c->dying_ && c->isActiveAndEnabled()) {
+            (c->*hook)();
+            dropSome = dropSome || c->*noHook;
+        }
     }
+    if (dropSome) std::erase_if(list, [noHook](Component* c) { return c->*noHook; });
+}
+
+void Engine::TimedFixedStep() {
+    using Clock = std::chrono::steady_clock;
+    const auto stepStart = Clock::now();
+    bool dropSome = false;
+    for (size_t i = 0; i < fixedUpdaters_.size(); ++i) {
+        Component* c = fixedUpdaters_[i];
+        if (!c->started_ || c->dying_ || !c->isActiveAndEnabled()) continue;
+        const auto start = Clock::now();
+        c->FixedUpdate();
+        const std::chrono::duration<double> took = Clock::now() - start;
+        stepTimes_->components[std::type_index(typeid(*c))] += took.count();
+        dropSome = dropSome || c->noFixedUpdate_;
+    }
+    if (dropSome) std::erase_if(fixedUpdaters_, [](Component* c) { return c->noFixedUpdate_; });
+    const size_t count = allSystems_.size();
+    for (size_t i = 0; i < count; ++i) {
+        EngineSystem* system = allSystems_[i];
+        const auto start = Clock::now();
+        system->OnFixedStep(time_.fixedDeltaTime);
+        const std::chrono::duration<double> took = Clock::now() - start;
+        stepTimes_->systems[std::type_index(typeid(*system))] += took.count();
+    }
+    const std::chrono::duration<double> whole = Clock::now() - stepStart;
+    stepTimes_->total += whole.count();
+    ++stepTimes_->steps;
 }
 
 void Engine::AdvanceRoutines() {
@@ -107,20 +150,25 @@ void Engine::TrackRoutines(Component& component) {
     routineOwners_.push_back(&component);
 }
 
-std::vector<EngineSystem*> Engine::AllSystems() const {
-    std::vector<EngineSystem*> all;
-    all.reserve(systems_.size() + externalSystems_.size());
-    for (const auto& s : systems_) all.push_back(s.get());
-    all.insert(all.end(), externalSystems_.begin(), externalSystems_.end());
-    return all;
+void Engine::RefreshSystemList() {
+    allSystems_.clear();
+    for (const auto& s : systems_) allSystems_.push_back(s.get());
+    allSystems_.insert(allSystems_.end(), externalSystems_.begin(), externalSystems_.end());
+}
+
+void Engine::AttachSystem(EngineSystem* system) {
+    externalSystems_.push_back(system);
+    RefreshSystemList();
 }
 
 void Engine::DetachSystem(EngineSystem* system) {
     std::erase(externalSystems_, system);
+    RefreshSystemList();
 }
 
 void Engine::NotifySceneActivated(Scene& scene) {
-    for (EngineSystem* system : AllSystems()) system->OnSceneActivated(scene);
+    const size_t count = allSystems_.size();
+    for (size_t i = 0; i < count; ++i) allSystems_[i]->OnSceneActivated(scene);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -168,7 +216,9 @@ bool Engine::CanAwaken(const GameObject& object) const {
 void Engine::AwakenComponent(Component& c) {
     if (!c.awoken_) {
         c.awoken_ = true;
-        running_.push_back(&c);
+        fixedUpdaters_.push_back(&c);
+        updaters_.push_back(&c);
+        lateUpdaters_.push_back(&c);
         pendingStart_.push_back(&c);
         c.Awake();
     }
@@ -318,7 +368,9 @@ void Engine::ForgetComponents() {
     if (!forgetPending_) return;
     forgetPending_ = false;
     auto dying = [](Component* c) { return c == nullptr || c->dying_; };
-    std::erase_if(running_, dying);
+    std::erase_if(fixedUpdaters_, dying);
+    std::erase_if(updaters_, dying);
+    std::erase_if(lateUpdaters_, dying);
     std::erase_if(pendingStart_, dying);
     std::erase_if(routineOwners_, dying);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +31,15 @@ public:
 // Owns every object of the run and steps the frame:
 // input → fixed steps (FixedUpdate, systems' step) → Update → routines → LateUpdate → render
 // → deferred destroys → pending scene switch.
+// Where the fixed steps' time goes, for benchmarks: seconds spent in each component type's
+// FixedUpdate and each system's OnFixedStep while it is attached (Engine::SetStepTimes).
+struct StepTimes {
+    std::map<std::type_index, double> components;
+    std::map<std::type_index, double> systems;
+    double total = 0.0;  // the whole fixed steps
+    int64_t steps = 0;
+};
+
 class Engine {
 public:
     explicit Engine(uint64_t seed = 0);
@@ -86,11 +96,15 @@ public:
         T& ref = *system;
         Provide<T>(&ref);
         systems_.push_back(std::move(system));
+        RefreshSystemList();
         return ref;
     }
     // Registers a system owned elsewhere; it must outlive its registration.
-    void AttachSystem(EngineSystem* system) { externalSystems_.push_back(system); }
+    void AttachSystem(EngineSystem* system);
     void DetachSystem(EngineSystem* system);
+
+    // Times every fixed step's parts into times (nullptr stops); costs a clock read per call.
+    void SetStepTimes(StepTimes* times) { stepTimes_ = times; }
 
 private:
     friend class GameObject;
@@ -106,7 +120,11 @@ private:
     void ActivateTree(GameObject& root);
     void Deactivate(GameObject& object);
     void RunPendingStarts();
-    void ForEachRunning(void (Component::*hook)());
+    // Calls the hook of every started, live, active component of the list; drops those whose
+    // hook turned out to be the base one.
+    void ForEachRunning(std::vector<Component*>& list, void (Component::*hook)(),
+                        bool Component::*noHook);
+    void TimedFixedStep();
     void AdvanceRoutines();
     void ProcessDestroys();
     // Destroys at once: callbacks, then removal of the whole subtree.
@@ -115,7 +133,7 @@ private:
     void ForgetComponents();
     void NotifySceneActivated(Scene& scene);
     void TrackRoutines(Component& component);
-    std::vector<EngineSystem*> AllSystems() const;
+    void RefreshSystemList();
 
     Time time_;
     double fixedAccumulator_ = 0.0;
@@ -124,7 +142,8 @@ private:
     Templates templates_;
     std::unique_ptr<SceneManager> scenes_;
     std::vector<std::unique_ptr<GameObject>> objects_;
-    std::vector<Component*> running_;       // awoken components, in wake order
+    // Awoken components that may have each hook, in wake order.
+    std::vector<Component*> fixedUpdaters_, updaters_, lateUpdaters_;
     std::vector<Component*> pendingStart_;
     std::vector<Component*> routineOwners_;
     std::vector<Ref<GameObject>> destroyQueue_;
@@ -135,6 +154,8 @@ private:
     std::unordered_map<std::type_index, void*> services_;
     std::vector<std::unique_ptr<EngineSystem>> systems_;
     std::vector<EngineSystem*> externalSystems_;
+    std::vector<EngineSystem*> allSystems_;  // systems_ then externalSystems_
+    StepTimes* stepTimes_ = nullptr;
 };
 
 }  // namespace engine

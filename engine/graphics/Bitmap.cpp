@@ -33,13 +33,18 @@ void Bitmap::Blend(int x, int y, Color c) {
 }
 
 void SpriteLibrary::Add(std::string name, Bitmap bitmap) {
+    Add(std::move(name), std::make_shared<const Bitmap>(std::move(bitmap)));
+}
+
+void SpriteLibrary::Add(std::string name, std::shared_ptr<const Bitmap> bitmap) {
+    if (!bitmap) return;
     bitmaps_[std::move(name)] = std::move(bitmap);
     ++version_;
 }
 
 const Bitmap* SpriteLibrary::Find(std::string_view name) const {
     auto it = bitmaps_.find(name);
-    return it == bitmaps_.end() ? nullptr : &it->second;
+    return it == bitmaps_.end() ? nullptr : it->second.get();
 }
 
 }  // namespace engine

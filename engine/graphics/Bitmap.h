@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,16 +28,21 @@ struct Bitmap {
 };
 
 // Pictures by name, for UI images' sprite field. A service: engine.Get<SpriteLibrary>().
+// A picture made once for the whole run (a car's paint) is shared rather than copied into each
+// library that shows it.
 class SpriteLibrary {
 public:
     void Add(std::string name, Bitmap bitmap);
+    void Add(std::string name, std::shared_ptr<const Bitmap> bitmap);
     const Bitmap* Find(std::string_view name) const;
-    const std::map<std::string, Bitmap, std::less<>>& all() const { return bitmaps_; }
+    const std::map<std::string, std::shared_ptr<const Bitmap>, std::less<>>& all() const {
+        return bitmaps_;
+    }
     // Grows with every Add, so a renderer knows when to pick up new pictures.
     uint64_t version() const { return version_; }
 
 private:
-    std::map<std::string, Bitmap, std::less<>> bitmaps_;
+    std::map<std::string, std::shared_ptr<const Bitmap>, std::less<>> bitmaps_;
     uint64_t version_ = 0;
 };
 

@@ -86,6 +86,10 @@ struct QueryFilter {
     uint32_t layerMask = kAllLayers;  // bit n: colliders whose object is on layer n
     bool hitTriggers = false;
     const Rigidbody* ignoreBody = nullptr;  // this body's colliders are skipped (a car's own rays)
+    // Asked of each collider a query meets: false looks through it (a car's own loose panels),
+    // so a nearest-hit query stops at the first one it accepts.
+    bool (*accept)(const Collider& collider, const void* context) = nullptr;
+    const void* acceptContext = nullptr;
 };
 
 struct RaycastHit {

@@ -73,6 +73,7 @@ void RenderSystem::DrawFrame() {
 }
 
 void RenderSystem::OnRender() {
+    if (!drawEveryFrame) return;
     if (!window_.minimized()) DrawFrame();
     window_.Present();
 }

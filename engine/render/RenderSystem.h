@@ -41,8 +41,11 @@ public:
     RenderSystem(Engine& engine, Window& window);
     ~RenderSystem() override;
 
-    // Draws the frame (unless the window is minimised) and presents it.
+    // Draws the frame (unless the window is minimised or drawing is off) and presents it.
     void OnRender() override;
+    // Off, frames go by undrawn (a test fast-forwarding to the moment it looks at); captures
+    // and screenshots still draw the state they show.
+    bool drawEveryFrame = true;
     // Draws the current state into the back buffer without presenting it.
     void DrawFrame();
     // Draws the current state and reads it back before anything is presented.

@@ -6,6 +6,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/FixedJoint.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
@@ -450,6 +451,13 @@ AiDriver::Avoid AiDriver::Avoidance(const Vector3& position, const Quaternion& r
     QueryFilter filter;
     filter.layerMask = obstacleLayers;
     filter.ignoreBody = body_.get();
+    // The nearest hit that is not one of the car's own panels riding beside it: a nearest-hit
+    // ray that looks through those stops at the first thing that counts.
+    filter.accept = [](const Collider& collider, const void* self) {
+        const Rigidbody* other = collider.attachedRigidbody();
+        return !other || !static_cast<const AiDriver*>(self)->HeldByThisCar(*other);
+    };
+    filter.acceptContext = this;
     const Transform* prey = target.get();
 
     // Five rays: angled left, along the left flank, the nose, the right flank, angled right.
@@ -476,17 +484,11 @@ AiDriver::Avoid AiDriver::Avoidance(const Vector3& position, const Quaternion& r
         const Vector3 direction = rotation *
                                   glm::angleAxis(glm::radians(rays[i].angle), Vector3(0, 1, 0)) *
                                   Vector3(0, 0, 1);
-        // The nearest hit that is not one of the car's own panels riding beside it.
         const float reach = i == 2 ? noseLength : length;
-        const int count =
-            world.RaycastAll(origin + right * rays[i].offset, direction, reach, hits_, filter);
-        const RaycastHit* nearest = nullptr;
-        for (int h = 0; h < count && !nearest; ++h) {
-            const RaycastHit& candidate = hits_[static_cast<size_t>(h)];
-            if (!candidate.rigidbody || !HeldByThisCar(*candidate.rigidbody)) nearest = &candidate;
+        RaycastHit hit;
+        if (!world.Raycast(origin + right * rays[i].offset, direction, reach, hit, filter)) {
+            continue;
         }
-        if (!nearest) continue;
-        const RaycastHit& hit = *nearest;
         if (glm::dot(hit.normal, up) > kGroundNormal) continue;  // the road itself
         if (hit.rigidbody) {
             if (!carsToo) continue;  // a chaser rams cars

@@ -168,7 +168,6 @@ class AiDriver : public Component {
     bool tookOver_ = false;
     Limits limits_;
     float wantedSpeed_ = 0.0f;
-    std::vector<RaycastHit> hits_;  // kept between steps: the rays allocate nothing
     float lane_ = 0.0f;             // its side of the path when it set off
     float laneAge_ = 0.0f;          // seconds since
     float stuckFor_ = 0.0f;

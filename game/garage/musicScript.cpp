@@ -2,6 +2,7 @@
 
 #include "engine/audio/AudioLibrary.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
 
 namespace {
@@ -18,6 +19,13 @@ bool KeptPlayerOtherThan(engine::Engine& engine, const musicScript& self) {
 
 }  // namespace
 
+bool musicScript::Heard() const {
+    // A run without a sound device (headless, or no card) would make the tracks for nobody:
+    // each takes most of a second of a core and a few hundred megabytes while it is made.
+    const auto* audio = engine().Get<engine::AudioSystem>();
+    return musicEnabled == 1 && !(audio && audio->isSilent());
+}
+
 void musicScript::Awake() {
     if (KeptPlayerOtherThan(engine(), *this)) {
         // Switched off first, so nothing finds it before it is gone at the end of the frame.
@@ -26,17 +34,19 @@ void musicScript::Awake() {
         return;
     }
     engine().DontDestroyOnLoad(&gameObject());
-    // The first clip's sound is made while the scene finishes starting.
+    // The first clip's sound is made while the scene finishes starting. A silent run draws the
+    // first clip all the same: the engine's random numbers that follow (the race's) stay the
+    // same with sound and without.
     if (musicEnabled == 1) ChooseNextClip();
 }
 
 void musicScript::Start() {
     musicPlaying = GetComponent<engine::AudioSource>();
-    if (musicEnabled == 1) PlayNextClip();
+    if (Heard()) PlayNextClip();
 }
 
 void musicScript::FixedUpdate() {
-    if (musicEnabled != 1) return;
+    if (!Heard()) return;
     if (waiting_) {
         PlayWhenReady();
         return;
@@ -51,6 +61,7 @@ void musicScript::ChooseNextClip() {
     if (musicClips.empty()) return;
     const int count = static_cast<int>(musicClips.size());
     next_ = musicClips[static_cast<size_t>(engine().random().Range(0, count))];
+    if (!Heard()) return;
     if (auto* library = engine().Get<engine::AudioLibrary>()) library->Prepare(next_);
 }
 

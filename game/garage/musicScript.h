@@ -22,7 +22,7 @@ class musicScript : public engine::Component {
     engine::AudioSource* musicPlaying = nullptr;
     // Seconds of physics-step time since the current clip started.
     float timePlaying = 0.0f;
-    // Only 1 plays music.
+    // Only 1 plays music; a run whose sound is silent plays none either.
     int musicEnabled = 1;
 
     void Awake() override;
@@ -33,6 +33,7 @@ class musicScript : public engine::Component {
     const std::shared_ptr<engine::AudioClip>& currentClip() const { return clip_; }
 
   private:
+    bool Heard() const;
     // Picks the clip to play next among all the clips, uniformly (the same one may come twice in
     // a row), and has its sound made in the background while the current one plays.
     void ChooseNextClip();

@@ -105,6 +105,39 @@ TEST_F(Corridor, ABodyCanIgnoreItsOwnColliders) {
     EXPECT_EQ(hit.gameObject(), nearWall);
 }
 
+TEST_F(Corridor, TheFiltersOwnTestLooksThroughWhatItRejects) {
+    // A car's loose panel before the near wall: the nearest hit the filter accepts is the wall,
+    // for a nearest-hit ray, a ray listing all and a sweep alike; the panel is asked about.
+    GameObject* panel = Box("panel", Vector3(0, 1, 3.0f), Vector3(1, 1, 1));
+    panel->GetComponent<Rigidbody>()->SetUseGravity(false);
+    struct Asked {
+        const Collider* rejected;
+        int questions = 0;
+    } asked{panel->GetComponent<BoxCollider>()};
+    QueryFilter notThePanel;
+    notThePanel.acceptContext = &asked;
+    notThePanel.accept = [](const Collider& collider, const void* context) {
+        auto* a = static_cast<Asked*>(const_cast<void*>(context));
+        ++a->questions;
+        return &collider != a->rejected;
+    };
+    RaycastHit hit;
+    ASSERT_TRUE(world.Raycast(Vector3(0, 1, 0), Vector3(0, 0, 1), 100.0f, hit, notThePanel));
+    EXPECT_EQ(hit.gameObject(), nearWall);
+    EXPECT_NEAR(hit.distance, 5.0f, 1e-3f);
+    EXPECT_GT(asked.questions, 0);
+    std::vector<RaycastHit> hits;
+    ASSERT_EQ(world.RaycastAll(Vector3(0, 1, 0), Vector3(0, 0, 1), 100.0f, hits, notThePanel), 2);
+    EXPECT_EQ(hits[0].gameObject(), nearWall);
+    ASSERT_TRUE(world.SphereCast(Vector3(0, 1, 0), 0.2f, Vector3(0, 0, 1), 100.0f, hit,
+                                 notThePanel));
+    EXPECT_EQ(hit.gameObject(), nearWall);
+    // Accepting everything finds the panel again.
+    asked.rejected = nullptr;
+    ASSERT_TRUE(world.Raycast(Vector3(0, 1, 0), Vector3(0, 0, 1), 100.0f, hit, notThePanel));
+    EXPECT_EQ(hit.gameObject(), panel);
+}
+
 TEST_F(Corridor, RaySeesABodyWhereTheLastStepLeftIt) {
     GameObject* ball = Ball("ball", Vector3(0, 1, -3), 0.5f);
     auto* rb = ball->GetComponent<Rigidbody>();

@@ -92,7 +92,7 @@ class GameScreenTest : public ::testing::Test {
             spritesVersion = library->version();
             for (const auto& [name, bitmap] : library->all()) {
                 if (!registry->Has(name)) {
-                    registry->Register(name, bitmap.width, bitmap.height, bitmap.rgba);
+                    registry->Register(name, bitmap->width, bitmap->height, bitmap->rgba);
                 }
             }
         }
@@ -100,6 +100,12 @@ class GameScreenTest : public ::testing::Test {
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) Step();
+    }
+    // Frames that nobody looks at, undrawn: the game runs them all the same.
+    void Advance(int n) {
+        render->drawEveryFrame = false;
+        Frames(n);
+        render->drawEveryFrame = true;
     }
     void RunUntil(const std::function<bool()>& done, int maxFrames = 600) {
         for (int i = 0; i < maxFrames && !done(); ++i) Step();

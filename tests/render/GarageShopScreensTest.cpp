@@ -105,6 +105,7 @@ TEST_F(GarageShopScreensTest, TheShopPanelShowsTheCarsNameItsPriceInGreyAndTheBu
 }
 
 TEST_F(GarageShopScreensTest, EveryShopCarStandsInTheViewOfItsPivot) {
+    Open(640, 360);  // a share of the middle of the screen: a quarter of the pixels tells it
     garageScript& g = GaragePanel();
     g.OnCarShopClick();
     Frames(15);
@@ -114,13 +115,13 @@ TEST_F(GarageShopScreensTest, EveryShopCarStandsInTheViewOfItsPivot) {
         SCOPED_TRACE(i);
         if (i > 0) g.OnCarShopChangeCarClick(1);
         ASSERT_EQ(g.carShopCarIndex, i);
-        Frames(100);  // the glide to the next car's pivot
+        Advance(100);  // the glide to the next car's pivot; only its end is looked at
         const FrameCapture view = Capture();
         KeepScreenshot("shop-car" + std::to_string(i + 1));
         GameObject* car = engine->Find("shopCar" + std::to_string(i + 1));
         ASSERT_TRUE(car);
         car->SetActive(false);
-        Frames(1);
+        Advance(1);
         const FrameCapture empty = Capture();
         car->SetActive(true);
         const Rect middle = MiddleOfScreen(560.0f, 1310.0f);

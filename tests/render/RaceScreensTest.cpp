@@ -88,7 +88,10 @@ class RaceScreensTest : public gamescreens::GameScreenTest {
     }
     // Frames of a tenth of a second until done: the countdown's waits are seconds of game time.
     void FastForward(const std::function<bool()>& done) {
+        // Undrawn: only where it stops is looked at.
+        render->drawEveryFrame = false;
         for (int i = 0; i < 100 && !done(); ++i) engine->Frame(0.1f);
+        render->drawEveryFrame = true;
         ASSERT_TRUE(done());
     }
     // Until the countdown panel has gone, a second after "GO!!!".

@@ -18,6 +18,12 @@ bool OnMask(const Collider& c, uint32_t mask) {
     return layer >= 0 && layer < 32 && (mask & (1u << layer)) != 0;
 }
 
+// On the mask and accepted by the filter's own test.
+bool Counts(const Collider* c, const QueryFilter& filter) {
+    return c && OnMask(*c, filter.layerMask) &&
+           (!filter.accept || filter.accept(*c, filter.acceptContext));
+}
+
 // A compound reports its child's index where a leaf shape reports nothing.
 int ChildIndex(const btCollisionWorld::LocalShapeInfo* info) {
     return info ? info->m_triangleIndex : 0;
@@ -41,7 +47,7 @@ struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool inWorldSpace) override {
         Collider* c = world.ColliderOf(*r.m_collisionObject, ChildIndex(r.m_localShapeInfo));
-        if (!c || !OnMask(*c, filter.layerMask)) return m_closestHitFraction;
+        if (!Counts(c, filter)) return m_closestHitFraction;
         collider = c;
         return ClosestRayResultCallback::addSingleResult(r, inWorldSpace);
     }
@@ -59,7 +65,7 @@ struct AllRay : btCollisionWorld::RayResultCallback {
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool inWorldSpace) override {
         Collider* c = world.ColliderOf(*r.m_collisionObject, ChildIndex(r.m_localShapeInfo));
-        if (!c || !OnMask(*c, filter.layerMask)) return m_closestHitFraction;
+        if (!Counts(c, filter)) return m_closestHitFraction;
         m_collisionObject = r.m_collisionObject;
         const btVector3 normal =
             inWorldSpace ? r.m_hitNormalLocal
@@ -83,7 +89,7 @@ struct ClosestSweep : btCollisionWorld::ClosestConvexResultCallback {
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool inWorldSpace) override {
         Collider* c = world.ColliderOf(*r.m_hitCollisionObject, ChildIndex(r.m_localShapeInfo));
-        if (!c || !OnMask(*c, filter.layerMask)) return m_closestHitFraction;
+        if (!Counts(c, filter)) return m_closestHitFraction;
         collider = c;
         return ClosestConvexResultCallback::addSingleResult(r, inWorldSpace);
     }
@@ -100,7 +106,7 @@ struct AllSweep : btCollisionWorld::ConvexResultCallback {
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool inWorldSpace) override {
         Collider* c = world.ColliderOf(*r.m_hitCollisionObject, ChildIndex(r.m_localShapeInfo));
-        if (!c || !OnMask(*c, filter.layerMask)) return m_closestHitFraction;
+        if (!Counts(c, filter)) return m_closestHitFraction;
         const btVector3 normal =
             inWorldSpace
                 ? r.m_hitNormalLocal
@@ -128,8 +134,7 @@ struct Overlap : btCollisionWorld::ContactResultCallback {
         if (point.getDistance() > 0) return 0;
         const btCollisionObjectWrapper* other = a->getCollisionObject() == &query ? b : a;
         Collider* c = world.ColliderOf(*other->getCollisionObject(), other->m_index);
-        if (c && OnMask(*c, filter.layerMask) &&
-            std::find(results.begin(), results.end(), c) == results.end()) {
+        if (Counts(c, filter) && std::find(results.begin(), results.end(), c) == results.end()) {
             results.push_back(c);
         }
         return 0;

@@ -56,7 +56,8 @@ std::unique_ptr<ModelAssets> Build(int carNumber) {
     int index = 0;
     for (CarSkins::Scheme scheme : CarSkins::kSchemes) {
         assets->skins.push_back(CarSkins::Name(carNumber, index++));
-        assets->pictures.push_back(CarSkins::Draw(shape, scheme));
+        assets->pictures.push_back(
+            std::make_shared<const engine::Bitmap>(CarSkins::Draw(shape, scheme)));
     }
     // Paint takes the skin's colours as they are: the material is white.
     assets->skin = engine::MakeMaterial("skin", Color{});

@@ -28,9 +28,10 @@ struct ModelAssets {
     std::vector<std::shared_ptr<engine::Mesh>> frontWheels, rearWheels;
     // Bumper variants 1..18 at [variant - 1], in their holder's frame at each end.
     std::vector<Placed> frontBumpers, rearBumpers;
-    // The skins' names in the SpriteLibrary, and the pictures, in the same order.
+    // The skins' names in the SpriteLibrary, and the pictures, in the same order (shared with
+    // every library that shows them).
     std::vector<std::string> skins;
-    std::vector<engine::Bitmap> pictures;
+    std::vector<std::shared_ptr<const engine::Bitmap>> pictures;
     // The paint of this model: the body's and the panels' (seen from both sides when loose).
     std::shared_ptr<engine::Material> skin, panelSkin;
 };

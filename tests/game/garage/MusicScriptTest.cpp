@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <future>
@@ -11,6 +12,7 @@
 
 #include "engine/audio/AudioLibrary.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
 #include "game/garage/musicScript.h"
 
@@ -133,6 +135,21 @@ TEST_F(MusicScriptTest, MusicSwitchedOffPlaysNothing) {
     musicScript* music = MakePlayer({"a"});
     music->musicEnabled = 0;
     for (int i = 0; i < 20; ++i) engine.Frame(kFrame);
+    EXPECT_FALSE(music->currentClip());
+    EXPECT_FALSE(music->musicPlaying->isPlaying());
+}
+
+TEST_F(MusicScriptTest, ASilentRunMakesNoMusic) {
+    // The tracks cost a core and a few hundred megabytes each: nobody hears a silent run's.
+    engine.AddSystem<AudioSystem>(engine, AudioOutput::Silent);
+    std::atomic<int> made{0};
+    library.Define("track", [&made] {
+        ++made;
+        return Clip("track", 0.1);
+    });
+    musicScript* music = MakePlayer({"track"});
+    for (int i = 0; i < 20; ++i) engine.Frame(kFrame);
+    EXPECT_EQ(made.load(), 0);
     EXPECT_FALSE(music->currentClip());
     EXPECT_FALSE(music->musicPlaying->isPlaying());
 }
