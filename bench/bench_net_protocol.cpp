@@ -6,35 +6,11 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "bench/support/CountingAllocator.h"
 #include "engine/net/protocol/Codec.h"
 #include "tests/fuzz/FuzzSeeds.h"
-
-namespace {
-
-// Every heap allocation of this program, so a benchmark can show how many one message costs.
-std::atomic<long long> allocations{0};
-
-}  // namespace
-
-// GCC sees free() meet a pointer from operator new once these are inlined, not knowing that this
-// operator new is the malloc above it.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -45,7 +21,7 @@ using engine::net::Message;
 void ReportPerMessage(benchmark::State& state, size_t bytes, long long allocationsBefore) {
     state.counters["bytes"] = static_cast<double>(bytes);
     state.counters["allocs"] =
-        benchmark::Counter(static_cast<double>(allocations.load() - allocationsBefore),
+        benchmark::Counter(static_cast<double>(benchsupport::HeapAllocations() - allocationsBefore),
                            benchmark::Counter::kAvgIterations);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
 }
@@ -55,7 +31,7 @@ void BM_EncodeCarState(benchmark::State& state) {
     const Message update = engine::net::fuzz::CarStateSeed();
     std::vector<uint8_t> out;
     EncodeMessage(update, out);
-    const long long before = allocations.load();
+    const long long before = benchsupport::HeapAllocations();
     for (auto _ : state) {
         out.clear();
         EncodeMessage(update, out);
@@ -68,7 +44,7 @@ BENCHMARK(BM_EncodeCarState);
 // Decoding into a fresh message each time.
 void BM_DecodeCarState(benchmark::State& state) {
     const std::vector<uint8_t> bytes = EncodeMessage(engine::net::fuzz::CarStateSeed());
-    const long long before = allocations.load();
+    const long long before = benchsupport::HeapAllocations();
     for (auto _ : state) {
         Message message = DecodeMessage(bytes);
         benchmark::DoNotOptimize(message.fields.data());
@@ -82,7 +58,7 @@ void BM_DecodeCarStateReused(benchmark::State& state) {
     const std::vector<uint8_t> bytes = EncodeMessage(engine::net::fuzz::CarStateSeed());
     Message message;
     DecodeMessage(bytes, message);
-    const long long before = allocations.load();
+    const long long before = benchsupport::HeapAllocations();
     for (auto _ : state) {
         DecodeMessage(bytes, message);
         benchmark::DoNotOptimize(message.fields.data());
@@ -98,7 +74,7 @@ void BM_RoundTripRoomProperty(benchmark::State& state) {
     Message message;
     EncodeMessage(write, out);
     DecodeMessage(out, message);
-    const long long before = allocations.load();
+    const long long before = benchsupport::HeapAllocations();
     for (auto _ : state) {
         out.clear();
         EncodeMessage(write, out);

@@ -13,33 +13,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "bench/support/CountingAllocator.h"
 #include "bench/support/RaceStreamRecording.h"
 #include "engine/net/Messages.h"
 #include "engine/net/protocol/StreamCodec.h"
-
-namespace {
-
-std::atomic<long long> allocations{0};
-
-}  // namespace
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -175,7 +154,7 @@ void BM_EncodeRaceUpdate(benchmark::State& state) {
     std::vector<uint32_t> sequences(cars.size(), 0);
     Walk walk{cars.size(), cars[0].size()};
     size_t bytes = 0;
-    const long long before = allocations.load();
+    const long long before = benchsupport::HeapAllocations();
     for (auto _ : state) {
         const size_t car = walk.Car();
         const List& update = cars[car][std::min(walk.Update(), cars[car].size() - 1)];
@@ -185,8 +164,9 @@ void BM_EncodeRaceUpdate(benchmark::State& state) {
         benchmark::DoNotOptimize(frame.data());
         ++walk.index;
     }
-    state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations.load() - before),
-                                                  benchmark::Counter::kAvgIterations);
+    state.counters["allocs"] =
+        benchmark::Counter(static_cast<double>(benchsupport::HeapAllocations() - before),
+                           benchmark::Counter::kAvgIterations);
     state.counters["frame_B"] =
         benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
 }
@@ -211,7 +191,7 @@ void BM_DecodeRaceUpdate(benchmark::State& state) {
     std::vector<StreamDecoder> decoders(cars.size());
     size_t index = 0, updated = 0;
     const size_t length = frames[0].size();
-    const long long before = allocations.load();
+    const long long before = benchsupport::HeapAllocations();
     for (auto _ : state) {
         const size_t car = index % cars.size();
         const size_t update = (index / cars.size()) % length;
@@ -229,8 +209,9 @@ void BM_DecodeRaceUpdate(benchmark::State& state) {
         benchmark::DoNotOptimize(decoders[car].Values().data());
         ++index;
     }
-    state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations.load() - before),
-                                                  benchmark::Counter::kAvgIterations);
+    state.counters["allocs"] =
+        benchmark::Counter(static_cast<double>(benchsupport::HeapAllocations() - before),
+                           benchmark::Counter::kAvgIterations);
     state.counters["updated"] =
         benchmark::Counter(static_cast<double>(updated), benchmark::Counter::kAvgIterations);
 }

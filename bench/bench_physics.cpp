@@ -7,33 +7,14 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "bench/support/CountingAllocator.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-// GCC sees these replacements inlined into new-expressions and takes free() for a mismatch.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 using namespace engine;
 
@@ -84,10 +65,10 @@ void BM_PhysicsStepResting(benchmark::State& state) {
     PhysicsWorld& world = PhysicsWorld::Of(engine);
     MakeArena(engine, static_cast<int>(state.range(0)));
     for (int i = 0; i < 250; ++i) world.Step(kStep);  // settled and asleep
-    const long before = allocations.load();
+    const long before = benchsupport::HeapAllocations();
     for (auto _ : state) world.Step(kStep);
-    state.counters["allocs/step"] =
-        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
+    state.counters["allocs/step"] = static_cast<double>(benchsupport::HeapAllocations() - before) /
+                                    static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_PhysicsStepResting)->Arg(5)->Arg(20)->Arg(50)->Unit(benchmark::kMicrosecond);
 
@@ -100,13 +81,13 @@ void BM_PhysicsStepColliding(benchmark::State& state) {
         Drive(cars);
         world.Step(kStep);
     }
-    const long before = allocations.load();
+    const long before = benchsupport::HeapAllocations();
     for (auto _ : state) {
         Drive(cars);
         world.Step(kStep);
     }
-    state.counters["allocs/step"] =
-        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
+    state.counters["allocs/step"] = static_cast<double>(benchsupport::HeapAllocations() - before) /
+                                    static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_PhysicsStepColliding)->Arg(5)->Arg(20)->Arg(50)->Unit(benchmark::kMicrosecond);
 

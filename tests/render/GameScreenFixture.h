@@ -15,6 +15,7 @@
 #include "engine/render/SpriteRegistry.h"
 #include "engine/render/Window.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/FadeGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "game/content/GameSetup.h"
 #include "game/foundation/GameConstants.h"
@@ -22,6 +23,12 @@
 #include "tests/support/TempDir.h"
 
 namespace gamescreens {
+
+// How far a panel has faded in: 1 shown, 0 hidden, -1 when it is missing or never fades.
+inline float Alpha(const engine::GameObject* panel) {
+    const auto* group = panel ? panel->GetComponent<engine::FadeGroup>() : nullptr;
+    return group ? group->alpha : -1.0f;
+}
 
 // Counts the framebuffer pixels inside a canvas rect for which the test holds.
 inline int CountPixels(const engine::FrameCapture& frame, const engine::Window& window,

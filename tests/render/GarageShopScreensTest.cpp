@@ -12,6 +12,7 @@
 namespace {
 
 using namespace engine;
+using gamescreens::Alpha;
 using gamescreens::IsAccent;
 using gamescreens::IsBright;
 
@@ -46,11 +47,6 @@ bool IsOwnedGreen(Color c) {
     const Color green = Color::FromHex(0x5FD17A);
     return std::abs(c.r - green.r) < 0.1f && std::abs(c.g - green.g) < 0.1f &&
            std::abs(c.b - green.b) < 0.1f;
-}
-
-float Alpha(const GameObject* panel) {
-    const auto* group = panel ? panel->GetComponent<FadeGroup>() : nullptr;
-    return group ? group->alpha : -1.0f;
 }
 
 class GarageShopScreensTest : public gamescreens::GameScreenTest {

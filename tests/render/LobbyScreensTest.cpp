@@ -24,6 +24,7 @@
 namespace {
 
 using namespace engine;
+using gamescreens::Alpha;
 using engine::net::Value;
 using gamescreens::IsAccent;
 using gamescreens::IsBright;
@@ -43,11 +44,6 @@ bool IsMarkRed(Color c) {
 }
 bool IsBackground(Color c) {
     return Near(c, Color::FromHex(0x0B0E12), 0.03f);
-}
-
-float Alpha(const GameObject* panel) {
-    const auto* group = panel ? panel->GetComponent<FadeGroup>() : nullptr;
-    return group ? group->alpha : -1.0f;
 }
 
 class LobbyScreensTest : public gamescreens::GameScreenTest {

@@ -16,6 +16,7 @@
 namespace {
 
 using namespace engine;
+using gamescreens::Alpha;
 using gamescreens::IsBright;
 
 bool Near(Color c, uint32_t hex, float tolerance = 0.06f) {
@@ -38,11 +39,6 @@ bool IsVisible(Color c) {
 }
 bool IsVisibleAccent(Color c) {
     return c.r > 0.3f && c.b < 0.1f && c.g < c.r * 0.7f;
-}
-
-float Alpha(const GameObject* panel) {
-    const auto* group = panel ? panel->GetComponent<FadeGroup>() : nullptr;
-    return group ? group->alpha : -1.0f;
 }
 
 class PurchaseScreensTest : public gamescreens::GameScreenTest {

@@ -34,6 +34,13 @@ struct HeadlessGame {
     HeadlessGame(const HeadlessGame&) = delete;
     HeadlessGame& operator=(const HeadlessGame&) = delete;
 
+    // The component T of the scene object called name, or nullptr.
+    template <class T>
+    T* Named(const char* name) {
+        engine::GameObject* object = engine.Find(name);
+        return object ? object->template GetComponent<T>() : nullptr;
+    }
+
     TempDir dir;
     engine::PreferenceStore store;
     GameServices services;

@@ -86,11 +86,6 @@ struct BadStoredValuesTest : ::testing::TestWithParam<BadValue>, testsupport::He
     void Frames(int n) {
         for (int i = 0; i < n; ++i) engine.Frame(kStep);
     }
-    template <class T>
-    T* Named(const char* name) {
-        GameObject* object = engine.Find(name);
-        return object ? object->GetComponent<T>() : nullptr;
-    }
     std::string TextOf(const char* name) {
         const Text* text = Named<Text>(name);
         return text ? text->text : "<no " + std::string(name) + ">";

@@ -56,11 +56,6 @@ struct WholeGameRaceTest : ::testing::Test, testsupport::HeadlessGame {
     void Frames(int n) {
         for (int i = 0; i < n; ++i) engine.Frame(kStep);
     }
-    template <class T>
-    T* Named(const char* name) {
-        GameObject* object = engine.Find(name);
-        return object ? object->GetComponent<T>() : nullptr;
-    }
     int Stored() { return store.GetInt(PrefKeys::playerMoney); }
 
     // A single race on the track, past its start.
