@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/support/BareLitBoxes.h"
+#include "bench/support/FrameStats.h"
 #include "bench/support/SideBySide.h"
 #include "engine/core/Engine.h"
 #include "engine/core/MeshBuilders.h"
@@ -114,8 +115,8 @@ void BM_WorldFrame(benchmark::State& state) {
     for (auto _ : state) bench->Frame();
     const WorldRenderer::Stats& stats = bench->render->world()->stats();
     state.SetLabel(bench->quality.current().name);
-    state.counters["drawCalls"] = stats.drawCalls;
-    state.counters["shadowDrawCalls"] = stats.shadowDrawCalls;
+    benchsupport::ReportFrameStats(state, "300 props at " + bench->quality.current().name,
+                                   stats);
     state.counters["stateChanges"] = stats.stateChanges;
     state.counters["visible"] = stats.visibleRenderers;
     state.counters["renderWidth"] = stats.renderWidth;

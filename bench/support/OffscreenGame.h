@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bench/support/BareLitBoxes.h"
+#include "bench/support/FrameStats.h"
 #include "bench/support/SideBySide.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -30,6 +31,7 @@ struct OffscreenGame {
     GameServices services;
     std::optional<engine::PreferenceStore> store;
     std::optional<engine::Engine> engine;
+    engine::RenderSystem* render = nullptr;
 
     bool Open(benchmark::State& state) {
         engine::Log::SetStderrEnabled(false);
@@ -50,7 +52,7 @@ struct OffscreenGame {
     engine::Engine& Start() {
         engine.emplace(1);
         InstallGame(*engine, *store, services);
-        engine->AddSystem<engine::RenderSystem>(*engine, *window);
+        render = &engine->AddSystem<engine::RenderSystem>(*engine, *window);
         return *engine;
     }
     // One frame of 1/60 s, waited for to the end: Mesa's software renderer draws lazily, and an
@@ -61,9 +63,11 @@ struct OffscreenGame {
         glFinish();
     }
     // The game's frame beside the bare lit-box scene in the same window, in alternating
-    // rounds of a few frames each; reports both medians (ms) and the ratio.
+    // rounds of a few frames each; reports what the last frame drew, both medians (ms) and
+    // the ratio.
     void BesideBare(benchmark::State& state, const std::string& what, int rounds = 15,
                     int framesPerRound = 3) {
+        if (render && render->world()) ReportFrameStats(state, what, render->world()->stats());
         BareLitBoxes bare;
         std::string error;
         if (!bare.Open(*window, error)) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -144,6 +145,14 @@ void ColorTarget::Resolve() const {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+void ColorTarget::ResolveInto(GLuint framebuffer, int x, int y) const {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+    glBlitFramebuffer(0, 0, width_, height_, x, y, x + width_, y + height_, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 void ColorTarget::DiscardDepth() const {
     if (!depth_) return;
     const GLenum depth[] = {GL_DEPTH_STENCIL_ATTACHMENT};
@@ -211,36 +220,58 @@ GLuint ShadowMap::samplingTexture() {
 }
 
 ShadowMap::Fit ShadowMap::FitToView(const Camera& camera, float aspect,
-                                    const Vector3& lightDirection, float distance, int size) {
-    // The sphere around the view's slice: its size does not change as the camera turns.
-    const float nearPlane = camera.nearClipPlane;
-    const float farPlane = std::max(distance, nearPlane + 0.01f);
-    Vector3 corners[8];
-    int n = 0;
-    for (float z : {nearPlane, farPlane}) {
-        for (float y : {0.0f, 1.0f}) {
-            for (float x : {0.0f, 1.0f})
-                corners[n++] = camera.ViewportToWorldPoint({x, y, z}, aspect);
-        }
-    }
-    Vector3 centre(0.0f);
-    for (const Vector3& c : corners) centre += c / 8.0f;
-    float radius = 0.0f;
-    for (const Vector3& c : corners) radius = std::max(radius, glm::length(c - centre));
-    radius = std::ceil(radius);
-
+                                    const Vector3& lightDirection, float distance, int size,
+                                    const Bounds* receivers) {
     const Vector3 direction = glm::normalize(lightDirection);
     const Vector3 up = std::abs(direction.y) > 0.99f ? Vector3(0, 0, 1) : Vector3(0, 1, 0);
     // Rotation only, so the box below can snap to texels in a frame that never moves.
     const Matrix4 view = glm::lookAtLH(Vector3(0.0f), direction, up);
-    Vector3 lightCentre = Vector3(view * glm::vec4(centre, 1.0f));
-    const float texel = 2.0f * radius / static_cast<float>(std::max(size, 1));
-    lightCentre.x = std::floor(lightCentre.x / texel) * texel;
-    lightCentre.y = std::floor(lightCentre.y / texel) * texel;
-    const Matrix4 projection = glm::orthoLH_NO(
-        lightCentre.x - radius, lightCentre.x + radius, lightCentre.y - radius,
-        lightCentre.y + radius, lightCentre.z - radius - kCasterReach, lightCentre.z + radius);
-    return {projection * view, texel};
+
+    // The box, in the sun's frame, around the camera's view from its near plane to `distance`.
+    const float nearPlane = camera.nearClipPlane;
+    const float farPlane = std::max(distance, nearPlane + 0.01f);
+    Vector3 low(std::numeric_limits<float>::max()), high(-std::numeric_limits<float>::max());
+    for (float z : {nearPlane, farPlane}) {
+        for (float y : {0.0f, 1.0f}) {
+            for (float x : {0.0f, 1.0f}) {
+                const Vector3 corner =
+                    Vector3(view * glm::vec4(camera.ViewportToWorldPoint({x, y, z}, aspect), 1));
+                low = glm::min(low, corner);
+                high = glm::max(high, corner);
+            }
+        }
+    }
+    // Only where something in view can show a shadow.
+    if (receivers) {
+        Vector3 receiverLow(std::numeric_limits<float>::max());
+        Vector3 receiverHigh(-std::numeric_limits<float>::max());
+        const Vector3 lo = receivers->min(), hi = receivers->max();
+        for (int i = 0; i < 8; ++i) {
+            const Vector3 corner(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z);
+            const Vector3 p = Vector3(view * glm::vec4(corner, 1.0f));
+            receiverLow = glm::min(receiverLow, p);
+            receiverHigh = glm::max(receiverHigh, p);
+        }
+        const Vector3 clippedLow = glm::max(low, receiverLow);
+        const Vector3 clippedHigh = glm::min(high, receiverHigh);
+        if (glm::all(glm::lessThanEqual(clippedLow, clippedHigh))) {
+            low = clippedLow;
+            high = clippedHigh;
+        }
+    }
+
+    // Half sizes in whole metres, so the box keeps its size (and its shadow edges stay still)
+    // while the view moves a little; its centre moves in whole texels.
+    const Vector3 centre = (low + high) * 0.5f;
+    const float halfX = std::max(1.0f, std::ceil((high.x - low.x) * 0.5f + 0.25f));
+    const float halfY = std::max(1.0f, std::ceil((high.y - low.y) * 0.5f + 0.25f));
+    const float texels = static_cast<float>(std::max(size, 1));
+    const float texelX = 2.0f * halfX / texels, texelY = 2.0f * halfY / texels;
+    const float x = std::floor(centre.x / texelX) * texelX;
+    const float y = std::floor(centre.y / texelY) * texelY;
+    const Matrix4 projection = glm::orthoLH_NO(x - halfX, x + halfX, y - halfY, y + halfY,
+                                               low.z - kCasterReach, high.z + 0.5f);
+    return {projection * view, std::max(texelX, texelY)};
 }
 
 }  // namespace engine

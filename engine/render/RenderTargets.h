@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Math.h"
+#include "engine/core/Mesh.h"
 #include "engine/render/Gl.h"
 
 namespace engine {
@@ -27,6 +28,9 @@ class ColorTarget {
     // Multisampled: averages the samples into the texture (and lets the samples go).
     // Otherwise nothing to do.
     void Resolve() const;
+    // Copies (multisampled: averages) the colour into another framebuffer's pixels from
+    // (x, y), the same size; the scissor test applies.
+    void ResolveInto(GLuint framebuffer, int x, int y) const;
     // Tells the driver the depth buffer's content is not needed any more.
     void DiscardDepth() const;
 
@@ -75,11 +79,13 @@ class ShadowMap {
         Matrix4 viewProjection{1.0f};
         float texelSize = 0.0f;  // metres one texel of the map covers
     };
-    // The sun's view and projection, a box around the sphere that holds the camera's view from
-    // its near plane to `distance`. Its centre moves in whole texels of a map of `size`, so
-    // shadow edges stay still while the camera moves.
+    // The sun's view and projection: a box around the camera's view from its near plane to
+    // `distance`, cut down to the receivers' bounds when given (what in view can show a
+    // shadow), reaching kCasterReach further toward the sun. Its sizes change in whole metres
+    // and its centre in whole texels of a map of `size`, so shadow edges stay still while the
+    // camera moves.
     static Fit FitToView(const Camera& camera, float aspect, const Vector3& lightDirection,
-                         float distance, int size);
+                         float distance, int size, const Bounds* receivers = nullptr);
 
   private:
     GLuint framebuffer_ = 0;

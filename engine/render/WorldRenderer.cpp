@@ -1,6 +1,7 @@
 #include "engine/render/WorldRenderer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -94,11 +95,30 @@ glm::mat3 NormalMatrix(const Matrix4& model) {
     return glm::inverseTranspose(linear);
 }
 
+// A rasteriser on the CPU pays for every sample of every pixel in shader time.
+bool IsSoftwareRasteriser() {
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!name) return false;
+    std::string lower(name);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const char* known : {"llvmpipe", "softpipe", "swrast", "swiftshader", "software"}) {
+        if (lower.find(known) != std::string::npos) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+void WorldRenderer::SetMultisampling(bool allowed) {
+    if (allowed == multisampling_) return;
+    multisampling_ = allowed;
+    qualityApplied_ = false;  // the level is read again on the next frame, in full
+}
 
 std::unique_ptr<WorldRenderer> WorldRenderer::Create(GlApi api, std::string& error) {
     std::unique_ptr<WorldRenderer> world(new WorldRenderer());
-    if (!world->surface_.Build(api, error) || !world->depth_.Build(api, error) ||
+    if (!world->surfaces_.Build(api, error) || !world->depth_.Build(api, error) ||
         !world->sky_.Build(api, error) || !world->quad_.Build(api, error) ||
         !world->screen_.Build(api, error)) {
         error = "world renderer: " + error;
@@ -113,6 +133,9 @@ std::unique_ptr<WorldRenderer> WorldRenderer::Create(GlApi api, std::string& err
     glSamplerParameteri(world->surfaceSampler_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glSamplerParameteri(world->surfaceSampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     world->maxSamples_ = ColorTarget::MaxSamples();
+    world->api_ = api;
+    world->softwareRasteriser_ = IsSoftwareRasteriser();
+    world->multisampling_ = !world->softwareRasteriser_ && api != GlApi::Gles30;
     world->maxTextureSize_ = Texture::MaxSize();
     world->frameLights_.reserve(SurfaceShader::kMaxFrameLights);
     return world;
@@ -131,10 +154,12 @@ void WorldRenderer::ApplyQuality(const QualitySettings& quality) {
     if (qualityApplied_ && quality.version() == qualityVersion_) return;
     const QualitySettings::Level& level = quality.current();
     renderScale_ = std::clamp(level.renderScale, 0.1f, 1.0f);
-    smoothEdges_ = level.smoothEdges;
+    // Where multisampling is not worth its cost, levels that ask for it smooth their edges.
+    const bool sampled = level.antiAliasing >= 2 && multisampling_;
+    smoothEdges_ = level.smoothEdges || (level.antiAliasing >= 2 && !multisampling_);
     // Multisampled targets and the shadow map are costly to remake: kept when asked to.
     if (!qualityApplied_ || quality.expensiveChangesAllowed()) {
-        const int samples = std::min(level.antiAliasing, maxSamples_);
+        const int samples = sampled ? std::min(level.antiAliasing, maxSamples_) : 0;
         samples_ = samples >= 2 ? samples : 0;
         shadowResolution_ = std::clamp(level.shadowResolution, 0, maxTextureSize_);
     }
@@ -219,6 +244,8 @@ void WorldRenderer::ChooseObjectLights(VisibleObject& object) const {
 void WorldRenderer::CollectObjects(Engine& engine, const Camera& camera, bool shadows) {
     objects_.clear();
     casters_.clear();
+    receivers_ = Bounds{};
+    receiverCount_ = 0;
     for (const MeshRenderer* renderer : GraphicsScene::Of(engine).meshRenderers()) {
         if (!camera.DrawsLayer(renderer->gameObject().layer())) continue;
         const MeshFilter* filter = renderer->GetComponent<MeshFilter>();
@@ -230,6 +257,7 @@ void WorldRenderer::CollectObjects(Engine& engine, const Camera& camera, bool sh
         const bool known = BoundsKnown(mesh);
         Bounds world = mesh.bounds().Transformed(model);
         const bool inView = !known || BoxInFrustum(frustum_, world);
+        // Against the loose box around the whole view; CullCasters narrows it down.
         const bool casts =
             shadows && renderer->castShadows && (!known || BoxInFrustum(shadowFrustum_, world));
         if (!inView && !casts) continue;
@@ -245,21 +273,36 @@ void WorldRenderer::CollectObjects(Engine& engine, const Camera& camera, bool sh
             object.normalMatrix = NormalMatrix(model);
             object.bounds = world;
             object.distance = glm::length(world.center - cameraPosition_);
+            object.reach = object.distance + glm::length(world.extents);
             if (!frameLights_.empty()) ChooseObjectLights(object);
+            if (renderer->receiveShadows) {
+                if (receiverCount_++ == 0) {
+                    receivers_ = world;
+                } else {
+                    receivers_.Encapsulate(world);
+                }
+            }
         }
-        if (casts) casters_.push_back({gpu, renderer, model});
+        if (casts) casters_.push_back({gpu, renderer, model, world});
     }
+    stats_.visibleRenderers = static_cast<int>(objects_.size());
+}
+
+void WorldRenderer::CullCasters() {
+    std::erase_if(casters_, [this](const ShadowCaster& caster) {
+        return !BoxInFrustum(shadowFrustum_, caster.bounds);
+    });
     // Casters only change the vertex array between them: one bind per distinct mesh.
     std::sort(casters_.begin(), casters_.end(), [](const ShadowCaster& a, const ShadowCaster& b) {
         return a.mesh->vertexArray < b.mesh->vertexArray;
     });
-    stats_.visibleRenderers = static_cast<int>(objects_.size());
     stats_.shadowCasters = static_cast<int>(casters_.size());
 }
 
 void WorldRenderer::BuildDrawItems() {
     opaque_.clear();
     transparent_.clear();
+    variantsUsed_.fill(false);
     for (size_t i = 0; i < objects_.size(); ++i) {
         const VisibleObject& object = objects_[i];
         const auto& subMeshes = object.mesh->subMeshes;
@@ -268,20 +311,24 @@ void WorldRenderer::BuildDrawItems() {
             const Material* material = object.renderer->MaterialForSubMesh(static_cast<int>(s));
             if (!material) material = &kDefaultMaterial;
             if (material->transparent && material->color.a <= 0.0f) continue;
-            DrawItem item{static_cast<uint32_t>(i), static_cast<uint32_t>(s), material,
-                          textures_->Find(material->mainTexture)};
+            const GLuint texture = textures_->Find(material->mainTexture);
+            const int variant = SurfaceShader::VariantFor(
+                material->unlit, shadowsDrawn_ && object.renderer->receiveShadows,
+                object.lightCount > 0, texture != textures_->white());
+            variantsUsed_[static_cast<size_t>(variant)] = true;
+            DrawItem item{static_cast<uint32_t>(i), static_cast<uint32_t>(s), material, texture,
+                          variant};
             (material->transparent ? transparent_ : opaque_).push_back(item);
         }
     }
-    // Opaque: fewest state changes. Texture binds cost most, then culling, then the material's
-    // uniforms, then the vertex array.
+    // Opaque: one program after the other, and with each front to back, so that the depth
+    // test spares the shading of what is hidden: pixels are where a software rasteriser
+    // spends its time. Big things that surround the view (rooms, the ground) come last.
     std::sort(opaque_.begin(), opaque_.end(), [this](const DrawItem& a, const DrawItem& b) {
+        if (a.variant != b.variant) return a.variant < b.variant;
+        const float da = objects_[a.object].reach, db = objects_[b.object].reach;
+        if (da != db) return da < db;
         if (a.texture != b.texture) return a.texture < b.texture;
-        if (a.material->doubleSided != b.material->doubleSided) return b.material->doubleSided;
-        if (a.material != b.material) return a.material < b.material;
-        const GLuint va = objects_[a.object].mesh->vertexArray;
-        const GLuint vb = objects_[b.object].mesh->vertexArray;
-        if (va != vb) return va < vb;
         if (a.object != b.object) return a.object < b.object;
         return a.subMesh < b.subMesh;
     });
@@ -340,6 +387,7 @@ void WorldRenderer::DrawShadowMap(const Matrix4& lightViewProjection) {
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(end - first), caster.mesh->indexType,
                            caster.mesh->IndexOffset(SubMesh{first, end - first}));
             ++calls;
+            stats_.shadowTriangles += static_cast<int>((end - first) / 3);
             s = next;
         }
     }
@@ -350,41 +398,48 @@ void WorldRenderer::DrawShadowMap(const Matrix4& lightViewProjection) {
 void WorldRenderer::SetFrameUniforms(const Camera& camera, const RenderSettings& settings,
                                      const Sun& sun, const Matrix4& shadowMatrix, bool shadows,
                                      float shadowDistance) {
-    state_.UseProgram(surface_.program->id());
-    glUniformMatrix4fv(surface_.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection_));
-    glUniformMatrix4fv(surface_.shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadowMatrix));
-    glUniform3fv(surface_.cameraPosition, 1, glm::value_ptr(cameraPosition_));
-    glUniform3fv(surface_.sunDirection, 1, glm::value_ptr(sun.towardSun));
-    glUniform3fv(surface_.sunColor, 1, glm::value_ptr(sun.color));
     const Vector3 sky = Rgb(settings.skyAmbient) * settings.ambientIntensity;
     const Vector3 ground = Rgb(settings.groundAmbient) * settings.ambientIntensity;
-    glUniform3fv(surface_.skyAmbient, 1, glm::value_ptr(sky));
-    glUniform3fv(surface_.groundAmbient, 1, glm::value_ptr(ground));
-
     const Vector3 fogColor = Rgb(settings.fogColor);
-    glUniform3fv(surface_.fogColor, 1, glm::value_ptr(fogColor));
     const float far = camera.farClipPlane;
     const float start = far * Clamp01(settings.fogStartFraction);
     const glm::vec2 fog = settings.fog ? glm::vec2(start, 1.0f / std::max(far - start, 0.001f))
                                        : glm::vec2(1e30f, 0.0f);
-    glUniform2fv(surface_.fogRange, 1, glm::value_ptr(fog));
-
     const float texel = shadows ? 1.0f / static_cast<float>(shadowMap_.size()) : 0.0f;
-    glUniform4f(surface_.shadowParams, texel, shadows ? 1.0f : 0.0f, shadowDistance,
-                shadowNormalOffset_);
 
-    if (!frameLights_.empty()) {
-        glm::vec4 positions[SurfaceShader::kMaxFrameLights], colors[SurfaceShader::kMaxFrameLights],
-            spots[SurfaceShader::kMaxFrameLights];
-        const auto count = static_cast<GLsizei>(frameLights_.size());
-        for (size_t i = 0; i < frameLights_.size(); ++i) {
-            positions[i] = frameLights_[i].positionRange;
-            colors[i] = frameLights_[i].color;
-            spots[i] = frameLights_[i].spot;
+    glm::vec4 positions[SurfaceShader::kMaxFrameLights], colors[SurfaceShader::kMaxFrameLights],
+        spots[SurfaceShader::kMaxFrameLights];
+    const auto count = static_cast<GLsizei>(frameLights_.size());
+    for (size_t i = 0; i < frameLights_.size(); ++i) {
+        positions[i] = frameLights_[i].positionRange;
+        colors[i] = frameLights_[i].color;
+        spots[i] = frameLights_[i].spot;
+    }
+
+    // Only the variants this frame draws with.
+    for (int v = 0; v < SurfaceShader::kVariants; ++v) {
+        if (!variantsUsed_[static_cast<size_t>(v)]) continue;
+        const SurfaceShader& shader = surfaces_[v];
+        state_.UseProgram(shader.program->id());
+        glUniformMatrix4fv(shader.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection_));
+        glUniform3fv(shader.cameraPosition, 1, glm::value_ptr(cameraPosition_));
+        glUniform3fv(shader.fogColor, 1, glm::value_ptr(fogColor));
+        glUniform2fv(shader.fogRange, 1, glm::value_ptr(fog));
+        if (v & SurfaceShader::kUnlit) continue;
+        glUniform3fv(shader.sunDirection, 1, glm::value_ptr(sun.towardSun));
+        glUniform3fv(shader.sunColor, 1, glm::value_ptr(sun.color));
+        glUniform3fv(shader.skyAmbient, 1, glm::value_ptr(sky));
+        glUniform3fv(shader.groundAmbient, 1, glm::value_ptr(ground));
+        if (v & SurfaceShader::kSunShadow) {
+            glUniformMatrix4fv(shader.shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadowMatrix));
+            glUniform4f(shader.shadowParams, texel, shadows ? 1.0f : 0.0f, shadowDistance,
+                        shadowNormalOffset_);
         }
-        glUniform4fv(surface_.lightPositionRange, count, glm::value_ptr(positions[0]));
-        glUniform4fv(surface_.lightColor, count, glm::value_ptr(colors[0]));
-        glUniform4fv(surface_.lightSpot, count, glm::value_ptr(spots[0]));
+        if ((v & SurfaceShader::kPointLights) && count > 0) {
+            glUniform4fv(shader.lightPositionRange, count, glm::value_ptr(positions[0]));
+            glUniform4fv(shader.lightColor, count, glm::value_ptr(colors[0]));
+            glUniform4fv(shader.lightSpot, count, glm::value_ptr(spots[0]));
+        }
     }
 
     // The quads' program fogs the same way.
@@ -397,9 +452,9 @@ void WorldRenderer::SetFrameUniforms(const Camera& camera, const RenderSettings&
 
 void WorldRenderer::DrawSurfaces(const std::vector<DrawItem>& items, bool transparent) {
     if (items.empty()) return;
-    state_.UseProgram(surface_.program->id());
     state_.SetBlend(transparent ? GlStateCache::Blend::Alpha : GlStateCache::Blend::Off);
     state_.SetDepth(true, !transparent);
+    const SurfaceShader* shader = nullptr;
     const Material* lastMaterial = nullptr;
     glm::vec4 lastSurface(-1.0f);
     int lastObject = -1;
@@ -408,15 +463,24 @@ void WorldRenderer::DrawSurfaces(const std::vector<DrawItem>& items, bool transp
     for (const DrawItem& item : items) {
         const VisibleObject& object = objects_[item.object];
         const Material& material = *item.material;
+        if (shader != &surfaces_[item.variant]) {
+            // Another program: what the last one was given is not this one's.
+            shader = &surfaces_[item.variant];
+            state_.UseProgram(shader->program->id());
+            lastMaterial = nullptr;
+            lastSurface = glm::vec4(-1.0f);
+            lastObject = -1;
+            lastLightCount = -1;
+        }
         state_.SetCull(material.doubleSided ? GlStateCache::Cull::Off : GlStateCache::Cull::Back);
         state_.BindTexture(0, item.texture);
         if (&material != lastMaterial) {
             lastMaterial = &material;
             const Color& c = material.color;
-            glUniform4f(surface_.color, c.r, c.g, c.b, c.a);
-            glUniform3f(surface_.emission, material.emission.r, material.emission.g,
+            glUniform4f(shader->color, c.r, c.g, c.b, c.a);
+            glUniform3f(shader->emission, material.emission.r, material.emission.g,
                         material.emission.b);
-            glUniform4f(surface_.uvTransform, material.textureScale.x, material.textureScale.y,
+            glUniform4f(shader->uvTransform, material.textureScale.x, material.textureScale.y,
                         material.textureOffset.x, material.textureOffset.y);
         }
         const glm::vec4 surface(Clamp01(material.smoothness), material.unlit ? 1.0f : 0.0f,
@@ -424,25 +488,22 @@ void WorldRenderer::DrawSurfaces(const std::vector<DrawItem>& items, bool transp
                                 transparent ? 1.0f : 0.0f);
         if (surface != lastSurface) {
             lastSurface = surface;
-            glUniform4fv(surface_.surface, 1, glm::value_ptr(surface));
+            glUniform4fv(shader->surface, 1, glm::value_ptr(surface));
         }
         if (static_cast<int>(item.object) != lastObject) {
             lastObject = static_cast<int>(item.object);
-            glUniformMatrix4fv(surface_.model, 1, GL_FALSE, glm::value_ptr(object.model));
-            glUniformMatrix3fv(surface_.normalMatrix, 1, GL_FALSE,
+            glUniformMatrix4fv(shader->model, 1, GL_FALSE, glm::value_ptr(object.model));
+            glUniformMatrix3fv(shader->normalMatrix, 1, GL_FALSE,
                                glm::value_ptr(object.normalMatrix));
             const bool sameLights =
                 object.lightCount == lastLightCount &&
                 std::equal(object.lights, object.lights + object.lightCount, lastLights);
-            if (!sameLights) {
+            if (!sameLights && (item.variant & SurfaceShader::kPointLights)) {
                 lastLightCount = object.lightCount;
                 std::copy(object.lights, object.lights + SurfaceShader::kMaxObjectLights,
                           lastLights);
-                glUniform1i(surface_.lightCount, object.lightCount);
-                if (object.lightCount > 0) {
-                    glUniform1iv(surface_.lightIndex, SurfaceShader::kMaxObjectLights,
-                                 object.lights);
-                }
+                glUniform1i(shader->lightCount, object.lightCount);
+                glUniform1iv(shader->lightIndex, SurfaceShader::kMaxObjectLights, object.lights);
             }
         }
         state_.BindVertexArray(object.mesh->vertexArray);
@@ -450,6 +511,7 @@ void WorldRenderer::DrawSurfaces(const std::vector<DrawItem>& items, bool transp
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(subMesh.indexCount),
                        object.mesh->indexType, object.mesh->IndexOffset(subMesh));
         ++stats_.drawCalls;
+        stats_.triangles += static_cast<int>(subMesh.indexCount / 3);
     }
 }
 
@@ -562,7 +624,18 @@ void WorldRenderer::AddTexts(TextCache& textCache) {
 
 void WorldRenderer::PresentOffscreen(const PostProcess* post, bool smooth,
                                      const PixelRect& viewport) {
-    scene_.Resolve();
+    // Multisampled and nothing more to do: the samples are averaged straight into the viewport.
+    // GLES wants matching formats and places there, which the window may not have.
+    if (!post && !smooth && scene_.samples() > 1 && api_ == GlApi::Core33 &&
+        scene_.width() == viewport.width && scene_.height() == viewport.height) {
+        scene_.ResolveInto(0, viewport.x, viewport.y);
+        ++stats_.passes;
+        return;
+    }
+    if (scene_.samples() > 1) {
+        scene_.Resolve();
+        ++stats_.passes;
+    }
     state_.SetDepth(false, false);
     state_.SetBlend(GlStateCache::Blend::Off);
     state_.SetCull(GlStateCache::Cull::Off);
@@ -575,23 +648,21 @@ void WorldRenderer::PresentOffscreen(const PostProcess* post, bool smooth,
         bloomReady =
             bloomA_.Ensure(width, height, 0, false) && bloomB_.Ensure(width, height, 0, false);
         if (bloomReady) {
+            // What glows, blurred across, then blurred down: two passes at half size.
             glViewport(0, 0, width, height);
-            bloomA_.BindForDrawing();
+            bloomB_.BindForDrawing();
             state_.UseProgram(screen_.bright->id());
             glUniform1f(screen_.brightThreshold, post->bloomThreshold);
+            glUniform2f(screen_.brightStep, 1.0f / static_cast<float>(width), 0.0f);
             state_.BindTexture(0, scene_.texture());
             DrawFullScreen();
 
-            bloomB_.BindForDrawing();
-            state_.UseProgram(screen_.blur->id());
-            glUniform2f(screen_.blurStep, 1.0f / static_cast<float>(width), 0.0f);
-            state_.BindTexture(0, bloomA_.texture());
-            DrawFullScreen();
-
             bloomA_.BindForDrawing();
+            state_.UseProgram(screen_.blur->id());
             glUniform2f(screen_.blurStep, 0.0f, 1.0f / static_cast<float>(height));
             state_.BindTexture(0, bloomB_.texture());
             DrawFullScreen();
+            stats_.passes += 2;
         }
     }
 
@@ -618,6 +689,7 @@ void WorldRenderer::PresentOffscreen(const PostProcess* post, bool smooth,
         state_.UseProgram(screen_.copy->id());
     }
     DrawFullScreen();
+    ++stats_.passes;
 }
 
 void WorldRenderer::RestoreState(const PixelRect& viewport) {
@@ -675,11 +747,21 @@ void WorldRenderer::Draw(Engine& engine, const Camera& camera, const PixelRect& 
         fit =
             ShadowMap::FitToView(camera, aspect, -sun.towardSun, shadowDistance, shadowMap_.size());
         ExtractFrustum(fit.viewProjection, shadowFrustum_);
-        shadowNormalOffset_ = fit.texelSize * 1.5f;
     }
 
     CollectLights(engine, camera);
     CollectObjects(engine, camera, shadows);
+    if (shadows && receiverCount_ > 0) {
+        // Fitted again to what in view receives a shadow: sharper shadows, fewer casters.
+        fit = ShadowMap::FitToView(camera, aspect, -sun.towardSun, shadowDistance,
+                                   shadowMap_.size(), &receivers_);
+        ExtractFrustum(fit.viewProjection, shadowFrustum_);
+        CullCasters();
+    }
+    // Nothing in view to fall on, or nothing to cast one: no shadow pass.
+    shadows = shadows && receiverCount_ > 0 && !casters_.empty();
+    if (shadows) shadowNormalOffset_ = fit.texelSize * 1.5f;
+    shadowsDrawn_ = shadows;
     BuildDrawItems();
 
     // Where the world is drawn: straight into the viewport when nothing asks for more.
@@ -707,6 +789,7 @@ void WorldRenderer::Draw(Engine& engine, const Camera& camera, const PixelRect& 
     if (shadows) {
         glDisable(GL_SCISSOR_TEST);
         DrawShadowMap(fit.viewProjection);
+        ++stats_.passes;
         const Matrix4 bias =
             glm::translate(Matrix4(1.0f), Vector3(0.5f)) * glm::scale(Matrix4(1.0f), Vector3(0.5f));
         shadowMatrix = bias * fit.viewProjection;
@@ -739,6 +822,7 @@ void WorldRenderer::Draw(Engine& engine, const Camera& camera, const PixelRect& 
     glClearColor(clear.r, clear.g, clear.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
+    ++stats_.passes;
     SetFrameUniforms(camera, settings, sun, shadowMatrix, shadows, shadowDistance);
     state_.BindTexture(1, shadowMap_.samplingTexture());
     glBindSampler(0, surfaceSampler_);

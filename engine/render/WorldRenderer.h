@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -63,7 +64,12 @@ class WorldRenderer {
         int visibleRenderers = 0;
         int shadowCasters = 0;
         int drawCalls = 0;  // surfaces, opaque and transparent
+        int triangles = 0;  // of those surfaces
         int shadowDrawCalls = 0;
+        int shadowTriangles = 0;
+        // Framebuffers drawn into, one after the other (shadow map, scene, bloom, the
+        // viewport): each waits for the one before on a GPU, more so on a software one.
+        int passes = 0;
         int particles = 0;
         int texts = 0;
         int stateChanges = 0;  // OpenGL state calls the surface and quad passes made
@@ -79,6 +85,13 @@ class WorldRenderer {
     // SpriteLibrary; texts are rendered through textCache.
     void Draw(Engine& engine, const Camera& camera, const PixelRect& viewport,
               const SpriteRegistry* sprites, TextCache& textCache);
+
+    // Whether levels that ask for multisampling get it. Off by default on software
+    // rasterisers and on phone-class (GLES) devices, where those levels smooth their edges in
+    // one cheap pass instead; what else each level means stays. Applies on the next frame.
+    bool multisampling() const { return multisampling_; }
+    void SetMultisampling(bool allowed);
+    bool softwareRasteriser() const { return softwareRasteriser_; }
 
     const Stats& stats() const { return stats_; }
     const MeshCache& meshes() const { return meshes_; }
@@ -96,6 +109,7 @@ class WorldRenderer {
         glm::mat3 normalMatrix{1.0f};
         Bounds bounds;
         float distance = 0.0f;  // camera to the centre of its bounds
+        float reach = 0.0f;     // camera to the far side of the sphere around its bounds
         int lights[SurfaceShader::kMaxObjectLights] = {};
         int lightCount = 0;
     };
@@ -103,12 +117,14 @@ class WorldRenderer {
         const GpuMesh* mesh = nullptr;
         const MeshRenderer* renderer = nullptr;
         Matrix4 model{1.0f};
+        Bounds bounds;  // in the world
     };
     struct DrawItem {
         uint32_t object = 0;   // index into objects_
         uint32_t subMesh = 0;  // index into the GpuMesh's sub-meshes
         const Material* material = nullptr;
         GLuint texture = 0;
+        int variant = 0;  // of the surface program (SurfaceShader::VariantFor)
     };
     struct Sun {
         Vector3 towardSun{0, 1, 0};
@@ -130,6 +146,8 @@ class WorldRenderer {
     void CollectLights(Engine& engine, const Camera& camera);
     void CollectObjects(Engine& engine, const Camera& camera, bool shadows);
     void ChooseObjectLights(VisibleObject& object) const;
+    // Keeps the casters inside the fitted shadow box, in drawing order.
+    void CullCasters();
     void BuildDrawItems();
     void DrawShadowMap(const Matrix4& lightViewProjection);
     void SetFrameUniforms(const Camera& camera, const RenderSettings& settings, const Sun& sun,
@@ -143,7 +161,7 @@ class WorldRenderer {
     void DrawFullScreen();
     void RestoreState(const PixelRect& viewport);
 
-    SurfaceShader surface_;
+    SurfaceShaders surfaces_;
     DepthShader depth_;
     SkyShader sky_;
     QuadShader quad_;
@@ -158,6 +176,9 @@ class WorldRenderer {
     GLuint emptyVertexArray_ = 0;  // full-screen triangles come from gl_VertexID
     GLuint surfaceSampler_ = 0;    // material textures repeat and use their mipmaps
     int maxSamples_ = 0;
+    GlApi api_ = GlApi::Core33;
+    bool softwareRasteriser_ = false;
+    bool multisampling_ = true;
     int maxTextureSize_ = 2048;
 
     QualitySettings defaultQuality_;
@@ -167,6 +188,8 @@ class WorldRenderer {
     int samples_ = 0;
     bool smoothEdges_ = false;
     int shadowResolution_ = 0;
+    bool shadowsDrawn_ = false;  // this frame has a shadow map
+    std::array<bool, SurfaceShader::kVariants> variantsUsed_{};
     float shadowNormalOffset_ = 0.0f;  // metres receivers look up their shadow out of the surface
 
     int64_t frame_ = 0;
@@ -179,6 +202,8 @@ class WorldRenderer {
     std::vector<std::pair<float, const Light*>> lightCandidates_;  // reused for sorting
     std::vector<VisibleObject> objects_;
     std::vector<ShadowCaster> casters_;
+    Bounds receivers_;  // around the objects in view that receive shadows
+    int receiverCount_ = 0;
     std::vector<DrawItem> opaque_;
     std::vector<DrawItem> transparent_;
     std::vector<SortedParticles> particles_;

@@ -7,6 +7,9 @@ namespace engine {
 
 namespace {
 
+// The surface program's variants are this source with some of SUN_SHADOW, POINT_LIGHTS, UNLIT
+// and TEXTURED defined: a software rasteriser runs every branch of a shader, so code a draw does not
+// need is left out of its variant rather than skipped at run time.
 constexpr const char* kSurfaceVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -17,14 +20,16 @@ uniform mat4 uViewProjection;
 uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
 uniform vec4 uUvTransform;   // scale, offset
+#ifdef SUN_SHADOW
 uniform mat4 uShadowMatrix;  // world to shadow-map texture space
 uniform vec4 uShadowParams;  // texel size, strength, distance, normal offset
+out vec3 vShadowPosition;
+#endif
 
 out vec3 vWorldPosition;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
-out vec3 vShadowPosition;
 
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
@@ -33,8 +38,10 @@ void main() {
     vNormal = normal;
     vUv = aUv * uUvTransform.xy + uUvTransform.zw;
     vColor = aColor;
+#ifdef SUN_SHADOW
     // Looked up a little out along the normal: no self-shadowing speckles on lit faces.
     vShadowPosition = (uShadowMatrix * vec4(world.xyz + normal * uShadowParams.w, 1.0)).xyz;
+#endif
     gl_Position = uViewProjection * world;
 }
 )";
@@ -45,10 +52,10 @@ in vec3 vWorldPosition;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
-in vec3 vShadowPosition;
 
+#ifdef TEXTURED
 uniform sampler2D uMainTexture;
-uniform highp sampler2DShadow uShadowMap;
+#endif
 uniform vec4 uColor;
 uniform vec3 uEmission;
 uniform vec4 uSurface;  // smoothness, unlit, receives shadows, transparent
@@ -59,17 +66,15 @@ uniform vec3 uSkyAmbient;
 uniform vec3 uGroundAmbient;
 uniform vec3 uFogColor;
 uniform vec2 uFogRange;  // start, 1 / length
-uniform vec4 uShadowParams;
-uniform vec4 uLightPositionRange[MAX_LIGHTS];
-uniform vec4 uLightColor[MAX_LIGHTS];  // colour × intensity, cosine of the inner cone
-uniform vec4 uLightSpot[MAX_LIGHTS];   // direction, cosine of the outer cone (-2: point light)
-uniform int uLightIndex[4];
-uniform int uLightCount;
 
 layout(location = 0) out vec4 fragColor;
 
+#ifdef SUN_SHADOW
+in vec3 vShadowPosition;
+uniform highp sampler2DShadow uShadowMap;
+uniform vec4 uShadowParams;
+
 float SunShadow(float distanceToCamera) {
-    if (uShadowParams.y <= 0.0 || uSurface.z < 0.5) return 1.0;
     vec3 p = vShadowPosition;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     // Four filtered comparisons a texel apart: soft edges from a small map.
@@ -83,51 +88,70 @@ float SunShadow(float distanceToCamera) {
     float fade = clamp((uShadowParams.z - distanceToCamera) / (uShadowParams.z * 0.15), 0.0, 1.0);
     return mix(1.0, lit, uShadowParams.y * fade);
 }
+#endif
+
+#ifdef POINT_LIGHTS
+uniform vec4 uLightPositionRange[MAX_LIGHTS];
+uniform vec4 uLightColor[MAX_LIGHTS];  // colour × intensity, cosine of the inner cone
+uniform vec4 uLightSpot[MAX_LIGHTS];   // direction, cosine of the outer cone (-2: point light)
+uniform int uLightIndex[4];
+uniform int uLightCount;
+#endif
 
 void main() {
+#ifdef TEXTURED
     vec4 albedo = uColor * vColor * texture(uMainTexture, vUv);
+#else
+    vec4 albedo = uColor * vColor;  // the texture would be plain white
+#endif
     vec3 toCamera = uCameraPosition - vWorldPosition;
     float distanceToCamera = length(toCamera);
     vec3 color = albedo.rgb;
-    if (uSurface.y < 0.5) {
-        vec3 n = normalize(vNormal);
-        if (!gl_FrontFacing) n = -n;
-        vec3 view = toCamera / max(distanceToCamera, 0.0001);
-        vec3 light = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
-        float shininess = mix(8.0, 96.0, uSurface.x);
-        float specularStrength = uSurface.x * 0.6;
+#ifndef UNLIT
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    vec3 view = toCamera / max(distanceToCamera, 0.0001);
+    vec3 light = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
+    float shininess = mix(8.0, 96.0, uSurface.x);
+    float specularStrength = uSurface.x * 0.6;
 
-        float facing = dot(n, uSunDirection);
-        // Wrapped a little: faces just past the terminator fall off softly.
-        float diffuse = clamp((facing + 0.15) / 1.15, 0.0, 1.0);
-        float shadow = SunShadow(distanceToCamera);
-        float highlight = facing > 0.0
-            ? pow(max(dot(n, normalize(uSunDirection + view)), 0.0), shininess) * specularStrength
-            : 0.0;
-        light += uSunColor * (diffuse * shadow);
-        vec3 specular = uSunColor * (highlight * shadow);
+    float facing = dot(n, uSunDirection);
+    // Wrapped a little: faces just past the terminator fall off softly.
+    float diffuse = clamp((facing + 0.15) / 1.15, 0.0, 1.0);
+#ifdef SUN_SHADOW
+    float shadow = SunShadow(distanceToCamera);
+#else
+    float shadow = 1.0;
+#endif
+    float highlight = facing > 0.0
+        ? pow(max(dot(n, normalize(uSunDirection + view)), 0.0), shininess) * specularStrength
+        : 0.0;
+    light += uSunColor * (diffuse * shadow);
+    vec3 specular = uSunColor * (highlight * shadow);
 
-        for (int i = 0; i < 4; ++i) {
-            if (i >= uLightCount) break;
-            int li = uLightIndex[i];
-            vec3 toLight = uLightPositionRange[li].xyz - vWorldPosition;
-            float range = uLightPositionRange[li].w;
-            float d = length(toLight);
-            vec3 l = toLight / max(d, 0.0001);
-            float falloff = clamp(1.0 - (d * d) / (range * range), 0.0, 1.0);
-            falloff *= falloff;
-            vec4 spot = uLightSpot[li];
-            float cone = smoothstep(spot.w, uLightColor[li].w, dot(-l, spot.xyz));
-            float nl = max(dot(n, l), 0.0);
-            vec3 radiance = uLightColor[li].rgb * (falloff * cone);
-            light += radiance * nl;
-            if (nl > 0.0) {
-                specular += radiance *
-                    (pow(max(dot(n, normalize(l + view)), 0.0), shininess) * specularStrength);
-            }
+#ifdef POINT_LIGHTS
+    for (int i = 0; i < 4; ++i) {
+        if (i >= uLightCount) break;
+        int li = uLightIndex[i];
+        vec3 toLight = uLightPositionRange[li].xyz - vWorldPosition;
+        float range = uLightPositionRange[li].w;
+        float d = length(toLight);
+        vec3 l = toLight / max(d, 0.0001);
+        float falloff = clamp(1.0 - (d * d) / (range * range), 0.0, 1.0);
+        falloff *= falloff;
+        vec4 spot = uLightSpot[li];
+        float cone = smoothstep(spot.w, uLightColor[li].w, dot(-l, spot.xyz));
+        float nl = max(dot(n, l), 0.0);
+        vec3 radiance = uLightColor[li].rgb * (falloff * cone);
+        light += radiance * nl;
+        if (nl > 0.0) {
+            specular += radiance *
+                (pow(max(dot(n, normalize(l + view)), 0.0), shininess) * specularStrength);
         }
-        color = albedo.rgb * light + specular;
     }
+#endif
+    color = albedo.rgb * light + specular;
+#endif
     color += uEmission;
     float fog = clamp((distanceToCamera - uFogRange.x) * uFogRange.y, 0.0, 1.0);
     color = mix(color, uFogColor, fog);
@@ -288,34 +312,35 @@ void main() {
 }
 )";
 
-constexpr const char* kBrightFragment = R"(
-in vec2 vNdc;
-in vec2 vUv;
-uniform sampler2D uSource;
-uniform float uThreshold;
-layout(location = 0) out vec4 fragColor;
-void main() {
-    vec3 color = texture(uSource, vUv).rgb;
-    float brightness = max(color.r, max(color.g, color.b));
-    // A soft knee: what is just over the threshold glows a little, not all at once.
-    float share = clamp((brightness - uThreshold) / max(1.0 - uThreshold, 0.05), 0.0, 1.0);
-    fragColor = vec4(color * share, 1.0);
-}
-)";
-
-// Nine taps of a Gaussian in five bilinear reads.
+// Nine taps of a Gaussian in five bilinear reads. With BRIGHT it reads the scene itself and
+// keeps only what glows (a soft knee over the threshold), so the bright pass and the first blur
+// are one pass.
 constexpr const char* kBlurFragment = R"(
 in vec2 vNdc;
 in vec2 vUv;
 uniform sampler2D uSource;
 uniform vec2 uStep;  // one texel along the blur's direction
 layout(location = 0) out vec4 fragColor;
+#ifdef BRIGHT
+uniform float uThreshold;
+vec3 Read(vec2 uv) {
+    vec3 color = texture(uSource, uv).rgb;
+    float brightness = max(color.r, max(color.g, color.b));
+    // Just over the threshold glows a little, not all at once.
+    float share = clamp((brightness - uThreshold) / max(1.0 - uThreshold, 0.05), 0.0, 1.0);
+    return color * share;
+}
+#else
+vec3 Read(vec2 uv) {
+    return texture(uSource, uv).rgb;
+}
+#endif
 void main() {
-    vec3 sum = texture(uSource, vUv).rgb * 0.2270270;
-    sum += texture(uSource, vUv + uStep * 1.3846154).rgb * 0.3162162;
-    sum += texture(uSource, vUv - uStep * 1.3846154).rgb * 0.3162162;
-    sum += texture(uSource, vUv + uStep * 3.2307692).rgb * 0.0702703;
-    sum += texture(uSource, vUv - uStep * 3.2307692).rgb * 0.0702703;
+    vec3 sum = Read(vUv) * 0.2270270;
+    sum += Read(vUv + uStep * 1.3846154) * 0.3162162;
+    sum += Read(vUv - uStep * 1.3846154) * 0.3162162;
+    sum += Read(vUv + uStep * 3.2307692) * 0.0702703;
+    sum += Read(vUv - uStep * 3.2307692) * 0.0702703;
     fragColor = vec4(sum, 1.0);
 }
 )";
@@ -365,8 +390,21 @@ void SetSampler(const ShaderProgram& program, const char* name, int unit) {
 
 }  // namespace
 
-bool SurfaceShader::Build(GlApi api, std::string& error) {
-    program = engine::Build(api, "surface", kSurfaceVertex, kSurfaceFragment, error);
+int SurfaceShader::VariantFor(bool unlit, bool shadows, bool lights, bool textured) {
+    const int texture = textured ? kTextured : 0;
+    if (unlit) return kUnlit | texture;
+    return (shadows ? kSunShadow : 0) | (lights ? kPointLights : 0) | texture;
+}
+
+bool SurfaceShader::Build(GlApi api, int variant, std::string& error) {
+    std::string defines;
+    if (variant & kUnlit) defines += "#define UNLIT 1\n";
+    if (variant & kSunShadow) defines += "#define SUN_SHADOW 1\n";
+    if (variant & kPointLights) defines += "#define POINT_LIGHTS 1\n";
+    if (variant & kTextured) defines += "#define TEXTURED 1\n";
+    const std::string name = "surface variant " + std::to_string(variant);
+    program = engine::Build(api, name.c_str(), defines + kSurfaceVertex,
+                            defines + kSurfaceFragment, error);
     if (!program) return false;
     const ShaderProgram& p = *program;
     viewProjection = p.UniformLocation("uViewProjection");
@@ -390,8 +428,16 @@ bool SurfaceShader::Build(GlApi api, std::string& error) {
     emission = p.UniformLocation("uEmission");
     surface = p.UniformLocation("uSurface");
     uvTransform = p.UniformLocation("uUvTransform");
-    SetSampler(p, "uMainTexture", 0);
-    SetSampler(p, "uShadowMap", 1);
+    if (variant & kTextured) SetSampler(p, "uMainTexture", 0);
+    if (variant & kSunShadow) SetSampler(p, "uShadowMap", 1);
+    return true;
+}
+
+bool SurfaceShaders::Build(GlApi api, std::string& error) {
+    for (int v = 0; v < SurfaceShader::kVariants; ++v) {
+        if (!SurfaceShader::Exists(v)) continue;
+        if (!variants[static_cast<size_t>(v)].Build(api, v, error)) return false;
+    }
     return true;
 }
 
@@ -454,13 +500,15 @@ bool ScreenShaders::Build(GlApi api, std::string& error) {
     smooth = engine::Build(api, "edge smoothing", kFullScreenVertex,
                            std::string(kScreenInputs) + kSmoothFunction + kSmoothFragment, error);
     if (!smooth) return false;
-    bright = engine::Build(api, "bloom bright pass", kFullScreenVertex, kBrightFragment, error);
+    bright = engine::Build(api, "bloom bright pass", kFullScreenVertex,
+                           std::string("#define BRIGHT 1\n") + kBlurFragment, error);
     if (!bright) return false;
     blur = engine::Build(api, "bloom blur", kFullScreenVertex, kBlurFragment, error);
     if (!blur) return false;
     if (!grade.Build(api, false, error) || !smoothGrade.Build(api, true, error)) return false;
     smoothTexel = smooth->UniformLocation("uTexel");
     brightThreshold = bright->UniformLocation("uThreshold");
+    brightStep = bright->UniformLocation("uStep");
     blurStep = blur->UniformLocation("uStep");
     for (const auto* program : {copy.get(), smooth.get(), bright.get(), blur.get()}) {
         SetSampler(*program, "uSource", 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -14,10 +15,24 @@ namespace engine {
 
 // Lit and unlit surfaces: material colour × texture × vertex colour, the sun with its shadow,
 // hemisphere ambient, up to kMaxObjectLights point and spot lights per object out of
-// kMaxFrameLights, emission, fog.
+// kMaxFrameLights, emission, fog. Built in variants that leave out what a draw does not use:
+// the shadow lookups, the point and spot light loop, or all lighting (unlit materials).
 struct SurfaceShader {
     static constexpr int kMaxFrameLights = 8;
     static constexpr int kMaxObjectLights = 4;
+    // Variant bits. Unlit variants have neither shadows nor lights.
+    static constexpr int kSunShadow = 1;
+    static constexpr int kPointLights = 2;
+    static constexpr int kUnlit = 4;
+    static constexpr int kTextured = 8;
+    static constexpr int kVariants = 16;
+
+    // The variant a draw needs: unlit, or lit with what it receives; with a texture read
+    // unless the material has no texture.
+    static int VariantFor(bool unlit, bool shadows, bool lights, bool textured);
+    static bool Exists(int variant) {
+        return (variant & kUnlit) == 0 || (variant & (kSunShadow | kPointLights)) == 0;
+    }
 
     std::unique_ptr<ShaderProgram> program;
     // Per frame.
@@ -30,6 +45,16 @@ struct SurfaceShader {
     // Per material.
     GLint color = -1, emission = -1, surface = -1, uvTransform = -1;
 
+    bool Build(GlApi api, int variant, std::string& error);
+};
+
+// Every variant of the surface program (unbuilt where SurfaceShader::Exists is false).
+struct SurfaceShaders {
+    std::array<SurfaceShader, SurfaceShader::kVariants> variants;
+
+    const SurfaceShader& operator[](int variant) const {
+        return variants[static_cast<size_t>(variant)];
+    }
     bool Build(GlApi api, std::string& error);
 };
 
@@ -69,14 +94,14 @@ struct GradeShader {
     bool Build(GlApi api, bool smoothEdges, std::string& error);
 };
 
-// Full-screen passes over the scene colour: copy (upscaling), edge smoothing, bright pass,
-// blur, grading plain and with edge smoothing.
+// Full-screen passes over the scene colour: copy (upscaling), edge smoothing, the bright pass
+// with the bloom's first blur in it, the second blur, grading plain and with edge smoothing.
 struct ScreenShaders {
     std::unique_ptr<ShaderProgram> copy;
     std::unique_ptr<ShaderProgram> smooth;
     GLint smoothTexel = -1;
     std::unique_ptr<ShaderProgram> bright;
-    GLint brightThreshold = -1;
+    GLint brightThreshold = -1, brightStep = -1;
     std::unique_ptr<ShaderProgram> blur;
     GLint blurStep = -1;
     GradeShader grade;

@@ -88,16 +88,90 @@ TEST_P(WorldQualityTest, ShadowsNeedACasterAndAReceiver) {
     EXPECT_NEAR(ShadowDarkening(f().Capture()), 0.0f, 0.02f);
 }
 
-TEST_P(WorldQualityTest, MultisamplingFollowsTheLevel) {
+TEST_P(WorldQualityTest, MultisamplingFollowsTheLevelWhereTheDeviceAllowsIt) {
+    WorldRenderer& world = *f().render->world();
+    // A software rasteriser or a GLES (phone-class) device smooths edges instead by default.
+    if (world.softwareRasteriser() || GetParam() == GlApi::Gles30) {
+        EXPECT_FALSE(world.multisampling());
+    }
+    world.SetMultisampling(true);
     quality.SetQualityLevel(3);
     f().Capture();
     EXPECT_EQ(stats().samples, 4);
+    EXPECT_FALSE(stats().smoothed);
     quality.SetQualityLevel(1);
     f().Capture();
     EXPECT_EQ(stats().samples, 0);
+    EXPECT_TRUE(stats().smoothed);
+}
+
+TEST_P(WorldQualityTest, WithoutMultisamplingTheLevelsThatAskForItSmoothTheirEdges) {
+    WorldRenderer& world = *f().render->world();
+    world.SetMultisampling(false);
+    const struct {
+        int level;
+        bool smoothed;
+    } cases[] = {{0, true}, {1, true}, {2, true}, {3, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(quality.levels[static_cast<size_t>(c.level)].name);
+        quality.SetQualityLevel(c.level);
+        f().Capture();
+        EXPECT_EQ(stats().samples, 0);
+        EXPECT_EQ(stats().smoothed, c.smoothed);
+        // What else the level means stays: its shadow map.
+        EXPECT_EQ(stats().shadowResolution, quality.current().shadowResolution);
+    }
+    // A level that asks for neither draws straight into the viewport.
+    quality.levels[3].antiAliasing = 0;
+    quality.LevelsChanged();
+    f().Capture();
+    EXPECT_FALSE(stats().smoothed);
+    EXPECT_FALSE(stats().offscreen);
+    // Multisampling allowed again: back to the level's samples on the next frame.
+    quality.levels[3].antiAliasing = 4;
+    quality.LevelsChanged();
+    world.SetMultisampling(true);
+    f().Capture();
+    EXPECT_EQ(stats().samples, 4);
+}
+
+TEST_P(WorldQualityTest, PassesAndCountsOfTheFrame) {
+    WorldRenderer& world = *f().render->world();
+    world.SetMultisampling(false);
+    quality.levels[3].antiAliasing = 0;
+    quality.LevelsChanged();
+    quality.SetQualityLevel(3);
+    f().Capture();
+    // The shadow map and the world straight into the viewport.
+    EXPECT_EQ(stats().passes, 2);
+    EXPECT_EQ(stats().drawCalls, 2);
+    EXPECT_EQ(stats().triangles, 2 + 12);  // the floor's quad and the box
+    EXPECT_GE(stats().shadowDrawCalls, 1);
+    EXPECT_GE(stats().shadowTriangles, 12);
+
+    // Nothing casts: no shadow pass.
+    box->castShadows = false;
+    floor->castShadows = false;
+    f().Capture();
+    EXPECT_EQ(stats().passes, 1);
+    EXPECT_EQ(stats().shadowResolution, 0);
+    EXPECT_EQ(stats().shadowDrawCalls, 0);
+    box->castShadows = true;
+    floor->castShadows = true;
+
+    // Multisampled with nothing else to do: the samples go straight into the viewport (GLES
+    // resolves and copies).
+    world.SetMultisampling(true);
+    quality.levels[3].antiAliasing = 4;
+    quality.LevelsChanged();
+    const FrameCapture sampled = f().Capture();
+    EXPECT_EQ(stats().samples, 4);
+    EXPECT_EQ(stats().passes, GetParam() == GlApi::Core33 ? 3 : 4);
+    EXPECT_GT(ShadowDarkening(sampled), 0.15f);
 }
 
 TEST_P(WorldQualityTest, CostlyChangesWaitUntilTheyAreAllowed) {
+    f().render->world()->SetMultisampling(true);
     quality.SetQualityLevel(0);
     f().Capture();
     // The picture's size changes now; multisampling and the shadow map stay as they were.
