@@ -1,8 +1,8 @@
 #include "app/CommandLine.h"
 
-#include <charconv>
 #include <string_view>
 
+#include "app/ParseNumber.h"
 #include "engine/net/ServerChoice.h"
 
 const char* const kUsage =
@@ -20,13 +20,6 @@ const char* const kUsage =
     "  --help                show this help\n";
 
 namespace {
-
-template <class T>
-bool ParseNumber(std::string_view text, T& value) {
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    return ec == std::errc() && ptr == end;
-}
 
 bool ParseSize(std::string_view text, int& width, int& height) {
     const size_t x = text.find('x');

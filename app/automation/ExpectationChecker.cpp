@@ -271,7 +271,7 @@ CheckResult ExpectationChecker::CheckPref(const Expectation& expectation) const 
         }
         case engine::PrefType::Float: {
             double value = 0;
-            if (!ParseNumber(wanted, value)) return notA("a float");
+            if (!ParseScriptNumber(wanted, value)) return notA("a float");
             double stored = prefs_.GetFloat(key);
             int order = Near(stored, value, kPrefFloatTolerance) ? 0 : Order(stored, value);
             return {Holds(expectation.op, order), actual};

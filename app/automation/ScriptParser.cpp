@@ -1,10 +1,10 @@
 #include "app/automation/ScriptParser.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <span>
 
+#include "app/ParseNumber.h"
 #include "app/automation/PathResolver.h"
 
 namespace automation {
@@ -223,7 +223,7 @@ bool ReadArg(Arg type, const Token& token, Arguments& out,
             out.words.push_back(text);
             return true;
         case Arg::Number:
-            if (!ParseNumber(text, number)) {
+            if (!ParseScriptNumber(text, number)) {
                 error = Quote(text) + " is not a number";
                 return false;
             }
@@ -244,7 +244,7 @@ bool ReadArg(Arg type, const Token& token, Arguments& out,
             out.numbers.push_back(number);
             return true;
         case Arg::Seconds:
-            if (!ParseNumber(text, number) || number < 0 || number > kMaxSeconds) {
+            if (!ParseScriptNumber(text, number) || number < 0 || number > kMaxSeconds) {
                 error = Quote(text) + " is not a number of seconds";
                 return false;
             }
@@ -353,7 +353,7 @@ bool ParseNearExpectation(std::span<const Token> tokens, Expectation& out, std::
         return false;
     }
     double tolerance = 0;
-    if (!ParseNumber(tokens.back().text, tolerance) || tolerance < 0) {
+    if (!ParseScriptNumber(tokens.back().text, tolerance) || tolerance < 0) {
         error = Quote(tokens.back().text) + " is not a distance";
         return false;
     }
@@ -466,7 +466,7 @@ bool ParseSetPref(std::span<const Token> tokens, Command& out, std::string& erro
         }
     } else if (type == "float") {
         out.prefKind = PrefKind::Float;
-        if (!ParseNumber(value, number)) {
+        if (!ParseScriptNumber(value, number)) {
             error = Quote(value) + " is not a float";
             return false;
         }
@@ -684,17 +684,18 @@ bool ParseCommand(std::span<const Token> tokens, Command& out, std::string& erro
 
 }  // namespace
 
-bool ParseNumber(std::string_view text, double& value) {
+bool ParseScriptNumber(std::string_view text, double& value) {
     if (text.size() > 1 && text.front() == '+') text.remove_prefix(1);
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+    double parsed = 0.0;
+    if (!ParseNumber(text, parsed) || !std::isfinite(parsed)) return false;
+    value = parsed;
+    return true;
 }
 
 bool ParseInt(std::string_view text, int& value) {
     if (text.size() > 1 && text.front() == '+') text.remove_prefix(1);
     int32_t parsed = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-    if (ec != std::errc() || end != text.data() + text.size()) return false;
+    if (!ParseNumber(text, parsed)) return false;
     value = parsed;
     return true;
 }

@@ -100,8 +100,8 @@ struct Token {
 bool Tokenize(std::string_view line, std::vector<Token>& tokens, std::string& error,
               std::string_view* withoutComment = nullptr);
 
-// Numbers as scripts write them (locale-independent, finite; an int fits 32 bits).
-bool ParseNumber(std::string_view text, double& value);
+// Numbers as scripts write them (locale-independent, a '+' allowed, finite; an int fits 32 bits).
+bool ParseScriptNumber(std::string_view text, double& value);
 bool ParseInt(std::string_view text, int& value);
 
 enum class CompareOp { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual };

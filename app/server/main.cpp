@@ -1,6 +1,5 @@
 // rustwing-server: the room server on its own. One log line per event, a status line every few
 // seconds, and a clean stop on SIGINT or SIGTERM.
-#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/ParseNumber.h"
 #include "engine/net/RoomServer.h"
 
 namespace {
@@ -33,13 +33,6 @@ const char* const kServerUsage =
     "  --test-jitter-ms N    for tests: and up to this much longer, so updates overtake\n"
     "                        one another (default 0)\n"
     "  --help                show this help\n";
-
-template <class T>
-bool ParseNumber(std::string_view text, T& value) {
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    return ec == std::errc() && ptr == end;
-}
 
 std::string Timestamp() {
     const std::time_t now = std::time(nullptr);

@@ -13,8 +13,6 @@ namespace {
 // Frame times add up in floats: 60 frames of 1/60 s must make a whole second.
 constexpr double kTimeSlack = 1e-6;
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------

@@ -9,12 +9,8 @@
 #include "engine/core/Routine.h"
 
 namespace engine {
-namespace {
-Engine* current = nullptr;
-}
 
 Engine::Engine(uint64_t seed) : random_(seed), scenes_(std::make_unique<SceneManager>(*this)) {
-    current = this;
     CurrentRoutineClock() = {};
 }
 
@@ -23,15 +19,7 @@ Engine::~Engine() {
     DestroyScene(scenes_->activeScene());
     DestroyScene(scenes_->persistentScene());
     objects_.clear();
-    if (current == this) current = nullptr;
 }
-
-Engine& Engine::Current() {
-    assert(current && "no engine is running");
-    return *current;
-}
-
-bool Engine::HasCurrent() { return current != nullptr; }
 
 // ---------------------------------------------------------------------------------------------
 // The frame

@@ -47,10 +47,6 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // The engine of this run (one at a time).
-    static Engine& Current();
-    static bool HasCurrent();
-
     Time& time() { return time_; }
     const Time& time() const { return time_; }
     SceneManager& scenes() { return *scenes_; }

@@ -19,6 +19,11 @@ public:
     virtual void Write(const LogLine& line) = 0;
 };
 
+// A name or text in double quotes, as log lines and error messages show it.
+inline std::string Quoted(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
+
 // Diagnostic log: one plain line per event, delivered to every registered sink.
 // Global, because lines are written before any engine exists (a catalogue that fails to load).
 class Log {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #define GLM_FORCE_XYZW_ONLY
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -26,5 +28,15 @@ struct Color {
 
 inline float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 inline float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
+// A colour channel as the byte that pictures and vertex colours store, rounded to nearest.
+inline uint8_t ToByte(float channel) {
+    return static_cast<uint8_t>(Clamp01(channel) * 255.0f + 0.5f);
+}
+// Normalised linear interpolation along the shorter way round: cheap, and smooth enough for
+// camera moves spread over many frames.
+inline Quaternion Nlerp(const Quaternion& from, Quaternion to, float t) {
+    if (glm::dot(from, to) < 0.0f) to = -to;
+    return glm::normalize(from * (1.0f - t) + to * t);
+}
 
 }  // namespace engine

@@ -2,10 +2,6 @@
 
 namespace engine {
 
-namespace {
-uint8_t ToByte(float v) { return static_cast<uint8_t>(Clamp01(v) * 255.0f + 0.5f); }
-}  // namespace
-
 Color Bitmap::At(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return {0, 0, 0, 0};
     const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];

@@ -16,10 +16,6 @@ struct PackedVertex {
 };
 static_assert(sizeof(PackedVertex) == 36);
 
-uint8_t ToByte(float channel) {
-    return static_cast<uint8_t>(Clamp01(channel) * 255.0f + 0.5f);
-}
-
 // Meshes that came without normals get smooth ones, as Mesh::RecalculateNormals makes them.
 void SmoothNormals(const Mesh& mesh, std::vector<Vector3>& normals) {
     const auto& vertices = mesh.vertices();

@@ -7,14 +7,6 @@
 
 namespace engine {
 
-namespace {
-
-uint8_t ToByte(float channel) {
-    return static_cast<uint8_t>(Clamp01(channel) * 255.0f + 0.5f);
-}
-
-}  // namespace
-
 WorldQuadBatch::WorldQuadBatch() {
     glGenVertexArrays(1, &vertexArray_);
     glGenBuffers(1, &vertexBuffer_);

@@ -48,7 +48,6 @@ Rigidbody* VehicleController::rigidbody() const {
 
 std::vector<WheelCollider*> VehicleController::wheels() const {
     std::vector<WheelCollider*> list;
-    if (!setUp_) const_cast<VehicleController*>(this)->EnsureSetup();
     for (const WheelSlot& slot : slots_) {
         if (WheelCollider* wheel = slot.collider.get()) list.push_back(wheel);
     }

@@ -46,7 +46,8 @@ class VehicleController : public Component {
     // --- The wheels ---
     TransformRef FrontLeftWheel, FrontRightWheel, RearLeftWheel, RearRightWheel;
     // Every wheel collider of the car: front left, front right, rear left, rear right, then the
-    // extra rear wheels. Wheels whose objects are gone are left out.
+    // extra rear wheels, as the controller last found them (on Awake, Start, each fixed step
+    // and RefreshWheels). Wheels whose objects are gone are left out.
     std::vector<WheelCollider*> wheels() const;
     // Finds (or makes) the wheel colliders again, after the wheel nodes changed.
     void RefreshWheels();

@@ -2,7 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/graphics/Bitmap.h"
-#include "engine/graphics/ParticleTemplates.h"
+#include "game/content/EffectTemplates.h"
 #include "game/content/Icons.h"
 #include "game/content/Scenes.h"
 #include "game/content/cars/CarPictures.h"
@@ -18,7 +18,7 @@ void RegisterGameContent(engine::Engine& engine) {
     engine.scenes().Register(SceneNames::multiplayer, BuildLobbyScene);
     LobbyParts::RegisterRowTemplates(engine);
     RegisterCarTemplates(engine);
-    engine::RegisterParticleTemplates(engine);
+    RegisterEffectTemplates(engine);
     if (auto* catalogue = engine.Get<GameConstants>()) {
         RegisterTrackScenes(engine, static_cast<int>(catalogue->tracks.size()));
     }

@@ -23,6 +23,7 @@ void InstallGame(engine::Engine& engine, engine::PreferenceStore& store, GameSer
     engine.Provide<engine::PreferenceStore>(&store);
     engine.Provide<GameConstants>(&services.catalogue);
     engine.Provide<CarModels>(&services.carModels);
+    engine.Provide<GamePrices>(&services.prices);
     engine.Provide<engine::SpriteLibrary>(&services.sprites);
     engine.Provide<engine::AudioLibrary>(&services.sounds);
     engine.Provide<engine::QualitySettings>(&services.quality);

@@ -11,6 +11,7 @@
 #include "engine/vehicle/VehicleSettings.h"
 #include "game/foundation/CarModels.h"
 #include "game/foundation/GameConstants.h"
+#include "game/foundation/GamePrices.h"
 
 namespace engine {
 class Engine;
@@ -23,6 +24,8 @@ struct GameServices {
     GameConstants catalogue;
     // Per-model car values (assets/cars.json).
     CarModels carModels;
+    // Tuning prices and place bonuses (assets/prices.json).
+    GamePrices prices;
     engine::SpriteLibrary sprites;
     engine::AudioLibrary sounds;
     // Headless runs make no sound.

@@ -6,6 +6,7 @@
 #include "game/content/Widgets.h"
 #include "game/content/garage/GarageParts.h"
 #include "game/foundation/GameConstants.h"
+#include "game/foundation/GamePrices.h"
 #include "game/garage/garageScript.h"
 
 using namespace engine;
@@ -50,13 +51,18 @@ void AddKeyboardShortcuts(Transform* canvas, garageScript& g) {
     Shortcuts(PanelNamed(canvas, "MoneyShop"), "OnWatchAdsClick", "OnMoneyShopBackClick");
 }
 
-// What an editor would have typed into the garage's fields: the shop's car prices, in
-// catalogue order, and the price of each tuning level (levels 1 to 3 in money, 4 in gold).
-void SetPrices(garageScript& g) {
-    g.carPrices = {5000, 12000, 20000, 30000, 42000, 60000};
-    g.engineTuninigPrices = {2000, 5000, 9000, 5};
-    g.brakesTuninigPrices = {1500, 3500, 7000, 4};
-    g.controlTuninigPrices = {1200, 3000, 6000, 3};
+// The garage's price fields, from the data files: the shop's car prices in catalogue order,
+// and the price of each tuning level (levels 1 to 3 in money, 4 in gold).
+void SetPrices(Engine& e, garageScript& g) {
+    if (const GameConstants* catalogue = g.constants) {
+        g.carPrices.clear();
+        for (const vehicle& car : catalogue->vehicles) g.carPrices.push_back(car.price);
+    }
+    if (const GamePrices* prices = e.Get<GamePrices>()) {
+        g.engineTuninigPrices = prices->engineTuninigPrices;
+        g.brakesTuninigPrices = prices->brakesTuninigPrices;
+        g.controlTuninigPrices = prices->controlTuninigPrices;
+    }
 }
 
 }  // namespace
@@ -66,7 +72,7 @@ void BuildGarageScene(SceneBuild& build) {
     GameObject* mainObject = e.CreateObject("MainObject");
     auto* g = mainObject->AddComponent<garageScript>();
     g->constants = e.Get<GameConstants>();
-    SetPrices(*g);
+    SetPrices(e, *g);
     GarageParts::ProvideGarageIcons(e);
     GarageParts::BuildRooms(e, *g);
 

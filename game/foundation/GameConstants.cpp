@@ -1,161 +1,34 @@
 #include "game/foundation/GameConstants.h"
 
-#include <climits>
-#include <cstdint>
 #include <initializer_list>
-#include <set>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "game/foundation/DataFile.h"
+#include "game/foundation/PrefKeys.h"
 
 namespace {
 
 using json = nlohmann::json;
 
-// The per-car store keys of cars 1 to 10 are the only ones the garage saves and resets.
-constexpr std::size_t kMaxVehicles = 10;
-
-std::string Quoted(const std::string& text) {
-    return json(text).dump();
-}
-
-std::string FieldPath(const std::string& path, const std::string& key) {
-    return path.empty() ? key : path + "." + key;
-}
-
-std::string ItemPath(const std::string& path, std::size_t index) {
-    return path + "[" + std::to_string(index) + "]";
-}
-
-std::string PlaceName(const std::string& path) {
-    return path.empty() ? "the top level" : path;
-}
-
-// A short picture of a JSON value for an error message.
-std::string Describe(const json& value) {
-    if (value.is_object()) return "an object";
-    if (value.is_array()) return "a list";
-    std::string text = value.dump();
-    constexpr std::size_t kLongest = 40;
-    if (text.size() > kLongest) text = text.substr(0, kLongest) + "...";
-    return text;
-}
-
-// Builds the document like the library's own parser, but refuses a field that appears twice in
-// one object: the plain parser keeps the last value silently, which hides copy-and-paste slips.
-class StrictDocumentBuilder : public nlohmann::json_sax<json> {
-  public:
-    json document;
-    std::string problem;  // why parsing stopped
-
-    bool null() override { return Add(nullptr); }
-    bool boolean(bool value) override { return Add(value); }
-    bool number_integer(number_integer_t value) override { return Add(value); }
-    bool number_unsigned(number_unsigned_t value) override { return Add(value); }
-    bool number_float(number_float_t value, const string_t&) override { return Add(value); }
-    bool string(string_t& value) override { return Add(std::move(value)); }
-    bool binary(binary_t& value) override { return Add(json::binary(std::move(value))); }
-    bool start_object(std::size_t) override { return Open(json::object()); }
-    bool end_object() override { return Close(); }
-    bool start_array(std::size_t) override { return Open(json::array()); }
-    bool end_array() override { return Close(); }
-
-    bool key(string_t& name) override {
-        Container& object = open_.back();
-        if (!object.keys.insert(name).second) {
-            problem = "the field " + Quoted(name) + " appears twice in " + PlaceName(object.path);
-            return false;
-        }
-        object.key = name;
-        return true;
-    }
-
-    bool parse_error(std::size_t, const std::string&,
-                     const nlohmann::detail::exception& error) override {
-        // The library's text reads "[json.exception.parse_error.101] parse error at line 1, ...".
-        std::string text = error.what();
-        const std::size_t tagEnd = text.find("] ");
-        if (tagEnd != std::string::npos) text.erase(0, tagEnd + 2);
-        // The text quotes the input it stopped at, which may be a broken byte sequence.
-        for (char& c : text) {
-            if (c < ' ' || c > '~') c = '?';
-        }
-        problem = "JSON " + text;
-        return false;
-    }
-
-  private:
-    struct Container {
-        json* node;
-        std::string path;
-        std::set<std::string> keys;
-        std::string key;  // the field whose value comes next
-    };
-
-    std::string NextPath() const {
-        if (open_.empty()) return "";
-        const Container& parent = open_.back();
-        if (parent.node->is_array()) return ItemPath(parent.path, parent.node->size());
-        return FieldPath(parent.path, parent.key);
-    }
-
-    json* Place(json value) {
-        if (open_.empty()) {
-            document = std::move(value);
-            return &document;
-        }
-        json& parent = *open_.back().node;
-        if (parent.is_array()) {
-            parent.push_back(std::move(value));
-            return &parent.back();
-        }
-        json& slot = parent[open_.back().key];
-        slot = std::move(value);
-        return &slot;
-    }
-
-    bool Add(json value) {
-        Place(std::move(value));
-        return true;
-    }
-
-    bool Open(json container) {
-        std::string path = NextPath();
-        json* node = Place(std::move(container));
-        open_.push_back(Container{node, std::move(path), {}, {}});
-        return true;
-    }
-
-    bool Close() {
-        open_.pop_back();
-        return true;
-    }
-
-    std::vector<Container> open_;
-};
+constexpr auto JsonQuoted = &DataFileReader::JsonQuoted;
+constexpr auto ItemPath = &DataFileReader::ItemPath;
 
 // Turns a parsed document into a catalogue, naming the JSON path of the first thing that is
 // wrong. Fields left out keep the record defaults; fields the records do not have are refused,
 // so a misspelt name does not go unnoticed.
 class CatalogueReader {
   public:
-    explicit CatalogueReader(std::string_view origin) : origin_(origin) {}
+    explicit CatalogueReader(std::string_view origin) : file_("Catalogue", origin) {}
 
-    [[noreturn]] void Fail(const std::string& problem) const {
-        throw CatalogueError("Catalogue " + origin_ + ": " + problem + ".");
-    }
+    const DataFileReader& file() const { return file_; }
 
-    json Parse(std::string_view text) const {
-        StrictDocumentBuilder builder;
-        if (!json::sax_parse(text.begin(), text.end(), &builder)) Fail(builder.problem);
-        return std::move(builder.document);
-    }
+    [[noreturn]] void Fail(const std::string& problem) const { file_.Fail(problem); }
 
     GameConstants Read(const json& document) const {
         const std::string top;
-        CheckFields(
+        file_.CheckFields(
             document, top,
             {"vehicles", "tracks", "divisions", "smoke", "fire", "Explosion", "money", "gold"},
             true);
@@ -193,68 +66,36 @@ class CatalogueReader {
 
   private:
     void CheckFields(const json& node, const std::string& path,
-                     std::initializer_list<std::string> known, bool allRequired = false) const {
-        if (!node.is_object()) {
-            Fail(PlaceName(path) + " must be an object, but it is " + Describe(node));
-        }
-        for (const auto& [key, value] : node.items()) {
-            bool isKnown = false;
-            for (const std::string& name : known) isKnown = isKnown || name == key;
-            if (!isKnown) {
-                std::string names;
-                for (const std::string& name : known) names += (names.empty() ? "" : ", ") + name;
-                Fail(PlaceName(path) + " has an unknown field " + Quoted(key) +
-                     " (its fields are " + names + ")");
-            }
-        }
-        if (!allRequired) return;
-        for (const std::string& name : known) {
-            if (!node.contains(name)) {
-                Fail(PlaceName(path) + " is missing the field " + Quoted(name));
-            }
-        }
+                     std::initializer_list<std::string> known) const {
+        file_.CheckFields(node, path, known, false);
     }
 
     template <typename T>
     void ReadField(const json& node, const std::string& path, const std::string& key,
                    T& out) const {
         const auto found = node.find(key);
-        if (found != node.end()) ReadValue(*found, FieldPath(path, key), out);
+        if (found != node.end()) ReadValue(*found, DataFileReader::FieldPath(path, key), out);
     }
 
     void ReadValue(const json& value, const std::string& path, std::string& out) const {
-        if (!value.is_string()) Fail(path + " must be text, but it is " + Describe(value));
-        out = value.get<std::string>();
+        out = file_.Text(value, path);
     }
 
     void ReadValue(const json& value, const std::string& path, bool& out) const {
-        if (!value.is_boolean()) {
-            Fail(path + " must be true or false, but it is " + Describe(value));
-        }
-        out = value.get<bool>();
+        out = file_.Flag(value, path);
     }
 
     void ReadValue(const json& value, const std::string& path, int& out) const {
-        if (!value.is_number_integer()) {
-            Fail(path + " must be a whole number, but it is " + Describe(value));
-        }
-        const bool fits =
-            value.is_number_unsigned()
-                ? value.get<std::uint64_t>() <= std::uint64_t{INT_MAX}
-                : value.get<std::int64_t>() >= INT_MIN && value.get<std::int64_t>() <= INT_MAX;
-        if (!fits) Fail(path + " is " + Describe(value) + ", beyond the range of a 32-bit integer");
-        out = value.get<int>();
+        out = file_.Whole(value, path);
     }
 
     template <typename T>
     void ReadValue(const json& value, const std::string& path, std::vector<T>& out) const {
-        if (!value.is_array()) Fail(path + " must be a list, but it is " + Describe(value));
-        out.clear();
-        for (std::size_t i = 0; i < value.size(); ++i) {
-            T item{};
-            ReadValue(value[i], ItemPath(path, i), item);
-            out.push_back(std::move(item));
-        }
+        out = file_.List<T>(value, path, [this](const json& item, const std::string& at) {
+            T read{};
+            ReadValue(item, at, read);
+            return read;
+        });
     }
 
     void ReadValue(const json& value, const std::string& path, vehicle& out) const {
@@ -304,6 +145,8 @@ class CatalogueReader {
 
     void CheckVehicles(const std::vector<vehicle>& vehicles) const {
         if (vehicles.empty()) Fail("vehicles lists no cars, but the shop needs at least one");
+        // The store keeps per-car keys for a fixed number of cars only.
+        constexpr std::size_t kMaxVehicles = PrefKeys::kSavedCarCount;
         if (vehicles.size() > kMaxVehicles) {
             Fail("vehicles lists " + std::to_string(vehicles.size()) +
                  " cars, but saved progress covers at most " + std::to_string(kMaxVehicles));
@@ -312,11 +155,11 @@ class CatalogueReader {
             const std::string path = ItemPath("vehicles", i);
             CheckNotNegative(vehicles[i].price, path + ".price", "a price");
             // Cars are loaded by their number, so a template naming another car misleads.
-            const std::string loadedAs = "car" + std::to_string(i + 1) + "prefab";
+            const std::string loadedAs = PrefKeys::CarTemplate(static_cast<int>(i) + 1);
             const std::string& named = vehicles[i].template_;
             if (!named.empty() && named != loadedAs) {
-                Fail(path + ".template is " + Quoted(named) + ", but car " + std::to_string(i + 1) +
-                     " is loaded as " + Quoted(loadedAs));
+                Fail(path + ".template is " + JsonQuoted(named) + ", but car " + std::to_string(i + 1) +
+                     " is loaded as " + JsonQuoted(loadedAs));
             }
         }
     }
@@ -359,7 +202,7 @@ class CatalogueReader {
         const track& t = tracks[static_cast<std::size_t>(r.trackIndex)];
         if (t.isBattleRoyal) {
             Fail(path + ".trackIndex is " + std::to_string(r.trackIndex) + ", the battle royal " +
-                 Quoted(t.name) + ", which never ends and so cannot be a career race");
+                 JsonQuoted(t.name) + ", which never ends and so cannot be a career race");
         }
         if (r.reward.empty()) {
             Fail(path + ".reward is empty, but it needs an entry for every finishing place");
@@ -381,7 +224,7 @@ class CatalogueReader {
         if (name.empty()) Fail(path + " is empty, but it must name " + what);
     }
 
-    std::string origin_;
+    DataFileReader file_;
 };
 
 }  // namespace
@@ -392,25 +235,16 @@ const std::string& GameConstants::GetTrackImage(int id) const {
 
 GameConstants GameConstants::LoadFromFile(const std::filesystem::path& path) {
     const std::string origin = path.string();
-    const CatalogueReader reader(origin);
-    const std::string text = ReadDataFile(path, "catalogue file", [&reader](const std::string& problem) {
-        reader.Fail(problem);
-    });
-    return FromJsonText(text, origin);
+    return FromJsonText(CatalogueReader(origin).file().ReadFile(path, "catalogue file"), origin);
 }
 
 GameConstants GameConstants::FromJsonText(std::string_view text, std::string_view origin) {
     const CatalogueReader reader(origin);
-    try {
-        GameConstants catalogue = reader.Read(reader.Parse(text));
+    return reader.file().Guarded([&] {
+        GameConstants catalogue = reader.Read(reader.file().Parse(text));
         reader.CheckContent(catalogue);
         return catalogue;
-    } catch (const CatalogueError&) {
-        throw;
-    } catch (const std::exception& error) {
-        // Every check comes before the value is taken; this is a safety net, not a path.
-        reader.Fail(std::string("it cannot be read (") + error.what() + ")");
-    }
+    });
 }
 
 std::string TrackModeText(const track& t) {

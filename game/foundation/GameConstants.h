@@ -1,10 +1,11 @@
 #pragma once
 
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "game/foundation/CatalogueError.h"
 
 // The game's catalogue: cars, tracks, the career and the effects and icons several screens share.
 // Positions in the lists are the game's identifiers: car N is vehicles[N - 1], track position i is
@@ -21,7 +22,7 @@ struct vehicle {
     std::string template_;  // "car" + N + "prefab"; cars are loaded by that name, not through this
     std::string name;
     std::string image;    // sprite shown on the room screen
-    int price = 0;        // the car shop prices its cars from a list of its own
+    int price = 0;        // what the car shop charges (the garage copies it into carPrices)
     bool isOpen = false;  // the player owns the car; the garage fills it from the store
 };
 
@@ -55,13 +56,6 @@ struct division {
     std::string image;
     int price = 0;
     int status = 0;  // 0 not started, 1 in progress, 2 complete; the garage fills it from the store
-};
-
-// A catalogue file that the game cannot use. The message is one sentence naming the file and
-// what is wrong with it.
-class CatalogueError : public std::runtime_error {
-  public:
-    explicit CatalogueError(const std::string& message) : std::runtime_error(message) {}
 };
 
 // The catalogue asset. The app loads it once and hands the same instance to every scene; the

@@ -15,12 +15,6 @@ bool StoredMultiplayer(engine::Engine& engine) {
     return SavedProgress::Of(engine).store().GetInt(PrefKeys::isMultiplayer) != 0;
 }
 
-// Normalised linear interpolation along the shorter way round.
-engine::Quaternion Nlerp(const engine::Quaternion& from, engine::Quaternion to, float t) {
-    if (glm::dot(from, to) < 0.0f) to = -to;
-    return glm::normalize(from * (1.0f - t) + to * t);
-}
-
 }  // namespace
 
 void garageScript::TargetPaintPivot() {
@@ -135,5 +129,5 @@ void garageScript::GlideCamera() {
     engine::Transform& camera = mainCamera->transform();
     const engine::Transform& target = currentTarget->transform();
     camera.SetPositionAndRotation(glm::mix(camera.position(), target.position(), f),
-                                  Nlerp(camera.rotation(), target.rotation(), f));
+                                  engine::Nlerp(camera.rotation(), target.rotation(), f));
 }

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "engine/ui/Utf8.h"
+#include "engine/core/Utf8.h"
 #include "game/lobby/RoomVocabulary.h"
 
 namespace LobbyRules {

@@ -17,7 +17,7 @@ engine::net::RoomOptions NewRoomOptions() {
 }
 
 std::string NetworkedCarTemplate(int carNumber) {
-    return PrefKeys::CarTemplate(carNumber) + "Skylink";
+    return PrefKeys::CarTemplate(carNumber) + kNetworkedTemplateSuffix;
 }
 
 }  // namespace RoomVocabulary

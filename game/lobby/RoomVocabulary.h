@@ -51,7 +51,9 @@ inline constexpr size_t kMaxChatRows = 100;
 // networked objects removed, "l" = "N/A" and "s" = false to start with, both shown in the list.
 engine::net::RoomOptions NewRoomOptions();
 
-// The networked twin of car N's template: "car" + N + "prefab" + "Skylink".
+// The networked twin of a car template is its name with this suffix:
+// "car" + N + "prefab" + "Skylink".
+inline constexpr const char* kNetworkedTemplateSuffix = "Skylink";
 std::string NetworkedCarTemplate(int carNumber);
 
 }  // namespace RoomVocabulary

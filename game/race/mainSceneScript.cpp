@@ -39,8 +39,6 @@ constexpr float kPlayerGridHandbrake = 10.0f;
 constexpr float kComputerGridHandbrake = 1.0f;
 // Online: every device waits this long in the scene for the others before it calls the count.
 constexpr double kWaitForPlayersSeconds = 10.0;
-// The networked twin of a car template.
-constexpr const char* kNetworkedTemplateSuffix = "Skylink";
 // In single races the computer drivers take bends a little more gently than they do by
 // default: their cars carry random tuning, and a player in a stock car who drives well should
 // still get past them.
@@ -48,11 +46,6 @@ constexpr float kSingleRaceCornerGrip = 0.77f;
 
 engine::VehicleController* VehicleOf(engine::GameObject* car) {
     return car ? car->GetComponent<engine::VehicleController>() : nullptr;
-}
-
-engine::Quaternion Nlerp(const engine::Quaternion& from, engine::Quaternion to, float t) {
-    if (glm::dot(from, to) < 0.0f) to = -to;
-    return glm::normalize(from * (1.0f - t) + to * t);
 }
 
 }  // namespace
@@ -135,7 +128,7 @@ void mainSceneScript::SetupSceneCars() {
     raceControllerScript* race = raceController.get();
     engine::Transform* playerPoint = respawns.empty() ? nullptr : respawns.front().get();
     engine::GameObject* player =
-        SpawnCar("car" + std::to_string(carIndex + 1) + "prefab", playerPoint, true, isMultiplayer);
+        SpawnCar(PrefKeys::CarTemplate(carIndex + 1), playerPoint, true, isMultiplayer);
     currentVehicle = player;
     if (!player) return;
     if (engine::GameObject* camera = engine().Find("MotraCamera")) {
@@ -161,7 +154,7 @@ void mainSceneScript::SetupSceneCars() {
             k < static_cast<int>(respawns.size()) ? respawns[static_cast<size_t>(k)].get() : nullptr;
         const int number = DrawComputerCarNumber();
         engine::GameObject* car =
-            SpawnCar("car" + std::to_string(number) + "prefab", point, false, false);
+            SpawnCar(PrefKeys::CarTemplate(number), point, false, false);
         if (!car) continue;
         sceneCars.emplace_back(car);
         if (race) race->sceneCars.emplace_back(car);
@@ -235,7 +228,7 @@ engine::GameObject* mainSceneScript::SpawnNetworkedCar(const std::string& templa
         place < respawns.size() ? respawns[place].get() : nullptr;
     const engine::Vector3 position = point ? point->position() : engine::Vector3(0.0f);
     const engine::Quaternion rotation = point ? point->rotation() : engine::IdentityRotation();
-    const int32_t id = client_->NetworkedCreate(templateName + kNetworkedTemplateSuffix, position,
+    const int32_t id = client_->NetworkedCreate(templateName + RoomVocabulary::kNetworkedTemplateSuffix, position,
                                                 rotation, 0);
     return id != 0 ? objects->ObjectFor(id) : nullptr;
 }
@@ -376,7 +369,7 @@ engine::Routine mainSceneScript::FlightCam() {
             if (from && to) {
                 const float f = elapsed / leg;
                 cam.SetPositionAndRotation(glm::mix(from->position(), to->position(), f),
-                                           Nlerp(from->rotation(), to->rotation(), f));
+                                           engine::Nlerp(from->rotation(), to->rotation(), f));
             }
             elapsed += engine().time().deltaTime;
             co_await engine::NextFrame{};

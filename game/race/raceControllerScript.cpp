@@ -295,7 +295,7 @@ engine::Routine raceControllerScript::RespawnBot(engine::Ref<engine::GameObject>
                                     ? scene->respawns[static_cast<size_t>(point)].get()
                                     : nullptr;
         engine::GameObject* fresh =
-            scene->SpawnCar("car" + std::to_string(model) + "prefab", at, false, false);
+            scene->SpawnCar(PrefKeys::CarTemplate(model), at, false, false);
         sceneCars[k] = fresh;
         const int a = random.Range(0, static_cast<int>(sceneCars.size()));
         const size_t chased = a == static_cast<int>(k) ? 0 : static_cast<size_t>(a);
@@ -320,7 +320,7 @@ engine::Routine raceControllerScript::RespawnPlayer() {
         old->isPlayerCar = false;
     }
     engine::GameObject* car = scene->SpawnCar(
-        "car" + std::to_string(scene->carIndex + 1) + "prefab", at, true, isMultiplayer);
+        PrefKeys::CarTemplate(scene->carIndex + 1), at, true, isMultiplayer);
     scene->currentVehicle = car;
     // Online the car comes from the room service as it is: it is made the player's here, and
     // the race is already on, so it is driven at once.

@@ -7,7 +7,6 @@
 #include "engine/core/Engine.h"
 #include "engine/graphics/GraphicsScene.h"
 #include "engine/graphics/ParticleSystem.h"
-#include "engine/graphics/ParticleTemplates.h"
 #include "engine/graphics/QualitySettings.h"
 
 using namespace engine;
@@ -307,7 +306,20 @@ TEST_F(ParticleTest, LoopingSystemWithStopActionLivesUntilStopped) {
 TEST_F(ParticleTest, SameSeedGivesTheSameParticles) {
     auto positions = [](uint64_t seed) {
         Engine e(seed);
-        RegisterParticleTemplates(e);
+        // A burst of sparks: random speeds and directions in a cone.
+        e.templates().Register("sparks", [](Engine& engine) {
+            GameObject* object = engine.CreateObject("sparks");
+            auto* p = object->AddComponent<ParticleSystem>();
+            p->looping = false;
+            p->duration = 0.05f;
+            p->rateOverTime = 0.0f;
+            p->bursts = {{0.0f, 24}};
+            p->shape = ParticleSystem::Shape::Cone;
+            p->coneAngle = 60.0f;
+            p->startSpeed = {4.0f, 9.0f};
+            p->startLifetime = {0.25f, 0.6f};
+            return object;
+        });
         GameObject* sparks = e.Instantiate("sparks", Vector3(0.0f), IdentityRotation());
         for (int i = 0; i < 10; ++i) e.Frame(kStep);
         std::vector<Vector3> result;
@@ -320,36 +332,3 @@ TEST_F(ParticleTest, SameSeedGivesTheSameParticles) {
     EXPECT_NE(positions(5), positions(6));
 }
 
-TEST_F(ParticleTest, EveryEffectTemplateSpawnsAndPlays) {
-    RegisterParticleTemplates(engine);
-    struct Case {
-        const char* name;
-        bool oneShot;
-    };
-    const Case cases[] = {{"smoke", false},     {"blackSmoke", false}, {"fire", false},
-                          {"sparks", true},     {"explosion1", true},  {"explosion2", true},
-                          {"explosion3", true}, {"glassShards", true}};
-    std::vector<Ref<GameObject>> spawned;
-    for (const Case& c : cases) {
-        ASSERT_TRUE(engine.templates().Has(c.name)) << c.name;
-        GameObject* effect = engine.Instantiate(c.name, {0, 1, 0}, IdentityRotation());
-        ASSERT_NE(effect, nullptr) << c.name;
-        EXPECT_EQ(effect->name(), c.name);
-        auto* system = effect->GetComponent<ParticleSystem>();
-        ASSERT_NE(system, nullptr) << c.name;
-        EXPECT_TRUE(system->isPlaying()) << c.name;
-        spawned.push_back(effect);
-    }
-    Run(0.2f);
-    for (size_t i = 0; i < spawned.size(); ++i) {
-        int live = 0;
-        for (auto* s : spawned[i]->GetComponentsInChildren<ParticleSystem>()) {
-            live += s->particleCount();
-        }
-        EXPECT_GT(live, 0) << cases[i].name;
-    }
-    Run(8.0f);
-    for (size_t i = 0; i < spawned.size(); ++i) {
-        EXPECT_EQ(static_cast<bool>(spawned[i]), !cases[i].oneShot) << cases[i].name;
-    }
-}

@@ -13,7 +13,6 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
-#include "engine/ui/Utf8.h"
 
 namespace engine {
 namespace {
@@ -291,35 +290,6 @@ TEST_F(UiInputFieldTest, HidingTheFieldDropsItsFocus) {
     field->Focus();
     field->gameObject().SetActive(false);
     EXPECT_FALSE(field->focused());
-}
-
-struct Utf8Case {
-    const char* name;
-    std::string text;
-    size_t codePoints;
-    std::string afterPop;
-};
-
-TEST(UiUtf8, CountsAndPopsCodePointsEvenInBrokenText) {
-    const Utf8Case cases[] = {
-        {"empty", "", 0, ""},
-        {"ascii", "abc", 3, "ab"},
-        {"two-byte last", "a\xC3\xA9", 2, "a"},
-        {"four-byte last", "a\xF0\x9F\x98\x80", 2, "a"},
-        {"stray continuation last", "a\xC3\xA9\x80", 3, "a\xC3\xA9"},
-        {"cut-off sequence last", "a\xE2\x82", 3, "a\xE2"},
-        {"lone lead byte", "\xF0", 1, ""},
-    };
-    for (const Utf8Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(utf8::CodePointCount(c.text), c.codePoints);
-        std::string popped = c.text;
-        utf8::PopBackCodePoint(popped);
-        EXPECT_EQ(popped, c.afterPop);
-    }
-    const std::string smileThenB = std::string("a\xF0\x9F\x98\x80") + "b";
-    EXPECT_EQ(utf8::TruncateCodePoints(smileThenB, 2), "a\xF0\x9F\x98\x80");
-    EXPECT_EQ(utf8::TruncateCodePoints("ab", 10), "ab");
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstdio>
 
-#include "engine/net/protocol/Utf8.h"
+#include "engine/core/Utf8.h"
 #include "engine/net/protocol/WireFormat.h"
 
 namespace engine::net {
@@ -137,7 +137,7 @@ void Reader::ReadText(std::string& out, const char* what) {
     const auto* begin = reinterpret_cast<const char*>(bytes_.data() + offset_);
     const std::string_view text(begin, length);
     size_t bad = 0;
-    if (!IsValidUtf8(text, &bad)) Fail(offset_ + bad, std::string(what) + " is not valid UTF-8");
+    if (!utf8::IsValid(text, &bad)) Fail(offset_ + bad, std::string(what) + " is not valid UTF-8");
     out.assign(text);
     offset_ += length;
 }

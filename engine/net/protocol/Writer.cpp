@@ -6,7 +6,7 @@
 #include <string>
 #include <type_traits>
 
-#include "engine/net/protocol/Utf8.h"
+#include "engine/core/Utf8.h"
 #include "engine/net/protocol/WireFormat.h"
 
 namespace engine::net {
@@ -35,7 +35,7 @@ void CheckText(std::string_view text, const Limits& limits) {
                std::to_string(limits.maxTextBytes) + " bytes");
     }
     size_t bad = 0;
-    if (!IsValidUtf8(text, &bad)) [[unlikely]] {
+    if (!utf8::IsValid(text, &bad)) [[unlikely]] {
         Refuse("a text is not valid UTF-8 (bad byte at offset " + std::to_string(bad) +
                " of the text)");
     }

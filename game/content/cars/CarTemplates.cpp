@@ -257,7 +257,7 @@ GameObject* BuildCar(Engine& e, int carNumber, const std::string& templateName) 
     controller->exhaustPosition = {shape.engineAtRear ? 0.0f : 0.45f, shape.clearance + 0.06f,
                                    shape.rear()};
 
-    control->carName = "car" + std::to_string(carNumber);
+    control->carName = PrefKeys::Car(carNumber, "");
     control->defaultTorque = model->defaultTorque;
     control->defaultMaxSpeed = model->defaultMaxSpeed;
     control->defaultBrakeTorque = model->defaultBrakeTorque;

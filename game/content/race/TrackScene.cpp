@@ -14,6 +14,7 @@
 #include "game/content/race/RaceHud.h"
 #include "game/content/tracks/TrackWorld.h"
 #include "game/foundation/GameConstants.h"
+#include "game/foundation/GamePrices.h"
 #include "game/foundation/PostProcessSwitch.h"
 #include "game/foundation/PrefKeys.h"
 #include "game/foundation/SceneFlow.h"
@@ -25,9 +26,6 @@
 using namespace engine;
 
 namespace {
-
-// Money by place outside the career; half of it is paid (the doubled exit pays it again).
-const std::vector<int> kPlaceBonus = {6000, 4000, 2500, 1500, 800};
 
 // The car models (1 to N) each track's single races draw their computer cars from, by track
 // position. Harbor Ring, Red Canyon and Scrapyard Bowl field only the starter car, which carries
@@ -79,7 +77,8 @@ void BuildTrackScene(SceneBuild& build, int trackIndex) {
 
     auto* race = e.CreateObject("RaceController")->AddComponent<raceControllerScript>();
     race->constants = catalogue;
-    race->placeBonus = kPlaceBonus;
+    // Money by place outside the career; half of it is paid (the doubled exit pays it again).
+    if (const GamePrices* prices = e.Get<GamePrices>()) race->placeBonus = prices->placeBonus;
     race->checkpoints = Refs(world->checkpoints);
 
     auto* scene = e.CreateObject("mainSceneScript")->AddComponent<mainSceneScript>();

@@ -106,12 +106,14 @@ TEST_F(GarageShopSceneTest, TheShopAndTuningPanelsHoldTheObjectsTheGarageLooksFo
     EXPECT_EQ(Alpha(engine.Find("NotEnoughMoney")), 0.0f);
 }
 
-TEST_F(GarageShopSceneTest, EveryCatalogueCarHasAPivotInOrderAndAPrice) {
+TEST_F(GarageShopSceneTest, EveryCatalogueCarHasAPivotInOrderAndTheCataloguesPrice) {
     LoadGarage();
     const size_t cars = g->constants->vehicles.size();
     ASSERT_EQ(g->carCameraPivots.size(), cars);
     ASSERT_GE(g->carPrices.size(), cars);
     for (size_t i = 0; i < cars; ++i) {
+        // The shop charges what the catalogue asks.
+        EXPECT_EQ(g->carPrices[i], g->constants->vehicles[i].price) << "car " << i + 1;
         EXPECT_EQ(g->carCameraPivots[i]->name(), "carCameraPivots" + std::to_string(i));
         EXPECT_TRUE(g->carCameraPivots[i]->transform().IsChildOf(g->carShop->transform()));
     }

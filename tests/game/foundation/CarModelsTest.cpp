@@ -84,7 +84,7 @@ TEST(CarModelsTest, ValuesTheGameCannotUseAreRefusedNamingTheFileAndTheField) {
          {"cars[0].defaultHitpoints"}},
         {With([](json& d) { d["cars"][0]["drive"] = "4WD"; }), {"cars[0].drive", "AWD"}},
         {R"({"cars": [{"defaultTorque": 100, "defaultTorque": 120}]})",
-         {"\"defaultTorque\"", "twice"}},
+         {"\"defaultTorque\" appears twice in cars[0]"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 80));

@@ -13,6 +13,7 @@
 #include "engine/prefs/PreferenceStore.h"
 #include "game/content/GameSetup.h"
 #include "game/content/tracks/TrackWorld.h"
+#include "tests/support/HeadlessGame.h"
 #include "tests/support/TempDir.h"
 
 namespace tracktest {
@@ -30,11 +31,7 @@ struct TrackScene {
 
     explicit TrackScene(int trackIndex) {
         engine::Log::SetStderrEnabled(false);
-        services.catalogue =
-            GameConstants::LoadFromFile(std::string(RUSTWING_ASSET_DIR) + "/catalogue.json");
-        services.carModels =
-            CarModels::LoadFromFile(std::string(RUSTWING_ASSET_DIR) + "/cars.json");
-        services.audioOutput = engine::AudioOutput::Silent;
+        testsupport::LoadGameServices(services);
         InstallGame(engine, store, services);
         engine.scenes().Register(kScene, [this, trackIndex](engine::SceneBuild& build) {
             world = BuildTrackWorld(build.engine(), trackIndex);

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "engine/graphics/MeshRenderer.h"
-#include "engine/graphics/ParticleTemplates.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/physics/Rigidbody.h"
@@ -13,6 +12,7 @@
 #include "engine/vehicle/AiDriver.h"
 #include "engine/vehicle/VehicleController.h"
 #include "engine/vehicle/WheelCollider.h"
+#include "game/content/EffectTemplates.h"
 #include "game/foundation/PrefKeys.h"
 #include "game/vehicle/CarControl.h"
 #include "game/vehicle/GlassShatter.h"
@@ -461,7 +461,7 @@ INSTANTIATE_TEST_SUITE_P(CarDamage, WreckTable,
                          });
 
 TEST_F(CarDamageTest, AHardHitShattersEveryWindowOfTheCarOnce) {
-    RegisterParticleTemplates(world.engine);
+    RegisterEffectTemplates(world.engine);
     CarControl& car = SpawnCar(Vector3(0.0f), "car1prefab");
     world.engine.Frame(0.02f);
     ASSERT_EQ(car.shatteredParts.size(), 4u);

@@ -1,8 +1,8 @@
-#include "engine/net/protocol/Utf8.h"
+#include "engine/core/Utf8.h"
 
 #include <cstdint>
 
-namespace engine::net {
+namespace engine::utf8 {
 
 namespace {
 
@@ -36,9 +36,15 @@ size_t SequenceLength(std::string_view text, size_t i) {
     return 0;
 }
 
+// Length of the code point at i, a stray byte counting as one.
+size_t StepLength(std::string_view text, size_t i) {
+    const size_t length = SequenceLength(text, i);
+    return length == 0 ? 1 : length;
+}
+
 }  // namespace
 
-bool IsValidUtf8(std::string_view text, size_t* badOffset) {
+bool IsValid(std::string_view text, size_t* badOffset) {
     size_t i = 0;
     while (i < text.size()) {
         // Most texts are plain ASCII: skip eight bytes at a time while no high bit is set.
@@ -61,4 +67,48 @@ bool IsValidUtf8(std::string_view text, size_t* badOffset) {
     return true;
 }
 
-}  // namespace engine::net
+size_t CodePointCount(std::string_view text) {
+    size_t count = 0;
+    for (size_t i = 0; i < text.size(); i += StepLength(text, i)) ++count;
+    return count;
+}
+
+std::string_view TruncateCodePoints(std::string_view text, size_t maxCodePoints) {
+    size_t i = 0;
+    for (size_t count = 0; i < text.size() && count < maxCodePoints; ++count) {
+        i += StepLength(text, i);
+    }
+    return text.substr(0, i);
+}
+
+void PopBackCodePoint(std::string& text) {
+    if (text.empty()) return;
+    // Walk back over up to three continuation bytes to a lead byte whose sequence ends here.
+    const size_t end = text.size();
+    for (size_t back = 1; back <= 4 && back <= end; ++back) {
+        const size_t start = end - back;
+        if (SequenceLength(text, start) == back) {
+            text.resize(start);
+            return;
+        }
+        if (!IsContinuation(static_cast<uint8_t>(text[start]))) break;
+    }
+    text.pop_back();  // a stray byte
+}
+
+std::string Sanitize(std::string_view text) {
+    std::string clean;
+    clean.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const size_t length = SequenceLength(text, i);
+        if (length == 0) {
+            ++i;
+            continue;
+        }
+        clean.append(text.substr(i, length));
+        i += length;
+    }
+    return clean;
+}
+
+}  // namespace engine::utf8

@@ -1,11 +1,11 @@
-#include "engine/graphics/ParticleTemplates.h"
+#include "game/content/EffectTemplates.h"
 
 #include <string>
 
 #include "engine/core/Engine.h"
 #include "engine/graphics/ParticleSystem.h"
 
-namespace engine {
+using namespace engine;
 
 namespace {
 
@@ -225,7 +225,7 @@ void GlassShards(ParticleSystem& s) {
 
 }  // namespace
 
-void RegisterParticleTemplates(Engine& engine) {
+void RegisterEffectTemplates(Engine& engine) {
     Templates& templates = engine.templates();
     templates.Register("smoke", Single("smoke", GreySmoke));
     templates.Register("blackSmoke", Single("blackSmoke", BlackSmoke));
@@ -271,5 +271,3 @@ void RegisterParticleTemplates(Engine& engine) {
     rolling.smokeCone = 20.0f;
     templates.Register("explosion3", Explosion("explosion3", rolling));
 }
-
-}  // namespace engine

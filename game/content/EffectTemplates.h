@@ -1,8 +1,8 @@
 #pragma once
 
 namespace engine {
-
 class Engine;
+}
 
 // Registers the effect templates the game instantiates by name:
 //   "smoke"       grey rising puffs, looping (light damage)
@@ -16,6 +16,4 @@ class Engine;
 // Looping effects rise along world up; attach them under the burning object (they simulate in
 // world space, so the smoke trails behind a moving car). Burst effects spray around their
 // local +Y: instantiate them rotated so +Y is the surface normal.
-void RegisterParticleTemplates(Engine& engine);
-
-}  // namespace engine
+void RegisterEffectTemplates(engine::Engine& engine);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "game/foundation/CatalogueError.h"
+
+// The price lists beside the catalogue, read once from assets/prices.json: what each tuning
+// level costs and what a place pays outside the career. The car prices are the catalogue's.
+struct GamePrices {
+    static constexpr const char* kFileName = "prices.json";
+
+    // Levels 1 to 3 in money, level 4 in gold; entry level - 1 is that level's price.
+    std::vector<int> engineTuninigPrices;
+    std::vector<int> brakesTuninigPrices;
+    std::vector<int> controlTuninigPrices;
+    // Money by finishing place in a single race: placeBonus[place - 1].
+    std::vector<int> placeBonus;
+
+    // Throws CatalogueError (one sentence naming the file and the field) when the file cannot be
+    // read or a list is missing, misspelt, of the wrong length or holds a negative price.
+    static GamePrices LoadFromFile(const std::filesystem::path& path);
+    static GamePrices FromJsonText(std::string_view text, std::string_view origin);
+};
