@@ -234,6 +234,9 @@ class Client {
         std::string reason;
     };
 
+    bool OpenTransport(const ConnectSettings& settings);
+    void HandOff(const std::string& room, const std::string& address);
+    void RefuseJoinHere(RefusalCode code, const std::string& reason);
     void Receive();
     void OnPacket(const uint8_t* data, size_t size);
     void QueueDisconnected(DisconnectCause cause, std::string reason);
@@ -269,6 +272,13 @@ class Client {
     std::string goodbyeReason_;
     bool disconnectRequested_ = false;
     bool disconnectQueued_ = false;
+    ConnectSettings settings_;  // of the last connect, for a hand-off to another server
+    // A join handed to the server that hosts the room: connecting there, then joining.
+    enum class Handoff { None, Connecting, Joining };
+    Handoff handoff_ = Handoff::None;
+    std::string handoffRoom_;
+    ClientState handoffFrom_ = ClientState::InLobby;
+    bool quietLobby_ = false;  // a lobby rejoined after a refused hand-off: no second callback
 
     bool holding_ = false;
     std::deque<Incoming> queue_;
