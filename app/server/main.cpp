@@ -211,8 +211,7 @@ int main(int argc, char** argv) {
                        ? std::string()
                        : "; directory " + stats.directory + ": " +
                              std::to_string(stats.directoryRooms) + " rooms, " +
-                             std::to_string(stats.directoryPlayers) + " players in rooms on " +
-                             std::to_string(stats.directoryServers) + " servers"));
+                             std::to_string(stats.directoryPlayers) + " players in rooms"));
             last = stats;
             lastStatus = now;
         }

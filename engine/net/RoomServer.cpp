@@ -244,19 +244,16 @@ ServerStats RoomServer::Stats() const {
     stats.clients = clients_.size();
     stats.rooms = 0;
     stats.playersInRooms = 0;
-    std::set<std::string> servers;
     for (const auto& [version, lobby] : lobbies_) {
         stats.rooms += lobby->rooms.size();
         for (const auto& [name, room] : lobby->rooms) stats.playersInRooms += room->players.size();
         for (const auto& [name, room] : lobby->remote) {
-            servers.insert(room.server);
             stats.directoryPlayers += static_cast<size_t>(std::max(room.players, 0));
         }
         stats.directoryRooms += lobby->remote.size();
     }
     if (settings_.directory) {
         stats.directory = DirectoryStateName(settings_.directory->State());
-        stats.directoryServers = servers.size() + 1;
         stats.directoryRooms += stats.rooms;
         stats.directoryPlayers += stats.playersInRooms;
     }

@@ -110,7 +110,6 @@ struct ServerStats {
     // The room directory: its state (empty without one), and the rooms and players of every
     // server in it (this one included), as far as this server knows them.
     std::string directory;
-    size_t directoryServers = 0;
     size_t directoryRooms = 0;
     size_t directoryPlayers = 0;
 };
