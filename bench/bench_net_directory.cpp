@@ -89,8 +89,7 @@ double CpuSeconds(pid_t pid) {
 
 // Commands Redis has processed so far, through redis-cli.
 double RedisCommands(uint16_t port) {
-    const std::string command =
-        "redis-cli -p " + std::to_string(port) + " info stats 2>/dev/null";
+    const std::string command = "redis-cli -p " + std::to_string(port) + " info stats 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return 0;
     char line[256];
@@ -250,8 +249,7 @@ void BM_NetDirectory(benchmark::State& state) {
                 const auto asked = Clock::now();
                 guest.client.JoinRoom("listed-" + std::to_string(i));
                 if (Pump([&] { return guest.client.IsInRoom(); })) {
-                    (handed ? handedMs : localMs)
-                        .push_back(Seconds(asked) * 1000.0);
+                    (handed ? handedMs : localMs).push_back(Seconds(asked) * 1000.0);
                 }
             }
             for (auto& g : guests) g->client.Disconnect();
@@ -269,20 +267,23 @@ void BM_NetDirectory(benchmark::State& state) {
                 settings.port = a.port;
                 p.client.ConnectWithSettings(settings);
             }
-            Pump([&] {
-                return std::all_of(load.begin(), load.end(), [](const auto& p) {
-                    return p->client.State() == ClientState::ConnectedToMaster;
-                });
-            }, 30.0);
+            Pump(
+                [&] {
+                    return std::all_of(load.begin(), load.end(), [](const auto& p) {
+                        return p->client.State() == ClientState::ConnectedToMaster;
+                    });
+                },
+                30.0);
             for (int i = 0; i < kLoadRooms; ++i) {
                 load[i]->client.CreateRoom("load-" + std::to_string(i), Options());
             }
-            const bool allIn = Pump([&] {
-                return std::all_of(load.begin(), load.end(),
-                                   [](const auto& p) { return p->client.IsInRoom(); });
-            }, 30.0);
-            Pump([&] { return lobby.firstSeen.size() >= kLoadRooms + kListedRooms; },
-                 10.0);
+            const bool allIn = Pump(
+                [&] {
+                    return std::all_of(load.begin(), load.end(),
+                                       [](const auto& p) { return p->client.IsInRoom(); });
+                },
+                30.0);
+            Pump([&] { return lobby.firstSeen.size() >= kLoadRooms + kListedRooms; }, 10.0);
 
             const auto measure = [&](bool writing) {
                 const double cpu0 = CpuSeconds(redis);
@@ -294,7 +295,8 @@ void BM_NetDirectory(benchmark::State& state) {
                     if (writing && Clock::now() >= nextWrite) {
                         ++round;
                         for (auto& p : load) {
-                            p->client.SetRoomProperties({{"l", Value("track" + std::to_string(round))}});
+                            p->client.SetRoomProperties(
+                                {{"l", Value("track" + std::to_string(round))}});
                         }
                         nextWrite += std::chrono::seconds(1);
                     }

@@ -133,7 +133,8 @@ int main(int argc, char** argv) {
     }
     settings.log = Print;
     std::string error;
-    if (directory.url.empty() && (!directory.publicAddress.empty() || !directory.serverId.empty())) {
+    if (directory.url.empty() &&
+        (!directory.publicAddress.empty() || !directory.serverId.empty())) {
         std::cerr << "rustwing-server: --public-address and --server-id need --directory\n";
         return 2;
     }

@@ -117,9 +117,9 @@ void Client::HandOff(const std::string& room, const std::string& address) {
     // only the join's own outcome, as if this server had hosted the room.
     ConnectSettings target = settings_;
     if (!ParseHostPort(address, target.host, target.port)) {
-        RefuseJoinHere(RefusalCode::RoomMissing,
-                       "room '" + room + "' is on a server whose address '" + address +
-                           "' cannot be used");
+        RefuseJoinHere(
+            RefusalCode::RoomMissing,
+            "room '" + room + "' is on a server whose address '" + address + "' cannot be used");
         return;
     }
     if (peer_ && transportUp_) {

@@ -167,7 +167,9 @@ class Client {
     bool IsInRoom() const { return state_ == ClientState::InRoom; }
     bool IsMasterClient() const;
 
-    // Each returns whether the request could be sent.
+    // Each returns whether the request could be sent. A room another server of the room
+    // directory hosts is joined there: the client moves itself over, and the callbacks are
+    // those of a join on this server (OnJoinedRoom, or OnRefused back in the lobby).
     bool JoinLobby();
     bool CreateRoom(const std::string& name, const RoomOptions& options);
     bool JoinRoom(const std::string& name);

@@ -19,10 +19,10 @@ bool ParsePort(const std::string& text, uint16_t& port) {
 }  // namespace
 
 std::string EncodeDirectoryRoom(const DirectoryRoom& room) {
-    const Message message{kRecordType,
-                          {Value(room.address), Value(room.version), Value(room.name),
-                           Value(room.players), Value(room.maxPlayers), Value(room.open),
-                           Value(room.visible), Value(room.published)}};
+    const Message message{
+        kRecordType,
+        {Value(room.address), Value(room.version), Value(room.name), Value(room.players),
+         Value(room.maxPlayers), Value(room.open), Value(room.visible), Value(room.published)}};
     const std::vector<uint8_t> bytes = EncodeMessage(message);
     std::string record = room.server + "\n";
     record.append(bytes.begin(), bytes.end());

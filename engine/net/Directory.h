@@ -44,11 +44,11 @@ const char* DirectoryStateName(DirectoryState state);
 // What the directory tells the server, in the order it happened.
 struct DirectoryEvent {
     enum class Kind {
-        StateChanged,  // state, text
-        ClaimAnswered, // room (as claimed), won; owner: who holds the name when lost
-        RoomChanged,   // room: of another server, as it is now
-        RoomRemoved,   // room.version, room.name, room.server: gone (closed, or its server died)
-        Note,          // text: worth a log line
+        StateChanged,   // state, text
+        ClaimAnswered,  // room (as claimed), won; owner: who holds the name when lost
+        RoomChanged,    // room: of another server, as it is now
+        RoomRemoved,    // room.version, room.name, room.server: gone (closed, or its server died)
+        Note,           // text: worth a log line
     };
     Kind kind = Kind::StateChanged;
     DirectoryState state = DirectoryState::Connecting;

@@ -168,7 +168,8 @@ class RedisDirectory final : public Directory {
                 }
             }
             std::string error;
-            if (!DoWork(error) || (Now() >= nextBeat_ && !Beat(error)) || !ReadMessages(10, error)) {
+            if (!DoWork(error) || (Now() >= nextBeat_ && !Beat(error)) ||
+                !ReadMessages(10, error)) {
                 Lost(error);
                 nextTry = Now() + settings_.retrySeconds;
             }
@@ -200,8 +201,10 @@ class RedisDirectory final : public Directory {
             std::string holder;
             if (!RunClaim(it->second, holder, error)) return false;
             if (!holder.empty()) {
-                Note("room '" + it->second.name + "' is hosted here but the directory gives "
-                     "its name to " + holder + "; it plays on, unlisted elsewhere");
+                Note("room '" + it->second.name +
+                     "' is hosted here but the directory gives "
+                     "its name to " +
+                     holder + "; it plays on, unlisted elsewhere");
                 it = owned_.erase(it);
             } else {
                 ++it;
@@ -313,10 +316,15 @@ class RedisDirectory final : public Directory {
                 owned_.erase(key);
                 const std::string record = EncodeDirectoryRoom(item.room);
                 const std::string mine = settings_.serverId + "\n";
-                const char* argv[] = {"EVAL", kReleaseScript, "1", key.c_str(), mine.c_str(),
-                                      record.data(), kChannel};
-                const size_t lengths[] = {4, strlen(kReleaseScript), 1, key.size(), mine.size(),
-                                          record.size(), strlen(kChannel)};
+                const char* argv[] = {"EVAL",       kReleaseScript, "1",     key.c_str(),
+                                      mine.c_str(), record.data(),  kChannel};
+                const size_t lengths[] = {4,
+                                          strlen(kReleaseScript),
+                                          1,
+                                          key.size(),
+                                          mine.size(),
+                                          record.size(),
+                                          strlen(kChannel)};
                 Reply reply(redisCommandArgv(cmd_, 7, argv, lengths));
                 if (!reply) {
                     Requeue(work, i + 1);
@@ -413,7 +421,8 @@ class RedisDirectory final : public Directory {
                     ++it;
                 }
             }
-            for (const auto& id : dead) Note("server " + id + " stopped beating; its rooms are gone");
+            for (const auto& id : dead)
+                Note("server " + id + " stopped beating; its rooms are gone");
         }
         return true;
     }
@@ -454,8 +463,13 @@ class RedisDirectory final : public Directory {
             const std::string mine = settings_.serverId + "\n";
             const char* argv[] = {"EVAL",       kReleaseScript, "1",     key.c_str(),
                                   mine.c_str(), record.data(),  kChannel};
-            const size_t lengths[] = {4,           strlen(kReleaseScript), 1, key.size(),
-                                      mine.size(), record.size(),          strlen(kChannel)};
+            const size_t lengths[] = {4,
+                                      strlen(kReleaseScript),
+                                      1,
+                                      key.size(),
+                                      mine.size(),
+                                      record.size(),
+                                      strlen(kChannel)};
             Reply reply(redisCommandArgv(cmd_, 7, argv, lengths));
             if (!reply) return Failed(cmd_, error, &reply);
         }
@@ -514,8 +528,13 @@ class RedisDirectory final : public Directory {
             const std::string mine = settings_.serverId + "\n";
             const char* argv[] = {"EVAL",       kReleaseScript, "1",     key.c_str(),
                                   mine.c_str(), record.data(),  kChannel};
-            const size_t lengths[] = {4,           strlen(kReleaseScript), 1, key.size(),
-                                      mine.size(), record.size(),          strlen(kChannel)};
+            const size_t lengths[] = {4,
+                                      strlen(kReleaseScript),
+                                      1,
+                                      key.size(),
+                                      mine.size(),
+                                      record.size(),
+                                      strlen(kChannel)};
             Reply reply(redisCommandArgv(cmd_, 7, argv, lengths));
             if (!reply) break;
         }

@@ -161,8 +161,8 @@ bool ListedRemote(const DirectoryRoom& room) {
 }
 
 Value RemovedEntry(const std::string& name) {
-    return Value(List{Value(name), Value(int32_t{0}), Value(int32_t{0}), Value(false),
-                      Value(false), Value(true), Value(Table{})});
+    return Value(List{Value(name), Value(int32_t{0}), Value(int32_t{0}), Value(false), Value(false),
+                      Value(true), Value(Table{})});
 }
 
 Value RemoteEntry(const DirectoryRoom& room) {
@@ -745,8 +745,8 @@ void RoomServer::OnJoinRoom(Client& client, const Message& message) {
         // Another server hosts it: the same refusals as here, from what the directory last
         // said; that server checks again when the player arrives.
         const DirectoryRoom& there = remote->second;
-        const int32_t limit = there.maxPlayers > 0 ? there.maxPlayers
-                                                   : settings_.bounds.maxPlayersPerRoom;
+        const int32_t limit =
+            there.maxPlayers > 0 ? there.maxPlayers : settings_.bounds.maxPlayersPerRoom;
         if (!there.open) {
             Refuse(client, MessageType::JoinRoom, RefusalCode::RoomClosed,
                    "room '" + name + "' is closed");
@@ -1062,9 +1062,9 @@ void RoomServer::OnClaimAnswered(const DirectoryEvent& event) {
                    "the room directory is unreachable, so no name can be taken; try again "
                    "shortly");
         } else {
-            Refuse(*client, MessageType::CreateRoom, RefusalCode::NameTaken,
-                   "a room named '" + room->name + "' already exists (on server " + event.owner +
-                       ")");
+            Refuse(
+                *client, MessageType::CreateRoom, RefusalCode::NameTaken,
+                "a room named '" + room->name + "' already exists (on server " + event.owner + ")");
         }
         return;
     }

@@ -338,10 +338,8 @@ TEST_F(DirectoryTest, RefusalsHoldAcrossServers) {
         RefusalCode code;
     };
     const Case cases[] = {
-        {"full", false, RefusalCode::RoomFull},
-        {"closed", false, RefusalCode::RoomClosed},
-        {"nowhere", false, RefusalCode::RoomMissing},
-        {"full", true, RefusalCode::NameTaken},
+        {"full", false, RefusalCode::RoomFull},       {"closed", false, RefusalCode::RoomClosed},
+        {"nowhere", false, RefusalCode::RoomMissing}, {"full", true, RefusalCode::NameTaken},
         {"closed", true, RefusalCode::NameTaken},
     };
     for (const Case& c : cases) {
@@ -384,8 +382,8 @@ TEST_F(DirectoryTest, AKilledServerLeavesEveryLobbyWithinTheHeartbeatWindow) {
     while (!hostA.client.IsInRoom() && Seconds(start) < 5.0) {
         hostA.journal.refusals.clear();
         ASSERT_TRUE(hostA.client.CreateRoom("doomed", Options()));
-        ASSERT_TRUE(PumpUntil(
-            [&] { return hostA.client.IsInRoom() || !hostA.journal.refusals.empty(); }));
+        ASSERT_TRUE(
+            PumpUntil([&] { return hostA.client.IsInRoom() || !hostA.journal.refusals.empty(); }));
         if (!hostA.journal.refusals.empty()) {
             ASSERT_EQ(hostA.journal.refusals[0].code, RefusalCode::DirectoryDown);
             PumpUntil([] { return false; }, 0.1);
@@ -420,9 +418,8 @@ TEST_F(DirectoryTest, RoomsPlayOnWithoutRedisAndRegistrationComesBack) {
     ASSERT_TRUE(Lists(other, "alpha"));
 
     redis.Stop();
-    ASSERT_TRUE(PumpUntil([&] {
-        return a.Stats().directory == "down" && b.Stats().directory == "down";
-    }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return a.Stats().directory == "down" && b.Stats().directory == "down"; }));
     // The room plays on.
     host.client.SetRoomProperties({{"l", Value("Canyon")}});
     ASSERT_TRUE(PumpUntil([&] {
@@ -440,9 +437,8 @@ TEST_F(DirectoryTest, RoomsPlayOnWithoutRedisAndRegistrationComesBack) {
 
     // Back: both register again and A's room shows in B's lobby as it is now.
     ASSERT_TRUE(redis.Start());
-    ASSERT_TRUE(PumpUntil([&] {
-        return a.Stats().directory == "up" && b.Stats().directory == "up";
-    }, 8.0));
+    ASSERT_TRUE(
+        PumpUntil([&] { return a.Stats().directory == "up" && b.Stats().directory == "up"; }, 8.0));
     ASSERT_TRUE(Lists(other, "alpha"));
     EXPECT_EQ(other.journal.lobby["alpha"].properties.at("l").As<std::string>(), "Canyon");
     EXPECT_EQ(other.journal.lobby["alpha"].playerCount, 2);
@@ -467,8 +463,9 @@ TEST(DirectoryRecordTest, RoundTripsAndRejectsWhatIsNotARecord) {
     const std::string record = EncodeDirectoryRoom(room);
     EXPECT_EQ(record.substr(0, 2), "A\n");
     EXPECT_EQ(DecodeDirectoryRoom(record), room);
-    for (const std::string& bad : {std::string(), std::string("A"), std::string("\nxyz"),
-                                  std::string("A\ngarbage"), record.substr(0, record.size() - 1)}) {
+    for (const std::string& bad :
+         {std::string(), std::string("A"), std::string("\nxyz"), std::string("A\ngarbage"),
+          record.substr(0, record.size() - 1)}) {
         EXPECT_FALSE(DecodeDirectoryRoom(bad).has_value()) << bad;
     }
 }
