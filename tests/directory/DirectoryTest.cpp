@@ -353,6 +353,43 @@ TEST_F(DirectoryTest, RefusalsHoldAcrossServers) {
     EXPECT_EQ(a.Stats().playersInRooms, 2u);
 }
 
+TEST_F(DirectoryTest, AHandedOffJoinTheRoomsServerTurnsDownEndsBackInALobby) {
+    RoomServer& a = AddServer("A");
+    RoomServer& b = AddServer("B");
+    Player& host = Creator("host", a.Port(), "tight", Options(2));
+    Player& local = InLobby("local", a.Port());
+    Player& remote = InLobby("remote", b.Port());
+    ASSERT_TRUE(Lists(remote, "tight"));
+
+    // The room fills on A before B hears of it: B still sends the player there.
+    ASSERT_TRUE(local.client.JoinRoom("tight"));
+    const auto start = Clock::now();
+    while (!local.client.IsInRoom() && Seconds(start) < 5.0) {
+        a.Service(1);
+        host.client.Poll();
+        local.client.Poll();
+    }
+    ASSERT_TRUE(local.client.IsInRoom());
+    ASSERT_TRUE(remote.client.JoinRoom("tight"));
+    remote.client.Poll();
+    b.Service(100);
+
+    ASSERT_TRUE(PumpUntil([&] { return !remote.journal.refusals.empty(); }));
+    EXPECT_EQ(remote.journal.refusals[0].code, RefusalCode::RoomFull);
+    ASSERT_TRUE(PumpUntil([&] { return remote.client.IsInLobby(); }));
+    PumpUntil([] { return false; }, 0.3);
+    // One lobby as far as the game can tell, and the room list still arrives.
+    EXPECT_EQ(remote.journal.calls,
+              (std::vector<std::string>{"connected", "joinedLobby", "refused"}));
+    ASSERT_EQ(remote.journal.lobby.count("tight"), 1u);
+    EXPECT_EQ(remote.journal.lobby["tight"].playerCount, 2);  // full, as it is now
+    EXPECT_EQ(a.Stats().playersInRooms, 2u);
+    EXPECT_EQ(b.Stats().clients, 0u);  // A, the room's own server, said no
+    // From the lobby it is in now, it can make a room of its own.
+    ASSERT_TRUE(remote.client.CreateRoom("own", Options()));
+    ASSERT_TRUE(PumpUntil([&] { return remote.client.IsInRoom(); }));
+}
+
 TEST_F(DirectoryTest, TwoServersAskedForOneNameAtOnceGiveItToOne) {
     RoomServer& a = AddServer("A");
     RoomServer& b = AddServer("B");
