@@ -1,5 +1,7 @@
 // rustwing-server: the room server on its own. One log line per event, a status line every few
 // seconds, and a clean stop on SIGINT or SIGTERM.
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -26,6 +28,11 @@ const char* const kServerUsage =
     "  --game-version TEXT   serve only this game version (repeatable; default: any, each in\n"
     "                        a lobby of its own)\n"
     "  --status-seconds N    seconds between status lines (default 5; 0: none)\n"
+    "  --directory URL       share one lobby with the other servers on this Redis\n"
+    "                        (redis://HOST:PORT); without it this server stands alone\n"
+    "  --public-address H:P  where players reach this server, as the directory passes it on\n"
+    "                        (default: the bind address and port; needed with --bind 0.0.0.0)\n"
+    "  --server-id NAME      this server's name in the directory (default: host name-port)\n"
     "  --test-drop-percent P for tests: drop this share of the stream updates relayed\n"
     "                        (default 0)\n"
     "  --test-delay-ms N     for tests: hold every stream update relayed this long\n"
@@ -51,6 +58,7 @@ void Print(const std::string& line) {
 int main(int argc, char** argv) {
     engine::net::ServerSettings settings;
     int statusSeconds = 5;
+    engine::net::DirectorySettings directory;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         const auto value = [&]() -> std::string_view {
@@ -90,6 +98,18 @@ int main(int argc, char** argv) {
         } else if (arg == "--status-seconds") {
             const std::string_view text = value();
             if (!ParseNumber(text, statusSeconds) || statusSeconds < 0) bad(text);
+        } else if (arg == "--directory") {
+            directory.url = value();
+        } else if (arg == "--public-address") {
+            const std::string_view text = value();
+            std::string host;
+            uint16_t port = 0;
+            if (!engine::net::ParseHostPort(std::string(text), host, port)) bad(text);
+            directory.publicAddress = text;
+        } else if (arg == "--server-id") {
+            const std::string_view text = value();
+            if (text.empty() || text.find('\n') != std::string_view::npos) bad(text);
+            directory.serverId = text;
         } else if (arg == "--test-drop-percent") {
             const std::string_view text = value();
             double& share = settings.testLink.dropPercent;
@@ -105,9 +125,45 @@ int main(int argc, char** argv) {
         }
     }
     settings.log = Print;
+    std::string error;
+    if (directory.url.empty() &&
+        (!directory.publicAddress.empty() || !directory.serverId.empty())) {
+        std::cerr << "rustwing-server: --public-address and --server-id need --directory\n";
+        return 2;
+    }
+    if (!directory.url.empty()) {
+        if (!engine::net::RedisDirectoryBuilt()) {
+            engine::net::MakeRedisDirectory(directory, error);
+            std::cerr << "rustwing-server: --directory: " << error << "\n";
+            return 2;
+        }
+        // The address and id name the bound port, known only now when it was 0.
+        if (settings.port == 0) {
+            std::cerr << "rustwing-server: --directory needs a fixed --port, not 0\n";
+            return 2;
+        }
+        if (directory.publicAddress.empty()) {
+            if (settings.bindAddress == "0.0.0.0") {
+                std::cerr << "rustwing-server: with --bind 0.0.0.0, --directory needs "
+                             "--public-address (the address players reach this machine at)\n";
+                return 2;
+            }
+            directory.publicAddress = settings.bindAddress + ":" + std::to_string(settings.port);
+        }
+        if (directory.serverId.empty()) {
+            char host[256] = {};
+            if (gethostname(host, sizeof host - 1) != 0) std::snprintf(host, sizeof host, "server");
+            directory.serverId = std::string(host) + "-" + std::to_string(settings.port);
+        }
+        auto made = engine::net::MakeRedisDirectory(directory, error);
+        if (!made) {
+            std::cerr << "rustwing-server: --directory: " << error << "\n";
+            return 2;
+        }
+        settings.directory = std::move(made);
+    }
 
     engine::net::RoomServer server(settings);
-    std::string error;
     if (!server.Start(error)) {
         std::cerr << "rustwing-server: " << error << "\n";
         return 1;
@@ -144,7 +200,12 @@ int main(int argc, char** argv) {
                   rate(stats.messagesIn, last.messagesIn) + " msg/s " +
                   rate(stats.bytesIn, last.bytesIn) + " B/s, out " +
                   rate(stats.messagesOut, last.messagesOut) + " msg/s " +
-                  rate(stats.bytesOut, last.bytesOut) + " B/s");
+                  rate(stats.bytesOut, last.bytesOut) + " B/s" +
+                  (stats.directory.empty()
+                       ? std::string()
+                       : "; directory " + stats.directory + ": " +
+                             std::to_string(stats.directoryRooms) + " rooms, " +
+                             std::to_string(stats.directoryPlayers) + " players in rooms"));
             last = stats;
             lastStatus = now;
         }

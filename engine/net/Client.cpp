@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "engine/core/Log.h"
+#include "engine/net/Directory.h"
 #include "engine/net/EnetSupport.h"
 
 namespace engine::net {
@@ -74,6 +75,15 @@ bool Client::ConnectWithSettings(const ConnectSettings& settings) {
         return false;
     }
     if (state_ != ClientState::Disconnected || disconnectQueued_) return false;
+    if (!OpenTransport(settings)) return false;
+    settings_ = settings;
+    handoff_ = Handoff::None;
+    quietLobby_ = false;
+    state_ = ClientState::Connecting;
+    return true;
+}
+
+bool Client::OpenTransport(const ConnectSettings& settings) {
     ENetAddress address;
     std::string error;
     if (!ResolveAddress(settings.host, settings.port, address, error)) {
@@ -94,13 +104,48 @@ bool Client::ConnectWithSettings(const ConnectSettings& settings) {
         host_ = nullptr;
         return false;
     }
-    state_ = ClientState::Connecting;
     transportUp_ = false;
     disconnectRequested_ = false;
     goodbyeCause_ = DisconnectCause::None;
     goodbyeReason_.clear();
     connectDeadline_ = Now() + settings.connectTimeoutSeconds;
     return true;
+}
+
+void Client::HandOff(const std::string& room, const std::string& address) {
+    // Another server hosts the room: leave this one quietly and join there. The game sees
+    // only the join's own outcome, as if this server had hosted the room.
+    ConnectSettings target = settings_;
+    if (!ParseHostPort(address, target.host, target.port)) {
+        RefuseJoinHere(
+            RefusalCode::RoomMissing,
+            "room '" + room + "' is on a server whose address '" + address + "' cannot be used");
+        return;
+    }
+    if (peer_ && transportUp_) {
+        enet_peer_disconnect_now(peer_, static_cast<uint32_t>(DisconnectCause::ClientDisconnect));
+    }
+    if (host_) enet_host_destroy(host_);
+    host_ = nullptr;
+    peer_ = nullptr;
+    if (!OpenTransport(target)) {
+        QueueDisconnected(DisconnectCause::ConnectFailed,
+                          "cannot reach " + address + ", the server of room '" + room + "'");
+        return;
+    }
+    Log::Info("network: room '" + room + "' is on " + address + ", going there");
+    handoff_ = Handoff::Connecting;
+    handoffRoom_ = room;
+    handoffFrom_ = stateBeforeJoin_;
+}
+
+void Client::RefuseJoinHere(RefusalCode code, const std::string& reason) {
+    state_ = stateBeforeJoin_;
+    Refusal refusal;
+    refusal.request = MessageType::JoinRoom;
+    refusal.code = code;
+    refusal.reason = reason;
+    Notify([&](ClientListener& l) { l.OnRefused(refusal); });
 }
 
 void Client::Disconnect() {
@@ -149,7 +194,9 @@ void Client::Poll() {
     if (host_) {
         Receive();
         const double now = Now();
-        if (host_ && state_ == ClientState::Connecting && now > connectDeadline_) {
+        const bool connecting =
+            state_ == ClientState::Connecting || handoff_ == Handoff::Connecting;
+        if (host_ && connecting && now > connectDeadline_) {
             QueueDisconnected(DisconnectCause::ConnectFailed, "no server answered in time");
         } else if (host_ && state_ == ClientState::Disconnecting && now > disconnectDeadline_) {
             QueueDisconnected(DisconnectCause::ClientDisconnect, "disconnected by this client");
@@ -264,8 +311,17 @@ void Client::ApplyMessage(const Message& message) {
     const List& f = message.fields;
     switch (static_cast<MessageType>(message.type)) {
         case MessageType::Welcome:
+            if (handoff_ == Handoff::Connecting) {
+                handoff_ = Handoff::Joining;
+                Send(MessageType::JoinRoom, {Value(handoffRoom_)});
+                break;
+            }
             if (state_ == ClientState::Connecting) state_ = ClientState::ConnectedToMaster;
             Notify([](ClientListener& l) { l.OnConnectedToMaster(); });
+            break;
+        case MessageType::RoomElsewhere:
+            if (state_ != ClientState::JoiningRoom || room_ || handoff_ != Handoff::None) break;
+            HandOff(f[0].As<std::string>(), f[1].As<std::string>());
             break;
         case MessageType::Refusal: {
             Refusal refusal;
@@ -278,6 +334,15 @@ void Client::ApplyMessage(const Message& message) {
             // if it was there.
             if (joinRequest && state_ == ClientState::JoiningRoom && !room_) {
                 state_ = stateBeforeJoin_;
+                if (handoff_ == Handoff::Joining) {
+                    // Turned down by the room's own server: this server's lobby lists every
+                    // room too, so the player is back where it asked from.
+                    handoff_ = Handoff::None;
+                    if (handoffFrom_ == ClientState::InLobby) {
+                        quietLobby_ = Send(MessageType::JoinLobby, {});
+                    }
+                    state_ = handoffFrom_;
+                }
             }
             Log::Info(std::string("network: ") + MessageTypeName(f[0].As<int32_t>()) +
                       " refused: " + refusal.reason);
@@ -286,6 +351,10 @@ void Client::ApplyMessage(const Message& message) {
         }
         case MessageType::JoinedLobby:
             if (state_ == ClientState::ConnectedToMaster) state_ = ClientState::InLobby;
+            if (quietLobby_) {
+                quietLobby_ = false;
+                break;
+            }
             Notify([](ClientListener& l) { l.OnJoinedLobby(); });
             break;
         case MessageType::RoomList: {
@@ -327,6 +396,7 @@ void Client::ApplyMessage(const Message& message) {
             if (!room_) break;
             roomReady_ = true;
             state_ = ClientState::InRoom;
+            handoff_ = Handoff::None;
             Notify([](ClientListener& l) { l.OnJoinedRoom(); });
             // Objects already in the room appear after the join, as if created now.
             const std::vector<NetworkObject> present = Objects();

@@ -167,7 +167,9 @@ class Client {
     bool IsInRoom() const { return state_ == ClientState::InRoom; }
     bool IsMasterClient() const;
 
-    // Each returns whether the request could be sent.
+    // Each returns whether the request could be sent. A room another server of the room
+    // directory hosts is joined there: the client moves itself over, and the callbacks are
+    // those of a join on this server (OnJoinedRoom, or OnRefused back in the lobby).
     bool JoinLobby();
     bool CreateRoom(const std::string& name, const RoomOptions& options);
     bool JoinRoom(const std::string& name);
@@ -234,6 +236,9 @@ class Client {
         std::string reason;
     };
 
+    bool OpenTransport(const ConnectSettings& settings);
+    void HandOff(const std::string& room, const std::string& address);
+    void RefuseJoinHere(RefusalCode code, const std::string& reason);
     void Receive();
     void OnPacket(const uint8_t* data, size_t size);
     void QueueDisconnected(DisconnectCause cause, std::string reason);
@@ -269,6 +274,13 @@ class Client {
     std::string goodbyeReason_;
     bool disconnectRequested_ = false;
     bool disconnectQueued_ = false;
+    ConnectSettings settings_;  // of the last connect, for a hand-off to another server
+    // A join handed to the server that hosts the room: connecting there, then joining.
+    enum class Handoff { None, Connecting, Joining };
+    Handoff handoff_ = Handoff::None;
+    std::string handoffRoom_;
+    ClientState handoffFrom_ = ClientState::InLobby;
+    bool quietLobby_ = false;  // a lobby rejoined after a refused hand-off: no second callback
 
     bool holding_ = false;
     std::deque<Incoming> queue_;

@@ -160,6 +160,7 @@ const std::map<MessageType, Spec>& Specs() {
         {T::ObjectDestroyed, {"ObjectDestroyed", {{Kind::Int, "objectId"}}}},
         {T::RoomReady, {"RoomReady", {}}},
         {T::StateUpdate, {"StateUpdate", {}, true}},
+        {T::RoomElsewhere, {"RoomElsewhere", {{Kind::Text, "name"}, {Kind::Text, "address"}}}},
     };
     return specs;
 }
@@ -261,6 +262,8 @@ const char* RefusalCodeName(RefusalCode code) {
             return "too many";
         case RefusalCode::BadValue:
             return "bad value";
+        case RefusalCode::DirectoryDown:
+            return "directory down";
     }
     return "unknown";
 }

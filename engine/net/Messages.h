@@ -74,6 +74,8 @@ inline constexpr int32_t kMaxPlayerNumber =
 //   RoomReady           (none)                                   the joined room is complete
 //   StateUpdate         objectId, sequence, frame                stream channel; a StreamState
 //                       relayed as it came (StreamCodec.h)
+//   RoomElsewhere       name:text, address:text (host:port)      the answer to a JoinRoom for a
+//                       room another server of the directory hosts: join it there
 //
 // Entries (each a list inside its message)
 //   RoomEntry    name:text, players:int, maxPlayers:int, open:bool, visible:bool, removed:bool,
@@ -116,6 +118,7 @@ enum class MessageType : uint16_t {
     ObjectDestroyed = 116,
     RoomReady = 118,
     StateUpdate = 119,  // 117 was the tagged form
+    RoomElsewhere = 120,
 };
 
 // Who a remote call goes to. The sender's own handler runs at once for All; the server relays
@@ -139,6 +142,7 @@ enum class RefusalCode : int32_t {
     TooLong = 13,
     TooMany = 14,
     BadValue = 15,
+    DirectoryDown = 16,  // a room of another server, while the room directory is unreachable
 };
 
 // Why a connection ended. Travels in the Goodbye message and as ENet's disconnect data.

@@ -110,6 +110,7 @@ struct RoomServer::Room {
 
 struct RoomServer::Lobby {
     std::map<std::string, std::unique_ptr<Room>> rooms;
+    std::map<std::string, DirectoryRoom> remote;  // rooms of the directory's other servers
     std::set<Client*> members;
     std::set<std::string> changed;  // rooms to name in the next room list update
     double nextUpdate = 0;          // no room list update before this
@@ -140,11 +141,37 @@ struct RoomServer::Client {
     RateBucket bytes;
     RateBucket propertyWrites;
     bool inLobby = false;
+    bool creating = false;  // its room waits for the directory's word on the name
     Room* room = nullptr;
     int32_t number = 0;
     Table properties;
     std::set<int32_t> refusedStreams;  // objects this client was told it may not stream
 };
+
+// A room made ready for a client, until the directory says whether its name is free.
+struct RoomServer::PendingCreate {
+    uint32_t clientId = 0;
+    std::unique_ptr<Room> room;
+};
+
+namespace {
+
+bool ListedRemote(const DirectoryRoom& room) {
+    return room.visible && room.open && room.players > 0;
+}
+
+Value RemovedEntry(const std::string& name) {
+    return Value(List{Value(name), Value(int32_t{0}), Value(int32_t{0}), Value(false), Value(false),
+                      Value(true), Value(Table{})});
+}
+
+Value RemoteEntry(const DirectoryRoom& room) {
+    return Value(List{Value(room.name), Value(room.players), Value(room.maxPlayers),
+                      Value(room.open), Value(room.visible), Value(!ListedRemote(room)),
+                      Value(room.published)});
+}
+
+}  // namespace
 
 RoomServer::RoomServer(ServerSettings settings)
     : settings_(std::move(settings)), linkRandom_(settings_.testLink.seed) {}
@@ -169,6 +196,16 @@ bool RoomServer::Start(std::string& error) {
     port_ = enet_socket_get_address(host_->socket, &bound) == 0 ? bound.port : settings_.port;
     stats_ = {};
     Log("listening on " + settings_.bindAddress + ":" + std::to_string(port_));
+    if (settings_.directory) {
+        if (!settings_.directory->Start(error)) {
+            enet_host_destroy(host_);
+            host_ = nullptr;
+            return false;
+        }
+        Log("directory: " + std::string(DirectoryStateName(settings_.directory->State())) +
+            ", as " + settings_.directory->ServerId() + " at " +
+            settings_.directory->PublicAddress());
+    }
     return true;
 }
 
@@ -189,8 +226,14 @@ void RoomServer::Stop() {
     enet_host_flush(host_);
     enet_host_destroy(host_);
     host_ = nullptr;
+    if (settings_.directory) {
+        settings_.directory->Stop();
+        PollDirectory();
+    }
     clients_.clear();
     lobbies_.clear();
+    pendingCreates_.clear();
+    toPublish_.clear();
     delayed_.clear();
     sources_.clear();
     Log("stopped");
@@ -204,6 +247,15 @@ ServerStats RoomServer::Stats() const {
     for (const auto& [version, lobby] : lobbies_) {
         stats.rooms += lobby->rooms.size();
         for (const auto& [name, room] : lobby->rooms) stats.playersInRooms += room->players.size();
+        for (const auto& [name, room] : lobby->remote) {
+            stats.directoryPlayers += static_cast<size_t>(std::max(room.players, 0));
+        }
+        stats.directoryRooms += lobby->remote.size();
+    }
+    if (settings_.directory) {
+        stats.directory = DirectoryStateName(settings_.directory->State());
+        stats.directoryRooms += stats.rooms;
+        stats.directoryPlayers += stats.playersInRooms;
     }
     return stats;
 }
@@ -224,8 +276,10 @@ void RoomServer::Service(uint32_t timeoutMs) {
 }
 
 void RoomServer::FinishPass() {
+    PollDirectory();
     DropStalledAndClosed();
     CloseSilentConnections();
+    PublishChanged();
     FlushLobbies();
     DropStalledAndClosed();
     SweepSources();
@@ -496,12 +550,19 @@ void RoomServer::OnJoinLobby(Client& client) {
     for (const auto& [name, room] : lobby.rooms) {
         if (Listed(*room)) entries.push_back(RoomEntry(*room));
     }
+    for (const auto& [name, room] : lobby.remote) {
+        if (ListedRemote(room) && !lobby.rooms.count(name)) entries.push_back(RemoteEntry(room));
+    }
     SendRoomList(client, entries);
     LogFor(client, Who(client) + " joined the lobby of " + client.version);
 }
 
 RoomServer::Lobby& RoomServer::LobbyOf(const Client& client) {
-    auto& lobby = lobbies_[client.version];
+    return LobbyOf(client.version);
+}
+
+RoomServer::Lobby& RoomServer::LobbyOf(const std::string& version) {
+    auto& lobby = lobbies_[version];
     if (!lobby) lobby = std::make_unique<Lobby>();
     return *lobby;
 }
@@ -524,6 +585,7 @@ Value RoomServer::RoomEntry(const Room& room) const {
 void RoomServer::MarkListChanged(const Room& room) {
     auto it = lobbies_.find(room.version);
     if (it != lobbies_.end()) it->second->changed.insert(room.name);
+    if (settings_.directory) toPublish_.emplace(room.version, room.name);
 }
 
 void RoomServer::SendRoomList(Client& client, const std::vector<Value>& entries) {
@@ -560,12 +622,13 @@ void RoomServer::FlushLobbies() {
         std::vector<Value> entries;
         for (const auto& name : lobby->changed) {
             auto it = lobby->rooms.find(name);
+            auto remote = lobby->remote.find(name);
             if (it != lobby->rooms.end()) {
                 entries.push_back(RoomEntry(*it->second));
+            } else if (remote != lobby->remote.end()) {
+                entries.push_back(RemoteEntry(remote->second));
             } else {
-                entries.push_back(
-                    Value(List{Value(name), Value(int32_t{0}), Value(int32_t{0}), Value(false),
-                               Value(false), Value(true), Value(Table{})}));
+                entries.push_back(RemovedEntry(name));
             }
         }
         lobby->changed.clear();
@@ -577,9 +640,10 @@ void RoomServer::FlushLobbies() {
 
 void RoomServer::OnCreateRoom(Client& client, const Message& message) {
     const ClientBounds& bounds = settings_.bounds;
-    if (client.room) {
+    if (client.room || client.creating) {
         Refuse(client, MessageType::CreateRoom, RefusalCode::AlreadyInRoom,
-               "already in room '" + client.room->name + "'");
+               client.room ? "already in room '" + client.room->name + "'"
+                           : std::string("a room is being made for this client"));
         return;
     }
     std::string name = message.fields[0].As<std::string>();
@@ -621,15 +685,27 @@ void RoomServer::OnCreateRoom(Client& client, const Message& message) {
         return;
     }
     Lobby& lobby = LobbyOf(client);
+    const std::shared_ptr<Directory>& directory = settings_.directory;
     if (name.empty()) {
-        // A room needs a name others can join it by: make one up that is free.
+        // A room needs a name others can join it by: make one up that is free (in a
+        // directory, this server's id keeps it apart from the others' made-up names).
+        const std::string prefix = directory ? directory->ServerId() + "-room-" : "room-";
         do {
-            name = "room-" + std::to_string(++generatedRoomNames_);
-        } while (lobby.rooms.count(name));
+            name = prefix + std::to_string(++generatedRoomNames_);
+        } while (lobby.rooms.count(name) || lobby.remote.count(name));
     }
-    if (lobby.rooms.count(name)) {
+    auto remote = lobby.remote.find(name);
+    if (lobby.rooms.count(name) || remote != lobby.remote.end() ||
+        pendingCreates_.count({client.version, name})) {
         Refuse(client, MessageType::CreateRoom, RefusalCode::NameTaken,
-               "a room named '" + name + "' already exists");
+               "a room named '" + name + "' already exists" +
+                   (remote != lobby.remote.end() ? " (on server " + remote->second.server + ")"
+                                                 : std::string()));
+        return;
+    }
+    if (directory && directory->State() != DirectoryState::Up) {
+        Refuse(client, MessageType::CreateRoom, RefusalCode::DirectoryDown,
+               "the room directory is unreachable, so no name can be taken; try again shortly");
         return;
     }
     auto room = std::make_unique<Room>();
@@ -641,6 +717,13 @@ void RoomServer::OnCreateRoom(Client& client, const Message& message) {
     room->cleanupOnLeave = message.fields[4].As<bool>();
     room->properties = std::move(merged);
     room->lobbyKeys = std::move(lobbyKeys);
+    if (directory) {
+        // Two servers may be asked for one name at once: the directory decides.
+        directory->Claim(Record(*room));
+        client.creating = true;
+        pendingCreates_[{client.version, name}] = PendingCreate{client.id, std::move(room)};
+        return;
+    }
     Room& created = *room;
     lobby.rooms[name] = std::move(room);
     LogFor(client, Who(client) + " created room '" + name + "'");
@@ -648,14 +731,43 @@ void RoomServer::OnCreateRoom(Client& client, const Message& message) {
 }
 
 void RoomServer::OnJoinRoom(Client& client, const Message& message) {
-    if (client.room) {
+    if (client.room || client.creating) {
         Refuse(client, MessageType::JoinRoom, RefusalCode::AlreadyInRoom,
-               "already in room '" + client.room->name + "'");
+               client.room ? "already in room '" + client.room->name + "'"
+                           : std::string("a room is being made for this client"));
         return;
     }
     const std::string& name = message.fields[0].As<std::string>();
     Lobby& lobby = LobbyOf(client);
     auto it = lobby.rooms.find(name);
+    auto remote = lobby.remote.find(name);
+    if (it == lobby.rooms.end() && remote != lobby.remote.end()) {
+        // Another server hosts it: the same refusals as here, from what the directory last
+        // said; that server checks again when the player arrives.
+        const DirectoryRoom& there = remote->second;
+        const int32_t limit =
+            there.maxPlayers > 0 ? there.maxPlayers : settings_.bounds.maxPlayersPerRoom;
+        if (!there.open) {
+            Refuse(client, MessageType::JoinRoom, RefusalCode::RoomClosed,
+                   "room '" + name + "' is closed");
+        } else if (there.players >= limit) {
+            Refuse(client, MessageType::JoinRoom, RefusalCode::RoomFull,
+                   "room '" + name + "' is full (" + std::to_string(limit) + " players)");
+        } else {
+            Send(client, Make(MessageType::RoomElsewhere, {Value(name), Value(there.address)}));
+            LogFor(client, Who(client) + " sent to server " + there.server + " at " +
+                               there.address + " for room '" + name + "'");
+        }
+        return;
+    }
+    if (it == lobby.rooms.end() && settings_.directory &&
+        settings_.directory->State() != DirectoryState::Up) {
+        Refuse(client, MessageType::JoinRoom, RefusalCode::DirectoryDown,
+               "there is no room named '" + name +
+                   "' on this server, and the room directory that knows the other servers' "
+                   "rooms is unreachable");
+        return;
+    }
     if (it == lobby.rooms.end()) {
         Refuse(client, MessageType::JoinRoom, RefusalCode::RoomMissing,
                "there is no room named '" + name + "'");
@@ -773,6 +885,10 @@ void RoomServer::RemoveFromRoom(Client& client, LeaveCause cause, const std::str
     SendToRoom(room, Make(MessageType::PlayerLeft, {Value(number)}));
     if (room.players.empty()) {
         MarkListChanged(room);
+        if (settings_.directory) {
+            toPublish_.erase({room.version, room.name});
+            settings_.directory->Release(room.version, room.name);
+        }
         LogFor(client, "room '" + room.name + "' closed (empty)");
         LobbyOf(client).rooms.erase(room.name);  // room is gone from here on
         return;
@@ -904,6 +1020,107 @@ void RoomServer::OnRemoteCall(Client& client, const Message& message) {
             return;
     }
     LogFor(client, Who(client) + " called '" + name + "' in room '" + room.name + "'");
+}
+
+// --- The room directory ---------------------------------------------------------------------
+
+void RoomServer::PollDirectory() {
+    if (!settings_.directory) return;
+    for (const DirectoryEvent& event : settings_.directory->Poll()) {
+        switch (event.kind) {
+            case DirectoryEvent::Kind::StateChanged:
+                Log(std::string("directory: ") + DirectoryStateName(event.state) + ", " +
+                    event.text);
+                break;
+            case DirectoryEvent::Kind::Note:
+                Log("directory: " + event.text);
+                break;
+            case DirectoryEvent::Kind::ClaimAnswered:
+                OnClaimAnswered(event);
+                break;
+            case DirectoryEvent::Kind::RoomChanged:
+            case DirectoryEvent::Kind::RoomRemoved:
+                OnRemoteRoom(event);
+                break;
+        }
+    }
+}
+
+void RoomServer::OnClaimAnswered(const DirectoryEvent& event) {
+    auto pending = pendingCreates_.find({event.room.version, event.room.name});
+    if (pending == pendingCreates_.end()) return;
+    std::unique_ptr<Room> room = std::move(pending->second.room);
+    const uint32_t clientId = pending->second.clientId;
+    pendingCreates_.erase(pending);
+    auto it = clients_.find(clientId);
+    Client* client = it == clients_.end() || it->second->closing ? nullptr : it->second.get();
+    if (client) client->creating = false;
+    if (!event.won) {
+        if (!client) return;
+        if (event.owner.empty()) {
+            Refuse(*client, MessageType::CreateRoom, RefusalCode::DirectoryDown,
+                   "the room directory is unreachable, so no name can be taken; try again "
+                   "shortly");
+        } else {
+            Refuse(
+                *client, MessageType::CreateRoom, RefusalCode::NameTaken,
+                "a room named '" + room->name + "' already exists (on server " + event.owner + ")");
+        }
+        return;
+    }
+    Lobby& lobby = LobbyOf(room->version);
+    if (!client || lobby.rooms.count(room->name)) {
+        // Its creator went meanwhile: the name goes back.
+        settings_.directory->Release(room->version, room->name);
+        return;
+    }
+    Room& created = *room;
+    lobby.rooms[room->name] = std::move(room);
+    lobby.remote.erase(created.name);
+    LogFor(*client, Who(*client) + " created room '" + created.name + "'");
+    EnterRoom(*client, created);
+}
+
+void RoomServer::OnRemoteRoom(const DirectoryEvent& event) {
+    const DirectoryRoom& room = event.room;
+    Lobby& lobby = LobbyOf(room.version);
+    if (event.kind == DirectoryEvent::Kind::RoomChanged) {
+        lobby.remote[room.name] = room;
+    } else {
+        auto it = lobby.remote.find(room.name);
+        // A removal names the server it was of: a newer room of that name elsewhere stays.
+        if (it == lobby.remote.end() || it->second.server != room.server) return;
+        lobby.remote.erase(it);
+    }
+    if (!lobby.rooms.count(room.name)) lobby.changed.insert(room.name);
+}
+
+void RoomServer::PublishChanged() {
+    if (!settings_.directory) return;
+    for (const auto& [version, name] : toPublish_) {
+        auto lobby = lobbies_.find(version);
+        if (lobby == lobbies_.end()) continue;
+        auto room = lobby->second->rooms.find(name);
+        if (room != lobby->second->rooms.end()) settings_.directory->Publish(Record(*room->second));
+    }
+    toPublish_.clear();
+}
+
+DirectoryRoom RoomServer::Record(const Room& room) const {
+    DirectoryRoom record;
+    record.server = settings_.directory->ServerId();
+    record.address = settings_.directory->PublicAddress();
+    record.version = room.version;
+    record.name = room.name;
+    record.players = static_cast<int32_t>(room.players.size());
+    record.maxPlayers = room.maxPlayers;
+    record.open = room.open;
+    record.visible = room.visible;
+    for (const auto& key : room.lobbyKeys) {
+        auto it = room.properties.find(key);
+        if (it != room.properties.end()) record.published[key] = it->second;
+    }
+    return record;
 }
 
 // --- Networked objects and streams ----------------------------------------------------------

@@ -5,10 +5,12 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "engine/net/Directory.h"
 #include "engine/net/Messages.h"
 
 struct _ENetHost;
@@ -87,6 +89,9 @@ struct ServerSettings {
     ClientBounds bounds;
     Limits limits;
     TestLink testLink;  // off unless a test asks for it
+    // The room directory shared with other servers (started and stopped with this server).
+    // Null: this server alone, its lobby listing only its own rooms.
+    std::shared_ptr<Directory> directory;
     // One line per event (connections, rooms, refusals). Null: quiet.
     std::function<void(const std::string&)> log;
 };
@@ -102,6 +107,11 @@ struct ServerStats {
     uint64_t bytesOut = 0;
     uint64_t streamUpdatesRelayed = 0;  // stream updates passed on, one per receiver
     uint64_t streamUpdatesDropped = 0;  // by the test link
+    // The room directory: its state (empty without one), and the rooms and players of every
+    // server in it (this one included), as far as this server knows them.
+    std::string directory;
+    size_t directoryRooms = 0;
+    size_t directoryPlayers = 0;
 };
 
 // The room server: lobbies (one per game version) with their room lists, rooms with their
@@ -143,6 +153,7 @@ class RoomServer {
     struct Lobby;
     struct NetObject;
     struct Source;
+    struct PendingCreate;
 
     void HandleEvent(_ENetEvent& event);
     void OnConnect(_ENetPeer* peer);
@@ -189,7 +200,14 @@ class RoomServer {
     void DropStalledAndClosed();
     void SweepSources();
 
+    void PollDirectory();
+    void OnClaimAnswered(const DirectoryEvent& event);
+    void OnRemoteRoom(const DirectoryEvent& event);
+    void PublishChanged();
+    DirectoryRoom Record(const Room& room) const;
+
     Lobby& LobbyOf(const Client& client);
+    Lobby& LobbyOf(const std::string& version);
     Value RoomEntry(const Room& room) const;
     bool Listed(const Room& room) const;
     size_t EncodedSize(const Value& value) const;
@@ -209,6 +227,10 @@ class RoomServer {
     double nextSourceSweep_ = 0;
     ServerStats stats_;
     uint64_t generatedRoomNames_ = 0;
+    // Rooms waiting for the directory's word on their name, by version and name.
+    std::map<std::pair<std::string, std::string>, PendingCreate> pendingCreates_;
+    // Rooms of this server whose change the directory is still to hear, by version and name.
+    std::set<std::pair<std::string, std::string>> toPublish_;
 
     // The test link's held stream updates, by the time they are due.
     struct Delayed {
