@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/audio/AudioDevice.h"
+#include "engine/audio/AudioLibrary.h"
 #include "engine/audio/Synth.h"
 
 using namespace engine;
@@ -29,6 +30,17 @@ void BM_GenerateMusicMinute(benchmark::State& state) {
 BENCHMARK(BM_GenerateMusicMinute)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // Every sound effect once, as the sound library builds them on first use.
+// Quitting while a music track is being made: the library asked for a track (as the garage asks
+// at the start) and let go at once. The time is what quitting waits for.
+void BM_QuitWhileMusicIsMade(benchmark::State& state) {
+    for (auto _ : state) {
+        auto library = std::make_unique<AudioLibrary>();
+        library->Prepare("music1");
+        library.reset();
+    }
+}
+BENCHMARK(BM_QuitWhileMusicIsMade)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void BM_GenerateSoundEffects(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(GenerateEngineLoop());

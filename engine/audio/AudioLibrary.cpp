@@ -15,8 +15,8 @@ constexpr uint64_t kMusicSeeds[kMusicStyleCount] = {0x5eed0001, 0x5eed0002, 0x5e
 
 AudioLibrary::AudioLibrary(float musicSeconds) {
     for (int style = 0; style < kMusicStyleCount; ++style) {
-        Define("music" + std::to_string(style + 1), [style, musicSeconds] {
-            return GenerateMusicTrack(style, kMusicSeeds[style], musicSeconds);
+        Define("music" + std::to_string(style + 1), [style, musicSeconds, stop = stop_] {
+            return GenerateMusicTrack(style, kMusicSeeds[style], musicSeconds, stop.get());
         });
     }
     Define("engine", [] { return GenerateEngineLoop(); });
@@ -26,6 +26,13 @@ AudioLibrary::AudioLibrary(float musicSeconds) {
     Define("glass", [] { return GenerateGlassCrash(); });
     Define("squeal", [] { return GenerateTyreSqueal(); });
     Define("click", [] { return GenerateClick(); });
+}
+
+AudioLibrary::~AudioLibrary() {
+    stop_->store(true, std::memory_order_relaxed);
+    for (auto& [name, entry] : entries_) {
+        if (entry.building.valid()) entry.building.wait();
+    }
 }
 
 std::shared_ptr<AudioClip> AudioLibrary::Get(std::string_view name) {

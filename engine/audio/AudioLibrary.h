@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <future>
 #include <map>
@@ -25,6 +26,10 @@ class AudioLibrary {
 
     // musicSeconds: the shortest length of each music track.
     explicit AudioLibrary(float musicSeconds = 90.0f);
+    // Music still being built is given up: quitting does not wait for a track nobody will hear.
+    ~AudioLibrary();
+    AudioLibrary(const AudioLibrary&) = delete;
+    AudioLibrary& operator=(const AudioLibrary&) = delete;
 
     // The clip of that name, built now if it is not yet (or waited for, if Prepare is building
     // it); nullptr (and an error logged) for a name it does not know.
@@ -47,6 +52,8 @@ class AudioLibrary {
         std::future<std::shared_ptr<AudioClip>> building;  // valid while Prepare builds it
     };
     std::map<std::string, Entry, std::less<>> entries_;
+    // Set when the library goes; the music builders hold their own share of it.
+    std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace engine

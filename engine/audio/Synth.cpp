@@ -61,11 +61,16 @@ void AddNoise(std::vector<float>& out, Rng& rng, size_t start, float fromHz, flo
 
 }  // namespace
 
-std::shared_ptr<AudioClip> GenerateMusicTrack(int style, uint64_t seed, float seconds) {
+std::shared_ptr<AudioClip> GenerateMusicTrack(int style, uint64_t seed, float seconds,
+                                              const std::atomic<bool>* stop) {
     const int wrapped = ((style % kMusicStyleCount) + kMusicStyleCount) % kMusicStyleCount;
     const Score score = Compose(static_cast<MusicStyle>(wrapped), seed, seconds);
+    RenderOptions options;
+    options.stop = stop;
+    std::vector<float> mix = RenderScore(score, seed, options);
+    if (stop && stop->load(std::memory_order_relaxed)) return nullptr;
     return AudioClip::FromFloat("music" + std::to_string(wrapped + 1) + "-" + std::to_string(seed),
-                                2, RenderScore(score, seed));
+                                2, mix);
 }
 
 std::shared_ptr<AudioClip> GenerateEngineLoop() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -15,8 +16,10 @@ constexpr int kMusicStyleCount = 3;
 // A stereo track of at least `seconds` (whole bars: intro, verses and choruses, a breakdown in
 // longer tracks, an ending), with drums, bass, chords and a lead over a chord progression in a
 // key. The seed picks the key, progressions, melodies and fills. About a quarter of a second
-// per minute of music on one core.
-std::shared_ptr<AudioClip> GenerateMusicTrack(int style, uint64_t seed, float seconds);
+// per minute of music on one core. Once `stop` is set (another thread may set it), it gives up
+// soon and returns nullptr.
+std::shared_ptr<AudioClip> GenerateMusicTrack(int style, uint64_t seed, float seconds,
+                                              const std::atomic<bool>* stop = nullptr);
 
 // One second of engine tone (firing pulses with harmonics) at about 50 firings a second that
 // loops seamlessly; pitch it by revolutions.

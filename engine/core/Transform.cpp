@@ -27,6 +27,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     owner_.scene_ = nullptr;
 
     parent_ = newParent;
+    Changed();
     if (parent_) {
         parent_->children_.push_back(this);
     } else {
@@ -101,36 +102,68 @@ bool Transform::IsChildOf(const Transform& other) const {
     return false;
 }
 
-Matrix4 Transform::LocalMatrix() const {
-    Matrix4 m = glm::translate(Matrix4(1.0f), localPosition_);
-    m *= glm::mat4_cast(localRotation_);
-    return glm::scale(m, localScale_);
+void Transform::Changed() {
+    if (known_ == 0) return;
+    known_ = 0;
+    for (Transform* child : children_) child->Changed();
+}
+
+void Transform::Learned(Known what) const {
+    // Keeps the rule Changed relies on: whatever knows something, so does its parent.
+    if (known_ == 0 && parent_ && parent_->known_ == 0) parent_->LocalMatrix();
+    known_ |= what;
+}
+
+const Matrix4& Transform::LocalMatrix() const {
+    if (!(known_ & kLocalMatrix)) {
+        Matrix4 m = glm::translate(Matrix4(1.0f), localPosition_);
+        m *= glm::mat4_cast(localRotation_);
+        localMatrix_ = glm::scale(m, localScale_);
+        Learned(kLocalMatrix);
+    }
+    return localMatrix_;
 }
 
 Matrix4 Transform::localToWorldMatrix() const {
-    Matrix4 m = LocalMatrix();
-    for (const Transform* t = parent_; t; t = t->parent_) m = t->LocalMatrix() * m;
-    return m;
+    if (!(known_ & kWorldMatrix)) {
+        // Multiplied from this transform up, as always: the same bits as ever.
+        Matrix4 m = LocalMatrix();
+        for (const Transform* t = parent_; t; t = t->parent_) m = t->LocalMatrix() * m;
+        worldMatrix_ = m;
+        Learned(kWorldMatrix);
+    }
+    return worldMatrix_;
 }
 
-Matrix4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+Matrix4 Transform::worldToLocalMatrix() const {
+    if (!(known_ & kWorldInverse)) {
+        worldInverse_ = glm::inverse(localToWorldMatrix());
+        Learned(kWorldInverse);
+    }
+    return worldInverse_;
+}
 
 Vector3 Transform::position() const {
     return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
 }
 
 Quaternion Transform::rotation() const {
-    Quaternion r = localRotation_;
-    for (const Transform* t = parent_; t; t = t->parent_) r = t->localRotation_ * r;
-    return r;
+    if (!(known_ & kWorldRotation)) {
+        Quaternion r = localRotation_;
+        for (const Transform* t = parent_; t; t = t->parent_) r = t->localRotation_ * r;
+        worldRotation_ = r;
+        Learned(kWorldRotation);
+    }
+    return worldRotation_;
 }
 
 void Transform::SetPosition(const Vector3& worldPosition) {
-    localPosition_ = parent_ ? parent_->InverseTransformPoint(worldPosition) : worldPosition;
+    SetLocalPosition(parent_ ? parent_->InverseTransformPoint(worldPosition) : worldPosition);
 }
 
 void Transform::SetRotation(const Quaternion& worldRotation) {
-    localRotation_ = parent_ ? glm::inverse(parent_->rotation()) * worldRotation : worldRotation;
+    SetLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * worldRotation
+                             : worldRotation);
 }
 
 void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& r) {

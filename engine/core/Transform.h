@@ -40,9 +40,18 @@ public:
     const Vector3& localPosition() const { return localPosition_; }
     const Quaternion& localRotation() const { return localRotation_; }
     const Vector3& localScale() const { return localScale_; }
-    void SetLocalPosition(const Vector3& p) { localPosition_ = p; }
-    void SetLocalRotation(const Quaternion& r) { localRotation_ = r; }
-    void SetLocalScale(const Vector3& s) { localScale_ = s; }
+    void SetLocalPosition(const Vector3& p) {
+        localPosition_ = p;
+        Changed();
+    }
+    void SetLocalRotation(const Quaternion& r) {
+        localRotation_ = r;
+        Changed();
+    }
+    void SetLocalScale(const Vector3& s) {
+        localScale_ = s;
+        Changed();
+    }
 
     Vector3 position() const;
     Quaternion rotation() const;
@@ -65,7 +74,19 @@ public:
 private:
     friend class GameObject;
     friend class Engine;
-    Matrix4 LocalMatrix() const;
+    // What is kept worked out between changes, one bit each in known_.
+    enum Known : unsigned char {
+        kLocalMatrix = 1,
+        kWorldMatrix = 2,
+        kWorldInverse = 4,
+        kWorldRotation = 8,
+    };
+
+    const Matrix4& LocalMatrix() const;
+    // Forgets what was worked out here and below. A transform that knows anything has a parent
+    // that knows something too, so the walk stops at one that knows nothing.
+    void Changed();
+    void Learned(Known what) const;
 
     GameObject& owner_;
     Transform* parent_ = nullptr;
@@ -73,6 +94,14 @@ private:
     Vector3 localPosition_{0.0f};
     Quaternion localRotation_ = IdentityRotation();
     Vector3 localScale_{1.0f};
+
+    // Each made the same way, in the same order, as it would be without keeping it, so a kept
+    // value is the very value a fresh one would be.
+    mutable unsigned char known_ = 0;
+    mutable Matrix4 localMatrix_{1.0f};
+    mutable Matrix4 worldMatrix_{1.0f};
+    mutable Matrix4 worldInverse_{1.0f};
+    mutable Quaternion worldRotation_ = IdentityRotation();
 };
 
 }  // namespace engine

@@ -117,7 +117,7 @@ void CarDamageCharp::Awake() {
             if (const auto* filter = collider->GetComponent<engine::MeshFilter>())
                 model = filter->mesh;
         }
-        colliderDents_[i].Prepare(DentShape::Of(model));
+        colliderDents_[i].Prepare(DentShape::Of(model), false);
         if (!mesh->vertices().empty()) colliderFloors_[i] = Lowest(mesh->vertices());
     }
 

@@ -55,6 +55,35 @@ DentShape::DentShape(const engine::Mesh& rest) : topology(rest) {
         firstVertex[c] = topology.VerticesAt(c).front();
         cornerRest[c] = vertices[firstVertex[c]];
     }
+    BuildGrid();
+}
+
+void DentShape::BuildGrid() {
+    // Cells of a quarter of a dent's usual reach, no more than kMostCells along a side.
+    constexpr float kCell = 0.25f;
+    constexpr int kMostCells = 64;
+    const Vector3 size = bounds.size();
+    grid.origin = bounds.min();
+    grid.cell = std::max({kCell, size.x / kMostCells, size.y / kMostCells, size.z / kMostCells});
+    for (int a = 0; a < 3; ++a) {
+        grid.size[a] = std::clamp(static_cast<int>(size[a] / grid.cell) + 1, 1, kMostCells);
+    }
+    const auto cellOf = [this](const Vector3& p) {
+        size_t index = 0;
+        for (int a = 3; a-- > 0;) {
+            const int i = std::clamp(static_cast<int>((p[a] - grid.origin[a]) / grid.cell), 0,
+                                     grid.size[a] - 1);
+            index = index * static_cast<size_t>(grid.size[a]) + static_cast<size_t>(i);
+        }
+        return index;
+    };
+    const size_t cells = static_cast<size_t>(grid.size[0]) * grid.size[1] * grid.size[2];
+    grid.start.assign(cells + 1, 0);
+    for (const Vector3& p : cornerRest) ++grid.start[cellOf(p) + 1];
+    for (size_t c = 0; c < cells; ++c) grid.start[c + 1] += grid.start[c];
+    grid.corners.resize(cornerRest.size());
+    std::vector<uint32_t> next(grid.start.begin(), grid.start.end() - 1);
+    for (uint32_t c = 0; c < cornerRest.size(); ++c) grid.corners[next[cellOf(cornerRest[c])]++] = c;
 }
 
 std::shared_ptr<const DentShape> DentShape::Of(const std::shared_ptr<const engine::Mesh>& rest) {
@@ -76,8 +105,9 @@ std::shared_ptr<const DentShape> DentShape::Of(const std::shared_ptr<const engin
     return shape;
 }
 
-void DentableMesh::Prepare(std::shared_ptr<const DentShape> shape) {
+void DentableMesh::Prepare(std::shared_ptr<const DentShape> shape, bool drawn) {
     shape_ = std::move(shape);
+    drawn_ = drawn;
     reach_ = shape_ ? shape_->bounds : engine::Bounds{};
     working_.clear();  // made at the first dent
     moved_.clear();
@@ -112,10 +142,14 @@ void DentableMesh::Resync(const engine::Mesh& mesh) {
             reach_ = engine::Bounds::FromMinMax(lo, hi);
         }
         cornerNow_.resize(shape_->firstVertex.size());
-        for (size_t c = 0; c < cornerNow_.size(); ++c) cornerNow_[c] = now[shape_->firstVertex[c]];
+        farthest_ = 0.0f;
+        for (size_t c = 0; c < cornerNow_.size(); ++c) {
+            cornerNow_[c] = now[shape_->firstVertex[c]];
+            farthest_ = std::max(farthest_, glm::length(cornerNow_[c] - shape_->cornerRest[c]));
+        }
         const std::vector<uint32_t>& triangles = mesh.triangles();
         faces_.resize(triangles.size() / 3);
-        for (size_t t = 0; t < faces_.size(); ++t) {
+        for (size_t t = 0; drawn_ && t < faces_.size(); ++t) {
             const uint32_t* corner = &triangles[3 * t];
             faces_[t] =
                 glm::cross(now[corner[1]] - now[corner[0]], now[corner[2]] - now[corner[0]]);
@@ -153,10 +187,12 @@ bool DentableMesh::Plan(const engine::Mesh& mesh, const std::vector<Vector3>& re
     // where it is and the bowl maxDeform × falloff, and never below the floor.
     const float radiusSquared = dent.radius * dent.radius;
     const std::vector<Vector3>& cornerRest = shape_->cornerRest;
-    const auto corners = static_cast<uint32_t>(cornerNow_.size());
-    for (uint32_t corner = 0; corner < corners; ++corner) {
+    // A corner in reach now rests no farther than farthest_ beyond the radius (and a little
+    // more for rounding).
+    const float lookFor = (dent.radius + farthest_) * 1.001f + 1e-4f;
+    shape_->grid.ForEachNear(dent.point, lookFor, [&](uint32_t corner) {
         const float distanceSquared = LengthSquared(cornerNow_[corner] - dent.point);
-        if (!(distanceSquared < radiusSquared)) continue;
+        if (!(distanceSquared < radiusSquared)) return;
         const float left = 1.0f - distanceSquared / radiusSquared;
         const float weight = left * left;
         const Vector3 was = cornerNow_[corner] - cornerRest[corner];
@@ -165,11 +201,12 @@ bool DentableMesh::Plan(const engine::Mesh& mesh, const std::vector<Vector3>& re
         const float length = std::sqrt(LengthSquared(next));
         if (length > reach) next *= reach / length;
         if (cornerRest[corner].y + next.y < dent.floor) next.y = dent.floor - cornerRest[corner].y;
-        if (next == was) continue;
+        if (next == was) return;
+        farthest_ = std::max(farthest_, std::sqrt(LengthSquared(next)));
         moved_.push_back(corner);
         cornerNow_[corner] = cornerRest[corner] + next;
         for (uint32_t v : shape_->topology.VerticesAt(corner)) working_[v] = rest[v] + next;
-    }
+    });
     return !moved_.empty();
 }
 
@@ -207,7 +244,7 @@ bool DentableMesh::PlanHolds(const engine::Mesh& mesh) {
 void DentableMesh::Commit(engine::Mesh& mesh) {
     if (moved_.empty() || !Fits(mesh)) return;
     const std::vector<uint32_t>& triangles = mesh.triangles();
-    if (!facesPlanned_) {
+    if (drawn_ && !facesPlanned_) {
         for (uint32_t corner : moved_) {
             for (uint32_t t : shape_->topology.TrianglesAt(corner)) {
                 if (triangleStamp_[t] == stamp_) continue;
@@ -224,7 +261,9 @@ void DentableMesh::Commit(engine::Mesh& mesh) {
     // Normals: all of them the first time (a mesh may come with normals of its own making),
     // then only those of the vertices around the dent.
     for (uint32_t t : triangles_) faces_[t] = plannedFaces_[t];
-    if (!mesh.hasNormals() || mesh.id() != normalsOf_) {
+    if (!drawn_) {
+        // Nothing draws it, so nothing reads its normals.
+    } else if (!mesh.hasNormals() || mesh.id() != normalsOf_) {
         mesh.RecalculateNormals();
         normalsOf_ = mesh.id();
     } else {

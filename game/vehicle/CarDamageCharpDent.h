@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -36,16 +37,53 @@ struct DentShape {
         float least[3], most[3];  // squared lengths allowed to its edges ab, bc and ca
     };
 
+    // The corners by where they rest, in cubic cells: a dent looks only at those near it.
+    struct Grid {
+        engine::Vector3 origin{0.0f};
+        float cell = 1.0f;
+        int size[3] = {1, 1, 1};
+        std::vector<uint32_t> start, corners;  // per cell, its corners
+
+        // Calls visit(corner) for every corner resting within `reach` of the point (and some
+        // more a little farther), once each.
+        template <class Visit>
+        void ForEachNear(const engine::Vector3& point, float reach, const Visit& visit) const;
+    };
+
     engine::MeshTopology topology;
     std::vector<uint32_t> firstVertex;        // per corner
     std::vector<engine::Vector3> cornerRest;  // per corner, where its first vertex rests
     std::vector<Triangle> triangles;
     engine::Bounds bounds;
+    Grid grid;
 
     explicit DentShape(const engine::Mesh& rest);
     // The shape of this mesh, worked out the first time a car asks for it.
     static std::shared_ptr<const DentShape> Of(const std::shared_ptr<const engine::Mesh>& rest);
+
+  private:
+    void BuildGrid();
 };
+
+template <class Visit>
+void DentShape::Grid::ForEachNear(const engine::Vector3& point, float reach,
+                                  const Visit& visit) const {
+    int lo[3], hi[3];
+    for (int a = 0; a < 3; ++a) {
+        const float from = (point[a] - reach - origin[a]) / cell;
+        const float to = (point[a] + reach - origin[a]) / cell;
+        if (!(to >= 0.0f) || !(from < static_cast<float>(size[a]))) return;
+        lo[a] = from > 0.0f ? static_cast<int>(from) : 0;
+        hi[a] = std::min(static_cast<int>(to), size[a] - 1);
+    }
+    for (int z = lo[2]; z <= hi[2]; ++z) {
+        for (int y = lo[1]; y <= hi[1]; ++y) {
+            const size_t row = (static_cast<size_t>(z) * size[1] + y) * size[0];
+            const uint32_t first = start[row + lo[0]], last = start[row + hi[0] + 1];
+            for (uint32_t i = first; i < last; ++i) visit(corners[i]);
+        }
+    }
+}
 
 // A mesh that a car dents. Vertices that share a place (copies for creases and texture seams)
 // move as one corner, so seams stay shut. A dent pushes the corners near its point by the
@@ -58,8 +96,9 @@ struct DentShape {
 // allocate nothing.
 class DentableMesh {
   public:
-    // For a mesh of this undamaged shape.
-    void Prepare(std::shared_ptr<const DentShape> shape);
+    // For a mesh of this undamaged shape. A mesh nobody draws (a collision hull) keeps no
+    // normals: its dents move vertices only.
+    void Prepare(std::shared_ptr<const DentShape> shape, bool drawn = true);
     // Whether this mesh's triangles and vertex count are those of the shape.
     bool Fits(const engine::Mesh& mesh) const;
 
@@ -68,8 +107,8 @@ class DentableMesh {
     bool Plan(const engine::Mesh& mesh, const std::vector<engine::Vector3>& rest, const Dent& dent);
     // Whether the planned dent holds.
     bool PlanHolds(const engine::Mesh& mesh);
-    // Moves the planned corners, then refreshes the mesh's normals where it changed and its
-    // bounds. The mesh is the one planned on, or a copy of it.
+    // Moves the planned corners, then refreshes the mesh's normals where it changed (drawn
+    // meshes) and its bounds. The mesh is the one planned on, or a copy of it.
     void Commit(engine::Mesh& mesh);
 
   private:
@@ -81,12 +120,14 @@ class DentableMesh {
     bool PlanTriangle(const std::vector<uint32_t>& triangles, uint32_t t, bool check);
 
     std::shared_ptr<const DentShape> shape_;
+    bool drawn_ = true;
     engine::Bounds reach_;                // the mesh's bounds after the last dent
     std::vector<engine::Vector3> faces_;  // the mesh's face normals, as it stands
 
     // The mesh's vertices with the plan in them, and which mesh state they started from.
     std::vector<engine::Vector3> working_;
     std::vector<engine::Vector3> cornerNow_;  // per corner, as working_ has its first vertex
+    float farthest_ = 0.0f;  // no corner of working_ is farther than this from its rest
     uint64_t workingId_ = 0, workingVersion_ = 0;
 
     std::vector<uint32_t> moved_;                // the planned corners

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -189,6 +190,15 @@ TEST(MusicGenerationTest, SameSeedSameTrackOtherSeedAnotherTune) {
     EXPECT_EQ(first->samples(), again->samples());
     const auto other = GenerateMusicTrack(0, 43, 30.0f);
     EXPECT_NE(first->samples(), other->samples());
+}
+
+// A track asked to stop (the game is quitting) is given up; one never asked is the same track.
+TEST(MusicGenerationTest, AStoppedTrackIsGivenUp) {
+    std::atomic<bool> stop{true};
+    EXPECT_EQ(GenerateMusicTrack(0, 42, 30.0f, &stop), nullptr);
+    std::atomic<bool> never{false};
+    EXPECT_EQ(GenerateMusicTrack(0, 42, 30.0f, &never)->samples(),
+              GenerateMusicTrack(0, 42, 30.0f)->samples());
 }
 
 TEST(MusicGenerationTest, StyleNumbersWrapAround) {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -162,6 +166,74 @@ TEST_F(EngineTest, WorldTransformsComposeThroughParents) {
     EXPECT_NEAR(world.z, 0.0f, 1e-5f);
     child->transform().SetParent(nullptr);  // keeps its world position
     EXPECT_NEAR(child->transform().localPosition().x, 11.0f, 1e-5f);
+}
+
+namespace {
+
+// A transform's world matrix and rotation made afresh from the locals, from it up to the root.
+Matrix4 FreshWorld(const Transform& t) {
+    const auto local = [](const Transform& x) {
+        Matrix4 m = glm::translate(Matrix4(1.0f), x.localPosition());
+        m *= glm::mat4_cast(x.localRotation());
+        return glm::scale(m, x.localScale());
+    };
+    Matrix4 m = local(t);
+    for (const Transform* p = t.parent(); p; p = p->parent()) m = local(*p) * m;
+    return m;
+}
+
+Quaternion FreshRotation(const Transform& t) {
+    Quaternion r = t.localRotation();
+    for (const Transform* p = t.parent(); p; p = p->parent()) r = p->localRotation() * r;
+    return r;
+}
+
+}  // namespace
+
+// World matrices are kept between changes; whatever changes above a transform, what it answers
+// is exactly what working it out afresh gives.
+TEST_F(EngineTest, KeptWorldTransformsFollowEveryChangeAbove) {
+    std::vector<Transform*> chain;
+    Transform* above = nullptr;
+    for (int i = 0; i < 4; ++i) {
+        Transform& t = engine.CreateObject("t" + std::to_string(i), above)->transform();
+        t.SetLocalPosition({1.0f + i, 0.5f * i, -0.25f});
+        t.SetLocalRotation(glm::angleAxis(0.3f + 0.2f * i, glm::normalize(Vector3(1, 2, 3 + i))));
+        t.SetLocalScale(Vector3(1.0f + 0.1f * i));
+        chain.push_back(&t);
+        above = &t;
+    }
+    Transform& side = engine.CreateObject("side")->transform();
+    side.SetLocalPosition({-4, 2, 1});
+    side.SetLocalRotation(glm::angleAxis(1.1f, Vector3(0, 1, 0)));
+
+    const auto expectFresh = [&](const char* after) {
+        SCOPED_TRACE(after);
+        for (Transform* t : chain) {
+            EXPECT_EQ(t->localToWorldMatrix(), FreshWorld(*t));
+            EXPECT_EQ(t->worldToLocalMatrix(), glm::inverse(FreshWorld(*t)));
+            EXPECT_EQ(t->rotation(), FreshRotation(*t));
+        }
+    };
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"nothing", [] {}},
+        {"local position at the root", [&] { chain[0]->SetLocalPosition({3, 1, 2}); }},
+        {"local rotation in the middle",
+         [&] { chain[1]->SetLocalRotation(glm::angleAxis(2.0f, Vector3(0, 0, 1))); }},
+        {"local scale in the middle", [&] { chain[2]->SetLocalScale({2, 1, 0.5f}); }},
+        {"world position", [&] { chain[1]->SetPosition({0, 5, 0}); }},
+        {"world rotation",
+         [&] { chain[2]->SetRotation(glm::angleAxis(0.7f, glm::normalize(Vector3(1, 1, 0)))); }},
+        {"another parent", [&] { chain[1]->SetParent(&side, false); }},
+        {"that parent moved", [&] { side.SetLocalPosition({9, 9, 9}); }},
+        {"back at the root", [&] { chain[1]->SetParent(chain[0], true); }},
+    };
+    for (const auto& [what, change] : changes) {
+        // Asked first from the bottom only, then everywhere: a change must reach both.
+        chain.back()->localToWorldMatrix();
+        change();
+        expectFresh(what);
+    }
 }
 
 TEST(RandomTest, RangeStaysWithinItsExclusiveBoundAndRepeatsWithTheSeed) {

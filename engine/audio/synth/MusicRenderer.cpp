@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 
 #include "engine/audio/synth/Effects.h"
 #include "engine/audio/synth/Instruments.h"
@@ -46,14 +47,13 @@ Placement DrumPlacement(MusicStyle style, Drum drum) {
     return {};
 }
 
-// The mix buses, each as long as the track.
+// The mix buses, each as long as the track; the pumped pair only once a part is pumped.
 class Mix {
   public:
-    explicit Mix(size_t frames)
-        : dryLeft_(frames),
+    Mix(size_t frames, const std::atomic<bool>* stop)
+        : stop_(stop),
+          dryLeft_(frames),
           dryRight_(frames),
-          pumpLeft_(frames),
-          pumpRight_(frames),
           reverb_(frames),
           delayLeft_(frames),
           delayRight_(frames) {}
@@ -65,6 +65,10 @@ class Mix {
         // Balance pan: the far side fades, the near side stays whole.
         const float toLeft = gain * std::min(1.0f, 1.0f - place.pan);
         const float toRight = gain * std::min(1.0f, 1.0f + place.pan);
+        if (place.pumped && pumpLeft_.empty()) {
+            pumpLeft_.resize(frames);
+            pumpRight_.resize(frames);
+        }
         auto& outLeft = place.pumped ? pumpLeft_ : dryLeft_;
         auto& outRight = place.pumped ? pumpRight_ : dryRight_;
         for (size_t i = 0; i < left.size() && start + i < frames; ++i) {
@@ -84,10 +88,14 @@ class Mix {
         Add(mono, mono, time, gain, place);
     }
 
+    // Whoever asked for the track no longer wants it.
+    bool stopped() const { return stop_ && stop_->load(std::memory_order_relaxed); }
+
     // Sums the buses through the effects into interleaved stereo.
     std::vector<float> Finish(const Score& score) {
         const size_t frames = dryLeft_.size();
-        const std::vector<float> pump = PumpCurve(score, frames);
+        const bool pumped = !pumpLeft_.empty();
+        const std::vector<float> pump = pumped ? PumpCurve(score, frames) : std::vector<float>();
         Reverb room(0.78f, 0.4f);
         PingPongDelay echo(score.stepSeconds * 3.0, 0.38f, 0.45f);
         std::vector<float> out(frames * 2);
@@ -97,8 +105,13 @@ class Mix {
         float inLeft = 0.0f;
         float inRight = 0.0f;
         for (size_t i = 0; i < frames; ++i) {
-            float left = dryLeft_[i] + pumpLeft_[i] * pump[i];
-            float right = dryRight_[i] + pumpRight_[i] * pump[i];
+            if (i % 8192 == 0 && stopped()) return {};
+            float left = dryLeft_[i];
+            float right = dryRight_[i];
+            if (pumped) {
+                left += pumpLeft_[i] * pump[i];
+                right += pumpRight_[i] * pump[i];
+            }
             float wetLeft = 0.0f;
             float wetRight = 0.0f;
             room.Process(reverb_[i], wetLeft, wetRight);
@@ -154,6 +167,7 @@ class Mix {
         return curve;
     }
 
+    const std::atomic<bool>* stop_;
     std::vector<float> dryLeft_, dryRight_, pumpLeft_, pumpRight_;
     std::vector<float> reverb_, delayLeft_, delayRight_;
 };
@@ -165,6 +179,7 @@ void AddDrums(const Score& score, Rng& rng, Mix& mix) {
     std::array<std::array<std::vector<float>, kTakes>, kDrumCount> kit;
     std::array<int, kDrumCount> next{};
     for (const DrumHit& hit : score.drums) {
+        if (mix.stopped()) return;
         const auto index = static_cast<size_t>(hit.drum);
         auto& take = kit[index][static_cast<size_t>(next[index]++ % kTakes)];
         if (take.empty()) take = RenderDrum(score.style, hit.drum, rng);
@@ -178,7 +193,7 @@ void AddChords(const Score& score, Rng& rng, Mix& mix) {
                        : score.style == MusicStyle::Retro ? 0.8f
                                                           : 1.0f;
     const Placement place{gain, 0.0f, 0.15f, 0.0f, score.style == MusicStyle::Electro};
-    for (size_t i = 0; i < score.chords.size();) {
+    for (size_t i = 0; i < score.chords.size() && !mix.stopped();) {
         // Tones written at the same moment are struck as one chord.
         size_t end = i + 1;
         while (end < score.chords.size() && score.chords[end].time == score.chords[i].time) ++end;
@@ -194,37 +209,43 @@ void AddChords(const Score& score, Rng& rng, Mix& mix) {
 }  // namespace
 
 std::vector<float> RenderScore(const Score& score, uint64_t seed, RenderOptions options) {
+    if (options.stop && options.stop->load(std::memory_order_relaxed)) return {};
     Rng rng(seed ^ 0x51A7E5ull);
     const size_t frames = Frames(score.musicSeconds + kTailSeconds);
-    Mix mix(frames);
+    auto mix = std::make_unique<Mix>(frames, options.stop);
 
-    if (options.parts & kDrumPart) AddDrums(score, rng, mix);
+    if (options.parts & kDrumPart) AddDrums(score, rng, *mix);
     if (options.parts & kBassPart) {
         const float gain = score.style == MusicStyle::Retro ? 0.9f : 0.5f;
         const Placement bass{gain, 0.0f, 0.0f, 0.0f, score.style == MusicStyle::Electro};
         for (const Note& note : score.bass) {
-            mix.Add(RenderBass(score.style, note), note.time, bass.gain * note.velocity, bass);
+            if (mix->stopped()) break;
+            mix->Add(RenderBass(score.style, note), note.time, bass.gain * note.velocity, bass);
         }
     }
-    if (options.parts & kChordPart) AddChords(score, rng, mix);
+    if (options.parts & kChordPart) AddChords(score, rng, *mix);
     if (options.parts & kArpeggioPart) {
         bool leftSide = false;
         for (const Note& note : score.arpeggio) {
+            if (mix->stopped()) break;
             const Placement arp{0.3f, leftSide ? -0.35f : 0.35f, 0.1f, 0.35f, false};
             leftSide = !leftSide;
-            mix.Add(RenderArpeggioNote(note), note.time, arp.gain * note.velocity, arp);
+            mix->Add(RenderArpeggioNote(note), note.time, arp.gain * note.velocity, arp);
         }
     }
     if (options.parts & kLeadPart) {
         const bool rock = score.style == MusicStyle::Rock;
         const Placement lead{rock ? 0.35f : 0.55f, 0.08f, 0.22f, rock ? 0.18f : 0.3f, false};
         for (const Note& note : score.lead) {
-            mix.Add(RenderLead(score.style, note), note.time, lead.gain * note.velocity, lead);
+            if (mix->stopped()) break;
+            mix->Add(RenderLead(score.style, note), note.time, lead.gain * note.velocity, lead);
         }
     }
 
-    std::vector<float> out = mix.Finish(score);
-    if (!options.level) return out;
+    std::vector<float> out = mix->Finish(score);
+    const bool stopped = mix->stopped();
+    mix.reset();  // the buses go before the track is levelled and handed on
+    if (!options.level || stopped) return out;
     // Level to a steady loudness, then limit softly: no track is louder than another, and no
     // sample reaches full scale.
     double energy = 0.0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -19,6 +20,8 @@ enum MusicPart : unsigned {
 struct RenderOptions {
     unsigned parts = kAllParts;  // the parts heard (to listen to one alone)
     bool level = true;           // level and limit the mix; false leaves the mix's own gains
+    // Once set (from any thread), the rendering gives up soon; what it returns then is unfinished.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // Plays a score through the instruments and mixes it down: interleaved stereo floats in -1..1,

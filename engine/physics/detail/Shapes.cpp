@@ -163,21 +163,43 @@ std::shared_ptr<ShapeHolder> BuildShape(const ColliderGeometry& g, const Vector3
 
 std::vector<btVector3> SimplifiedHullPoints(const std::vector<btVector3>& points) {
     if (points.size() <= static_cast<size_t>(kMaxHullPoints)) return points;
+    // One pass over the points for all the directions at once, each the point farthest along
+    // it (the first of equals), the dot products made as btVector3::dot makes them.
+    struct Along {
+        std::array<btScalar, kMaxHullPoints> x, y, z;
+    };
+    static const Along along = [] {
+        Along a;
+        for (size_t k = 0; k < kMaxHullPoints; ++k) {
+            a.x[k] = HullDirections()[k].x();
+            a.y[k] = HullDirections()[k].y();
+            a.z[k] = HullDirections()[k].z();
+        }
+        return a;
+    }();
+    std::array<btScalar, kMaxHullPoints> bestDot;
+    std::array<uint32_t, kMaxHullPoints> best{};
+    {
+        const btVector3& p = points[0];
+        for (size_t k = 0; k < kMaxHullPoints; ++k) {
+            bestDot[k] = p.x() * along.x[k] + p.y() * along.y[k] + p.z() * along.z[k];
+        }
+    }
+    for (size_t i = 1; i < points.size(); ++i) {
+        const btScalar px = points[i].x(), py = points[i].y(), pz = points[i].z();
+        for (size_t k = 0; k < kMaxHullPoints; ++k) {
+            const btScalar d = px * along.x[k] + py * along.y[k] + pz * along.z[k];
+            const bool farther = d > bestDot[k];
+            bestDot[k] = farther ? d : bestDot[k];
+            best[k] = farther ? static_cast<uint32_t>(i) : best[k];
+        }
+    }
     std::array<size_t, kMaxHullPoints> chosen{};
     size_t count = 0;
-    for (const btVector3& direction : HullDirections()) {
-        size_t best = 0;
-        btScalar bestDot = points[0].dot(direction);
-        for (size_t i = 1; i < points.size(); ++i) {
-            const btScalar d = points[i].dot(direction);
-            if (d > bestDot) {
-                bestDot = d;
-                best = i;
-            }
-        }
-        if (std::find(chosen.begin(), chosen.begin() + static_cast<long>(count), best) ==
+    for (uint32_t index : best) {
+        if (std::find(chosen.begin(), chosen.begin() + static_cast<long>(count), index) ==
             chosen.begin() + static_cast<long>(count)) {
-            chosen[count++] = best;
+            chosen[count++] = index;
         }
     }
     std::sort(chosen.begin(), chosen.begin() + static_cast<long>(count));

@@ -597,6 +597,44 @@ std::shared_ptr<Mesh> DeckLid(const CarShape& s, float zFront, float zRear, cons
     return mesh;
 }
 
+// The same surface with one vertex per place (the first of its copies, in their order): a
+// collision hull is built from the vertices, and it need not pass over a point twice.
+std::shared_ptr<Mesh> Welded(const Mesh& mesh) {
+    const std::vector<Vector3>& vertices = mesh.vertices();
+    std::vector<uint32_t> order(vertices.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    const auto before = [&](uint32_t a, uint32_t b) {
+        const Vector3 &p = vertices[a], &q = vertices[b];
+        if (p.x != q.x) return p.x < q.x;
+        if (p.y != q.y) return p.y < q.y;
+        if (p.z != q.z) return p.z < q.z;
+        return a < b;
+    };
+    std::sort(order.begin(), order.end(), before);
+    std::vector<uint32_t> first(vertices.size());  // per vertex, the first of its copies
+    for (size_t i = 0; i < order.size(); ++i) {
+        const bool copy = i > 0 && vertices[order[i]] == vertices[order[i - 1]];
+        first[order[i]] = copy ? first[order[i - 1]] : order[i];
+    }
+    std::vector<uint32_t> renumbered(vertices.size());
+    std::vector<Vector3> kept;
+    for (uint32_t v = 0; v < vertices.size(); ++v) {
+        if (first[v] == v) {
+            renumbered[v] = static_cast<uint32_t>(kept.size());
+            kept.push_back(vertices[v]);
+        } else {
+            renumbered[v] = renumbered[first[v]];
+        }
+    }
+    std::vector<uint32_t> triangles = mesh.triangles();
+    for (uint32_t& index : triangles) index = renumbered[index];
+    auto welded = std::make_shared<Mesh>(mesh.name);
+    welded->SetVertices(std::move(kept));
+    welded->SetTriangles(std::move(triangles));
+    welded->RecalculateBounds();
+    return welded;
+}
+
 std::shared_ptr<Mesh> BuildHull(const CarShape& s) {
     std::vector<float> z = {s.front(),        s.front() - 0.25f, s.frontAxleZ,     s.windshieldBase,
                             s.roofFront,      s.roofRear,        s.rearWindowBase, s.rearAxleZ,
@@ -607,7 +645,7 @@ std::shared_ptr<Mesh> BuildHull(const CarShape& s) {
     Loft(s, z, MakeRuns(0, kLastSegment, true), nullptr, buffers);
     Cap(s, s.front(), {0, 0, 1}, 0, buffers);
     Cap(s, s.rear(), {0, 0, -1}, 0, buffers);
-    return buffers.Finish("CarHull");
+    return Welded(*buffers.Finish("CarHull"));
 }
 
 }  // namespace

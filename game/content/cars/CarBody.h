@@ -23,7 +23,7 @@ struct BodyMeshes {
     // A lofted shell of a few thousand vertices (so dents look right), painted and mapped into
     // the skin picture, with the openings under the panels and glass in the cavity sub-mesh.
     std::shared_ptr<engine::Mesh> body;
-    // A coarse shell for the convex collision hull.
+    // A coarse shell for the convex collision hull, one vertex per place and no normals.
     std::shared_ptr<engine::Mesh> hull;
     // The four detachable panels, lying just over the body, mapped like it; add-ons (a hood
     // scoop, a spoiler lip, a spare wheel) carry vertex colours.

@@ -13,6 +13,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/vehicle/VehicleController.h"
 #include "engine/vehicle/WheelCollider.h"
+#include "game/content/cars/CarAssets.h"
 #include "game/vehicle/CarControl.h"
 #include "game/vehicle/CarDamageCharp.h"
 #include "tests/game/vehicle/CarTestSupport.h"
@@ -209,6 +210,22 @@ TEST(CarTemplatesTest, AnotherCarOfAModelSharesItsMeshesAndPictures) {
         return car->GetComponent<CarControl>()->bodyMeshes[0]->sharedMaterials[0].get();
     };
     EXPECT_NE(skinOf(first), skinOf(second));
+}
+
+// The hull is rebuilt from its vertices after every dent: it holds each place once, and still
+// wraps the shell from nose to tail.
+TEST(CarTemplatesTest, EachHullHoldsEveryPlaceOnceAndSpansTheBody) {
+    for (int n = 1; n <= kCarTemplateCount; ++n) {
+        SCOPED_TRACE("car " + std::to_string(n));
+        const CarBody::BodyMeshes& body = CarAssets::Of(n).body;
+        const std::vector<Vector3>& places = body.hull->vertices();
+        std::set<std::tuple<float, float, float>> distinct;
+        for (const Vector3& p : places) distinct.insert({p.x, p.y, p.z});
+        EXPECT_EQ(distinct.size(), places.size());
+        EXPECT_GT(body.hull->triangleCount(), 0u);
+        EXPECT_NEAR(body.hull->bounds().max().z, body.body->bounds().max().z, 1e-4f);
+        EXPECT_NEAR(body.hull->bounds().min().z, body.body->bounds().min().z, 1e-4f);
+    }
 }
 
 TEST(CarTemplatesTest, WithoutCarValuesNoCarIsBuilt) {
