@@ -60,6 +60,11 @@ constexpr float kEdgeRoundSpeed = 12.0f;    // km/h past a car that stands in th
 constexpr float kStandingSpeed = 1.0f;      // m/s: a car ahead slower than this stands
 // This much (km/h) faster than it wants, it brakes fully.
 constexpr float kFullBrakeOver = 8.0f;
+// A chaser within this many metres of its target, closing on it slower than kShoveClosing m/s
+// (pushing it along after a ram), for kShoveTime seconds, backs off to charge again.
+constexpr float kShoveReach = 6.0f;
+constexpr float kShoveClosing = 1.0f;
+constexpr float kShoveTime = 1.0f;
 
 Vector3 Flat(const Vector3& v) {
     return Vector3(v.x, 0.0f, v.z);
@@ -136,6 +141,9 @@ bool AiDriver::TakeOver(VehicleController& car) {
         car.externalController = autopilot;  // hands the player's car over, and back
         tookOver_ = autopilot;
     }
+    // The car's own scripts may switch outside input off again every step (a networked car
+    // does, on its owner): while the autopilot drives, the switch stays on.
+    if (autopilot) car.externalController = true;
     return autopilot;
 }
 
@@ -196,6 +204,10 @@ void AiDriver::FixedUpdate() {
         std::abs(kmh) < 2.0f * kStuckSpeed) {
         StartBackingOut(drive.steer);
         reversingToTurn_ = true;
+    } else if (drive.backOff) {
+        // Straight back, its nose still on the target, to charge it again at once.
+        StartBackingOut(drive.steer);
+        reverseSteer_ = 0.0f;
     } else {
         const bool trying = drive.gas > 0.3f;
         stuckFor_ = trying && std::abs(kmh) < kStuckSpeed ? stuckFor_ + dt : 0.0f;
@@ -251,7 +263,8 @@ void AiDriver::KeepGrip(Drive& drive, const Vector3& localVelocity) const {
 
 void AiDriver::StartBackingOut(float steer) {
     reverseLeft_ = reverseTime;
-    reverseSteer_ = steer > 0.05f ? -1.0f : (steer < -0.05f ? 1.0f : -reverseSteer_);
+    const float otherWay = reverseSteer_ > 0.0f ? -1.0f : 1.0f;  // after a straight one too
+    reverseSteer_ = steer > 0.05f ? -1.0f : (steer < -0.05f ? 1.0f : otherWay);
     reversingToTurn_ = false;
     stuckFor_ = 0.0f;
 }
@@ -399,7 +412,8 @@ AiDriver::Drive AiDriver::Chase(const Vector3& position, const Vector3& forward,
     Drive drive;
     Transform* prey = target.get();
     if (!prey || &prey->gameObject() == &gameObject()) {
-        haveTargetPosition_ = false;
+        haveTargetPosition_ = haveTargetDistance_ = false;
+        shovingFor_ = 0.0f;
         return Stop(kmh);
     }
     const Vector3 at = prey->position();
@@ -413,6 +427,16 @@ AiDriver::Drive AiDriver::Chase(const Vector3& position, const Vector3& forward,
     haveTargetPosition_ = true;
     // Where it will be by the time we get there.
     const float distance = glm::length(Flat(at - position));
+    // Pushing the target along does it little harm: after a while of that it comes again.
+    const bool closingIn = !haveTargetDistance_ ||
+                           (lastTargetDistance_ - distance) > kShoveClosing * std::max(dt, 1e-4f);
+    shovingFor_ = distance < kShoveReach && !closingIn ? shovingFor_ + dt : 0.0f;
+    lastTargetDistance_ = distance;
+    haveTargetDistance_ = true;
+    if (shovingFor_ >= kShoveTime) {
+        shovingFor_ = 0.0f;
+        drive.backOff = true;
+    }
     const float closing = std::max(std::abs(kmh) / 3.6f, 5.0f);
     const float lead = std::clamp(distance / closing, 0.0f, 2.0f);
     drive.steer = SteerTowards(position, forward, at + velocity * lead);

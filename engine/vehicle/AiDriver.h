@@ -39,7 +39,9 @@ class VehicleController;
 // alone, the forward rays left out of the steering, backing out where it meets a wall.
 //
 // ChaseTarget steers at where the target will be when it gets there and rams it at full
-// throttle, going round walls but not round cars.
+// throttle, going round walls but not round cars. Once it only shoves the target along after a
+// ram (close to it and no longer closing in, for a second), it backs off for reverseTime and
+// charges again.
 //
 // A car that makes no progress for stuckTime while trying backs out for reverseTime with the
 // steering the other way, then drives on. While the controller cannot be controlled (the grid
@@ -108,6 +110,7 @@ class AiDriver : public Component {
         float gas = 0.0f, brake = 0.0f, steer = 0.0f, handbrake = 0.0f;
         bool boost = false;
         bool turningRound = false;  // the way on lies behind the car
+        bool backOff = false;       // a chaser shoving its target: back off to charge again
         float wanted = -1.0f;       // km/h to hold; < 0: the pedals are set already
     };
     // What the car can do, read from its wheels when its brakes or mass change.
@@ -177,6 +180,9 @@ class AiDriver : public Component {
     int timesStuck_ = 0;
     Vector3 lastTargetPosition_{0.0f};
     bool haveTargetPosition_ = false;
+    float lastTargetDistance_ = 0.0f;
+    bool haveTargetDistance_ = false;
+    float shovingFor_ = 0.0f;  // seconds close to the target without closing in
 };
 
 }  // namespace engine

@@ -330,7 +330,12 @@ void Motra_SkylinkNetwork::FollowOwner(float stepSeconds) {
         turned = glm::slerp(rotation, correctPlayerRot, share);
     }
     if (simulated) {
-        PlaceCar(*body, position, rotation, placed, turned);
+        // From there the copy moves on at its owner's velocity through the step, as its owner's
+        // car does. Held back by its brakes and only placed, it would trail its owner by a fifth
+        // of a second's travel, slowing as it closed in, and meet the cars it runs into at that
+        // pace: ramming another player would cost that car nothing on its owner's device, where
+        // its health is counted.
+        PlaceCar(*body, position, rotation, placed, turned, currentVelocity);
     } else {
         transform().SetPositionAndRotation(placed, turned);
     }
@@ -339,9 +344,11 @@ void Motra_SkylinkNetwork::FollowOwner(float stepSeconds) {
 void Motra_SkylinkNetwork::PlaceCar(engine::Rigidbody& body, const engine::Vector3& from,
                                     const engine::Quaternion& fromRotation,
                                     const engine::Vector3& to,
-                                    const engine::Quaternion& toRotation) {
+                                    const engine::Quaternion& toRotation,
+                                    const engine::Vector3& velocity) {
     body.MovePosition(to);
     body.MoveRotation(toRotation);
+    body.SetVelocity(velocity);
     const engine::Quaternion turn = toRotation * glm::inverse(fromRotation);
     for (const engine::Ref<engine::FixedJoint>& ref : boltedOn_) {
         engine::FixedJoint* joint = ref.get();
@@ -350,6 +357,7 @@ void Motra_SkylinkNetwork::PlaceCar(engine::Rigidbody& body, const engine::Vecto
         if (!part || !part->inWorld()) continue;
         part->MovePosition(to + turn * (part->position() - from));
         part->MoveRotation(glm::normalize(turn * part->rotation()));
+        part->SetVelocity(velocity);
     }
 }
 

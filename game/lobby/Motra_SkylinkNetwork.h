@@ -21,10 +21,11 @@ class RaceControllerLink;
 // Keeps every copy of a networked car in step with its owner. On the owner it writes the car's
 // state into the state stream whenever the service sends; on every other device it reads the
 // owner's updates and, each physics step, glides (or, 5 units off or more, snaps) the copy to
-// where the owner's car is predicted to be, drives the copy's vehicle controller with the
-// owner's inputs and settings and, once the race scene has run 10 s, shows the owner's health,
-// place, lap and parts on the copy's CarControl. On the owner it hands the player the car once
-// the race scene says the race is on (isInRace).
+// where the owner's car is predicted to be, from where it moves on through the step at the
+// owner's velocity (so what it runs into it hits as hard as its owner does); it drives the
+// copy's vehicle controller with the owner's inputs and settings and, once the race scene has
+// run 10 s, shows the owner's health, place, lap and parts on the copy's CarControl. On the
+// owner it hands the player the car once the race scene says the race is on (isInRace).
 //
 // The state stream is 64 values and one camber per wheel (68 for four wheels), in a fixed order
 // with fixed types (see the source): two builds race together only if they agree on it. An
@@ -102,10 +103,11 @@ class Motra_SkylinkNetwork : public engine::Component, public engine::net::Strea
     void VisitStream(Pass& pass);
     // The copy towards where the owner's car is now (step 5 of the physics step).
     void FollowOwner(float stepSeconds);
-    // Moves the car's body, and the parts still bolted onto it, to a new pose.
+    // Moves the car's body, and the parts still bolted onto it, to a new pose, moving on at
+    // that velocity.
     void PlaceCar(engine::Rigidbody& body, const engine::Vector3& from,
                   const engine::Quaternion& fromRotation, const engine::Vector3& to,
-                  const engine::Quaternion& toRotation);
+                  const engine::Quaternion& toRotation, const engine::Vector3& velocity);
     // The owner's health, place, lap and parts on the copy's CarControl.
     void ShowOwnersCar();
 

@@ -27,6 +27,7 @@
 #include "game/online/NetworkedObjects.h"
 #include "game/race/raceControllerScript.h"
 #include "game/vehicle/CarControl.h"
+#include "game/vehicle/DerbyAutopilotTarget.h"
 
 namespace {
 
@@ -182,7 +183,12 @@ engine::GameObject* mainSceneScript::SpawnCar(const std::string& templateName,
                                               engine::Transform* point, bool isHuman,
                                               bool isMulti) {
     if (isMulti) {
-        if (engine::GameObject* car = SpawnNetworkedCar(templateName)) return car;
+        if (engine::GameObject* car = SpawnNetworkedCar(templateName)) {
+            // The player's own car: the autopilot drives it online as it does offline.
+            if (engine::VehicleController* vehicle = VehicleOf(car)) vehicle->isPlayerCar = true;
+            AddComputerDriver(*car, isHuman);
+            return car;
+        }
         // Without a room to make it in, the car is this device's own.
         engine::Log::Warning("Not in an online room: " + templateName + " is created offline");
     }
@@ -192,21 +198,7 @@ engine::GameObject* mainSceneScript::SpawnCar(const std::string& templateName,
     if (!car) return nullptr;
     auto* control = car->GetComponent<CarControl>();
     if (!car->GetComponent<engine::VehicleSounds>()) car->AddComponent<engine::VehicleSounds>();
-
-    // Every car can drive the track's path: computer cars always, the player's car while the
-    // autopilot is on.
-    auto* driver = car->AddComponent<engine::AiDriver>();
-    driver->obstacleLayers = engine::LayerMask("Default");
-    if (isDerby) {
-        driver->mode = engine::AiDriver::Mode::ChaseTarget;
-    } else {
-        driver->mode = engine::AiDriver::Mode::FollowWaypoints;
-        driver->passRadius = kWaypointPassRadius;
-        std::vector<engine::Transform*> path;
-        path.reserve(waypoints.size());
-        for (const engine::TransformRef& waypoint : waypoints) path.push_back(waypoint.get());
-        driver->SetWaypoints(path);
-    }
+    engine::AiDriver* driver = AddComputerDriver(*car, isHuman);
 
     if (isHuman) {
         if (control) control->human = true;
@@ -216,6 +208,26 @@ engine::GameObject* mainSceneScript::SpawnCar(const std::string& templateName,
     if (!isDerby && control) control->isDerby = false;
     if (raceType == 0) driver->cornerGrip = kSingleRaceCornerGrip;
     return car;
+}
+
+engine::AiDriver* mainSceneScript::AddComputerDriver(engine::GameObject& car, bool isHuman) {
+    // Every car can drive the track's path: computer cars always, the player's car while the
+    // autopilot is on.
+    auto* driver = car.AddComponent<engine::AiDriver>();
+    driver->obstacleLayers = engine::LayerMask("Default");
+    if (isDerby) {
+        driver->mode = engine::AiDriver::Mode::ChaseTarget;
+        // A computer car's target comes from the race; the player's autopilot picks its own.
+        if (isHuman) car.AddComponent<DerbyAutopilotTarget>();
+    } else {
+        driver->mode = engine::AiDriver::Mode::FollowWaypoints;
+        driver->passRadius = kWaypointPassRadius;
+        std::vector<engine::Transform*> path;
+        path.reserve(waypoints.size());
+        for (const engine::TransformRef& waypoint : waypoints) path.push_back(waypoint.get());
+        driver->SetWaypoints(path);
+    }
+    return driver;
 }
 
 engine::GameObject* mainSceneScript::SpawnNetworkedCar(const std::string& templateName) {

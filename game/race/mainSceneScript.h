@@ -11,6 +11,7 @@
 #include "game/vehicle/CarLinks.h"
 
 namespace engine {
+class AiDriver;
 class GameObject;
 class Text;
 class Transform;
@@ -110,6 +111,9 @@ class mainSceneScript : public RaceSceneLink {
     // totalCarsCount models.
     int DrawComputerCarNumber();
     void ReleaseCars();
+    // The computer driver every car carries: it follows the track's path, or in a derby goes
+    // for other cars; it drives the player's car only while the autopilot is on.
+    engine::AiDriver* AddComputerDriver(engine::GameObject& car, bool isHuman);
     // Online: the car made in the room at the spawn point of the player's place in the room's
     // list; null when there is no room to make it in.
     engine::GameObject* SpawnNetworkedCar(const std::string& templateName);

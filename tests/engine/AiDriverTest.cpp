@@ -290,6 +290,25 @@ TEST_F(AiDriverTest, ChaserRamsItsTarget) {
     RecordProperty("secondsToHit", std::to_string(seconds));
 }
 
+TEST_F(AiDriverTest, AChaserShovingItsTargetBacksOffToRamItAgain) {
+    TestCar prey = MakeCar("Prey", Vector3(0, 0, 15));
+    TestCar hunter = MakeCar("Hunter");
+    auto* log = hunter.object->AddComponent<HitLog>();
+    AiDriver* driver = AddDriver(hunter);
+    driver->mode = AiDriver::Mode::ChaseTarget;
+    driver->target = &prey.object->transform();
+    Simulate(15.0f, [&] { return log->Hit(prey.object); });
+    ASSERT_TRUE(log->Hit(prey.object));
+    EXPECT_FALSE(driver->reversing());
+    // Pushing the standing car along it goes back, and comes again.
+    Simulate(5.0f, [&] { return driver->reversing(); });
+    EXPECT_TRUE(driver->reversing());
+    EXPECT_EQ(driver->timesStuck(), 0);  // not stuck: it chose to
+    Simulate(8.0f, [&] { return !driver->reversing(); });
+    Simulate(3.0f);
+    EXPECT_GT(hunter.controller->gasInput, 0.5f);
+}
+
 TEST_F(AiDriverTest, TargetCanChangeAtAnyTime) {
     TestCar left = MakeCar("Left", Vector3(-30, 0, 20));
     TestCar right = MakeCar("Right", Vector3(30, 0, 20));

@@ -18,7 +18,12 @@
 #                                         same port;
 #   # runner: hold until the others pass  the game keeps a state the others look at (a full
 #                                         room): once every other game has passed, it is
-#                                         stopped, and passes unless it had failed before.
+#                                         stopped, and passes unless it had failed before;
+#   # runner: timeout SECONDS             the games may take this long instead of the
+#                                         default or --timeout (a derby fought out);
+#   # runner: fail on REGEX               the game fails as soon as a line of its output
+#                                         matches REGEX (say, "^(warning|error): " on a poor
+#                                         link, where nothing may go wrong).
 # Server lines of all the scripts take turns in the order written, each once; output the games
 # wrote before the previous one fired does not count.
 #
@@ -44,7 +49,7 @@ shift 2
 work=$(mktemp -d)
 server_pid=
 server_down=  # stopped on a game's word, to be started again
-names=() pids=() ends=() holds=()  # per game, in script order
+names=() pids=() ends=() holds=() forbids=()  # per game, in script order
 # The server lines, in turn: which game's output, stop or start, the pattern.
 trigger_games=() trigger_actions=() trigger_patterns=()
 next_trigger=0
@@ -142,7 +147,7 @@ for script in "$@"; do
   seed=$((seed + 1))
   mkdir "$work/$name.data" || { say "two scripts are named $name"; exit 1; }
   settings=()
-  hold=
+  hold= forbid=
   while IFS= read -r line; do
     case $line in
       "# env: "*) settings+=("${line#\# env: }") ;;
@@ -154,13 +159,17 @@ for script in "$@"; do
         trigger_games+=(${#names[@]}) trigger_actions+=(start)
         trigger_patterns+=("${line#\# runner: start the server on }") ;;
       "# runner: hold until the others pass") hold=yes ;;
+      "# runner: fail on "*) forbid=${line#\# runner: fail on } ;;
+      "# runner: timeout "*)
+        timeout=${line#\# runner: timeout }
+        [[ $timeout =~ ^[1-9][0-9]*$ ]] || { say "$name: bad runner line: $line"; exit 2; } ;;
       "# runner: "*) say "$name: unknown runner line: $line"; exit 2 ;;
       *) break ;;
     esac
   done < "$script"
   env "${settings[@]}" "$game" --headless --script "$script" --data-dir "$work/$name.data" \
     --seed "$seed" --server "127.0.0.1:$port" > "$work/$name.out" 2>&1 < /dev/null &
-  names+=("$name") pids+=($!) ends+=(running) holds+=("$hold") heard+=(0)
+  names+=("$name") pids+=($!) ends+=(running) holds+=("$hold") forbids+=("$forbid") heard+=(0)
   say "started game $name, pid $!"
 done
 
@@ -215,6 +224,17 @@ fire_trigger() {
   fi
 }
 
+# False once a game has written a line its script forbids.
+check_forbidden() {
+  local i
+  for i in "${!names[@]}"; do
+    if [ -n "${forbids[$i]}" ] && grep -Eq -e "${forbids[$i]}" "$work/${names[$i]}.out"; then
+      failed="game ${names[$i]} wrote a line matching '${forbids[$i]}'"
+      return 1
+    fi
+  done
+}
+
 # Each finished game's code is collected as it ends; the first failure ends the run.
 failed=
 started_at=$SECONDS
@@ -256,6 +276,7 @@ while :; do
     break
   fi
   fire_trigger || break
+  check_forbidden || break
   if [ -z "$server_down" ] && ! kill -0 "$server_pid" 2>/dev/null; then
     wait "$server_pid"
     failed="the server stopped by itself (exit $?) while games were running"
@@ -276,6 +297,7 @@ while :; do
   sleep 0.1
 done
 
+[ -n "$failed" ] || check_forbidden
 server_code=0
 stop_everything
 if [ -z "$failed" ] && [ "$server_code" -ne 0 ]; then

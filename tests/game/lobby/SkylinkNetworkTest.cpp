@@ -270,11 +270,23 @@ TEST_F(SkylinkNetworkTest, ACopyGlidesTowardsWhereTheOwnerWillBeByNow) {
     update[kPositionAt + 1] = Value(turned);
     copy.ReadState(update);
     Step();
-    // Without the velocity it would be at 0.1; the owner has moved on since the update.
-    EXPECT_GT(X(copy), 0.1f + 0.005f);
-    EXPECT_LT(X(copy), 0.1f + 0.1f * 10.0f * 0.05f);
+    // Glided a tenth of the way there, beyond 0.1 since the owner has moved on since the
+    // update, then carried on at the owner's 10 m/s through the 0.02 s step.
+    EXPECT_GT(X(copy), 0.1f + 10.0f * 0.02f + 0.005f);
+    EXPECT_LT(X(copy), 0.1f + 10.0f * 0.02f + 0.1f * 10.0f * 0.05f);
     const float angle = glm::degrees(glm::angle(copy.rigid->rotation()));
     EXPECT_NEAR(angle, 4.0f, 0.3f);
+}
+
+TEST_F(SkylinkNetworkTest, ACopyMovesWithItsOwnersVelocity) {
+    // What a copy runs into it hits as hard as its owner's car: a car standing still on its
+    // owner's device is damaged by another player's ramming only so.
+    Motra_SkylinkNetwork& copy = Spawn();
+    copy.ReadState(UpdateOf(copy, Vector3(0.0f), Vector3(10.0f, 0.0f, 0.0f)));
+    for (int i = 0; i < 5; ++i) {
+        Step();
+        EXPECT_NEAR(copy.rigid->velocity().x, 10.0f, 0.5f);
+    }
 }
 
 TEST_F(SkylinkNetworkTest, AfterTenSecondsACopyShowsTheOwnersHealthPlaceLapAndParts) {
