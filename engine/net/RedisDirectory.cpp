@@ -314,21 +314,9 @@ class RedisDirectory final : public Directory {
                 }
             } else {
                 owned_.erase(key);
-                const std::string record = EncodeDirectoryRoom(item.room);
-                const std::string mine = settings_.serverId + "\n";
-                const char* argv[] = {"EVAL",       kReleaseScript, "1",     key.c_str(),
-                                      mine.c_str(), record.data(),  kChannel};
-                const size_t lengths[] = {4,
-                                          strlen(kReleaseScript),
-                                          1,
-                                          key.size(),
-                                          mine.size(),
-                                          record.size(),
-                                          strlen(kChannel)};
-                Reply reply(redisCommandArgv(cmd_, 7, argv, lengths));
-                if (!reply) {
+                if (!RunRelease(key, item.room, error)) {
                     Requeue(work, i + 1);
-                    return Failed(cmd_, error, &reply);
+                    return false;
                 }
             }
         }
@@ -339,6 +327,18 @@ class RedisDirectory final : public Directory {
         std::lock_guard lock(mutex_);
         work_.insert(work_.begin(), std::make_move_iterator(work.begin() + from),
                      std::make_move_iterator(work.end()));
+    }
+
+    // Gives the name up if it is still this server's, telling the other servers the room is gone.
+    bool RunRelease(const std::string& key, const DirectoryRoom& room, std::string& error) {
+        const std::string record = EncodeDirectoryRoom(room);
+        const std::string mine = settings_.serverId + "\n";
+        const char* argv[] = {"EVAL",       kReleaseScript, "1",     key.c_str(),
+                              mine.c_str(), record.data(),  kChannel};
+        const size_t lengths[] = {
+            4, strlen(kReleaseScript), 1, key.size(), mine.size(), record.size(), strlen(kChannel)};
+        Reply reply(redisCommandArgv(cmd_, 7, argv, lengths));
+        return reply ? true : Failed(cmd_, error, &reply);
     }
 
     // Sets the record if the name is free or this server's. holder is left empty when it was
@@ -459,19 +459,7 @@ class RedisDirectory final : public Directory {
         } while (cursor != "0");
         for (const DirectoryRoom& room : stale) {
             const std::string key = RoomKey(room.version, room.name);
-            const std::string record = EncodeDirectoryRoom(room);
-            const std::string mine = settings_.serverId + "\n";
-            const char* argv[] = {"EVAL",       kReleaseScript, "1",     key.c_str(),
-                                  mine.c_str(), record.data(),  kChannel};
-            const size_t lengths[] = {4,
-                                      strlen(kReleaseScript),
-                                      1,
-                                      key.size(),
-                                      mine.size(),
-                                      record.size(),
-                                      strlen(kChannel)};
-            Reply reply(redisCommandArgv(cmd_, 7, argv, lengths));
-            if (!reply) return Failed(cmd_, error, &reply);
+            if (!RunRelease(key, room, error)) return false;
         }
         for (const auto& [key, room] : known_) {
             if (!found.count(key)) EmitRemoved(room);
@@ -524,19 +512,7 @@ class RedisDirectory final : public Directory {
         std::string error;
         DoWork(error);
         for (const auto& [key, room] : owned_) {
-            const std::string record = EncodeDirectoryRoom(room);
-            const std::string mine = settings_.serverId + "\n";
-            const char* argv[] = {"EVAL",       kReleaseScript, "1",     key.c_str(),
-                                  mine.c_str(), record.data(),  kChannel};
-            const size_t lengths[] = {4,
-                                      strlen(kReleaseScript),
-                                      1,
-                                      key.size(),
-                                      mine.size(),
-                                      record.size(),
-                                      strlen(kChannel)};
-            Reply reply(redisCommandArgv(cmd_, 7, argv, lengths));
-            if (!reply) break;
+            if (!RunRelease(key, room, error)) break;
         }
         owned_.clear();
         const std::string serverKey = ServerKey(settings_.serverId);
