@@ -255,7 +255,7 @@ if [ -n "$directory" ]; then
     show
     exit 1
   fi
-  say "redis-server listens on 127.0.0.1:$redis_port, pid $redis_pid"
+  say "started redis-server on 127.0.0.1:$redis_port, pid $redis_pid"
 fi
 if ! start_server 0; then
   say "the server did not report the port it listens on"
