@@ -24,14 +24,22 @@
 #   # runner: fail on REGEX               the game fails as soon as a line of its output
 #                                         matches REGEX (say, "^(warning|error): " on a poor
 #                                         link, where nothing may go wrong).
+#   # runner: directory                   (first script only) two servers share one lobby: a
+#                                         redis-server is started on a free loopback port, and
+#                                         two servers registered with it as "one" and "two",
+#                                         each on a free port of its own; the games take them
+#                                         in turn (a the first, b the second, c the first).
+#                                         Exits 77 (skipped) when redis-server is missing.
+#                                         Server lines stop and start the first server.
 # Server lines of all the scripts take turns in the order written, each once; output the games
 # wrote before the previous one fired does not count.
 #
 # Passes when every game's script passes. Fails as soon as one game fails, or when the games are
 # not all done within SECONDS (default 90), or when the server stops by itself, or when a server
 # line never fired; then every game still running is stopped, and the server last, always by the
-# process ids started here. Each game's output follows, every line prefixed with its name
-# ("[a] FAIL 12: ..."), then the server's, then one line per game saying how it ended.
+# process ids started here (the second server and redis-server after it). Each game's output
+# follows, every line prefixed with its name ("[a] FAIL 12: ..."), then the servers' and
+# redis-server's, then one line per game saying how it ended.
 set -uo pipefail
 
 timeout=90
@@ -48,6 +56,7 @@ shift 2
 
 work=$(mktemp -d)
 server_pid=
+server2_pid= redis_pid=  # a directory run's second server and its redis-server
 server_down=  # stopped on a game's word, to be started again
 names=() pids=() ends=() holds=() forbids=()  # per game, in script order
 # The server lines, in turn: which game's output, stop or start, the pattern.
@@ -86,6 +95,18 @@ stop_everything() {
     server_code=$?
     server_pid=
   fi
+  if [ -n "$server2_pid" ]; then
+    stop "$server2_pid"
+    wait "$server2_pid"
+    local code=$?
+    [ "$server_code" -ne 0 ] || server_code=$code
+    server2_pid=
+  fi
+  if [ -n "$redis_pid" ]; then
+    stop "$redis_pid"
+    wait "$redis_pid" 2>/dev/null
+    redis_pid=
+  fi
 }
 
 show() {
@@ -94,6 +115,10 @@ show() {
     sed "s/^/[${names[$i]}] /" "$work/${names[$i]}.out"
   done
   sed 's/^/[server] /' "$work/server.log"
+  if [ -n "$directory" ]; then
+    sed 's/^/[server2] /' "$work/server2.log"
+    sed 's/^/[redis] /' "$work/redis.log"
+  fi
   for i in "${!names[@]}"; do
     say "${names[$i]}: ${ends[$i]}"
   done
@@ -103,36 +128,140 @@ trap 'stop_everything; rm -rf "$work"' EXIT
 trap 'say "interrupted"; exit 1' INT TERM
 
 server_options=()
+directory=
 while IFS= read -r line; do
   [[ $line == "# env: "* || $line == "# server: "* || $line == "# runner: "* ]] || break
   if [[ $line == "# server: "* ]]; then
     read -r -a words <<< "${line#\# server: }"
     server_options+=("${words[@]}")
   fi
+  [ "$line" != "# runner: directory" ] || directory=yes
 done < "$1"
+if [ -n "$directory" ] && ! command -v redis-server > /dev/null; then
+  say "SKIPPED: redis-server is not installed (scripts/deps installs it)"
+  exit 77
+fi
 
-# Starts the server on port $1 (0: any free one) and sets port to the one it reports; false when
-# it reports none.
-start_server() {
-  local before
-  before=$(grep -c ' listening on ' "$work/server.log" 2>/dev/null)
-  "$server" --bind 127.0.0.1 --port "$1" --status-seconds 0 "${server_options[@]}" \
-    >> "$work/server.log" 2>&1 < /dev/null &
-  server_pid=$!
-  say "started the server, pid $server_pid"
-  port=
+# Starts a server on port $2 (0: any free one), writing to the log $1, and sets launched_pid,
+# and launched_port to the port it reports; false when it reports none. Further arguments go to
+# the server.
+launch_server() {
+  local log=$1 wanted=$2 before
+  shift 2
+  before=$(grep -c ' listening on ' "$log" 2>/dev/null)
+  "$server" --bind 127.0.0.1 --port "$wanted" --status-seconds 0 "${server_options[@]}" "$@" \
+    >> "$log" 2>&1 < /dev/null &
+  launched_pid=$!
+  launched_port=
   for _ in $(seq 100); do
-    if [ "$(grep -c ' listening on ' "$work/server.log")" -gt "${before:-0}" ]; then
-      port=$(sed -n 's/.* listening on 127\.0\.0\.1:\([0-9][0-9]*\)$/\1/p' "$work/server.log" | tail -n 1)
+    if [ "$(grep -c ' listening on ' "$log")" -gt "${before:-0}" ]; then
+      launched_port=$(sed -n 's/.* listening on 127\.0\.0\.1:\([0-9][0-9]*\)$/\1/p' "$log" | tail -n 1)
       break
     fi
-    kill -0 "$server_pid" 2>/dev/null || break
+    kill -0 "$launched_pid" 2>/dev/null || break
     sleep 0.05
   done
+  [ -n "$launched_port" ] && [ "$launched_port" != 0 ]
+}
+
+# The options that register server $1 (one, two) on port $2 with the directory.
+directory_options() {
+  echo --directory "redis://127.0.0.1:$redis_port" --server-id "$1" --public-address "127.0.0.1:$2"
+}
+
+# Waits until the log $1 says its server is up in the directory, more often than the $2 times
+# it had before; false when the server stops first.
+directory_up() {
+  for _ in $(seq 100); do
+    [ "$(grep -c ' directory: up' "$1")" -le "$2" ] || return 0
+    kill -0 "$launched_pid" 2>/dev/null || return 1
+    sleep 0.05
+  done
+  return 1
+}
+
+# A port of its own: a directory server needs a fixed one, so a few random ones are tried in
+# turn until one is free. A port taken meanwhile only makes the server (or redis-server) fail to
+# start, and the next one is tried.
+random_port() { echo $((20000 + RANDOM % 40000)); }
+
+# Starts redis-server on a free loopback port and sets redis_pid and redis_port; false when none
+# of a few ports served.
+start_redis() {
+  local try
+  for try in $(seq 10); do
+    redis_port=$(random_port)
+    redis-server --port "$redis_port" --bind 127.0.0.1 --save "" --appendonly no \
+      >> "$work/redis.log" 2>&1 < /dev/null &
+    redis_pid=$!
+    for _ in $(seq 100); do
+      grep -q "Ready to accept connections" "$work/redis.log" && return 0
+      kill -0 "$redis_pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    stop "$redis_pid"
+    wait "$redis_pid" 2>/dev/null
+    redis_pid=
+  done
+  return 1
+}
+
+# Starts the (first) server on port $1 (0: any free one, in a directory run a random free one)
+# and sets port to the one it reports; false when it reports none.
+start_server() {
+  local try words ups
+  if [ -z "$directory" ]; then
+    launch_server "$work/server.log" "$1"
+  else
+    for try in $(seq 10); do
+      port=$1
+      [ "$port" != 0 ] || port=$(random_port)
+      read -r -a words <<< "$(directory_options one "$port")"
+      ups=$(grep -c ' directory: up' "$work/server.log")
+      launch_server "$work/server.log" "$port" "${words[@]}" &&
+        directory_up "$work/server.log" "$ups" && break
+      stop "$launched_pid"
+      wait "$launched_pid" 2>/dev/null
+      launched_port=
+      [ "$1" = 0 ] || break
+    done
+  fi
+  server_pid=$launched_pid
+  say "started the server, pid $server_pid"
+  port=$launched_port
   [ -n "$port" ] && [ "$port" != 0 ]
 }
 
+# Starts the second server of a directory run on a random free port and sets port2.
+start_second_server() {
+  local try words ups
+  for try in $(seq 10); do
+    port2=$(random_port)
+    read -r -a words <<< "$(directory_options two "$port2")"
+    ups=$(grep -c ' directory: up' "$work/server2.log")
+    if launch_server "$work/server2.log" "$port2" "${words[@]}" &&
+      directory_up "$work/server2.log" "$ups"; then
+      server2_pid=$launched_pid
+      say "started the second server, pid $server2_pid"
+      return 0
+    fi
+    stop "$launched_pid"
+    wait "$launched_pid" 2>/dev/null
+  done
+  return 1
+}
+
 : > "$work/server.log"
+if [ -n "$directory" ]; then
+  : > "$work/redis.log" && : > "$work/server2.log"
+  if ! start_redis; then
+    say "redis-server did not start on any of the ports tried"
+    stop_everything
+    show
+    exit 1
+  fi
+  say "started redis-server on 127.0.0.1:$redis_port, pid $redis_pid"
+fi
 if ! start_server 0; then
   say "the server did not report the port it listens on"
   stop_everything
@@ -140,6 +269,15 @@ if ! start_server 0; then
   exit 1
 fi
 say "the server listens on 127.0.0.1:$port"
+if [ -n "$directory" ]; then
+  if ! start_second_server; then
+    say "the second server did not start in the directory"
+    stop_everything
+    show
+    exit 1
+  fi
+  say "the second server listens on 127.0.0.1:$port2"
+fi
 
 seed=0
 for script in "$@"; do
@@ -163,12 +301,15 @@ for script in "$@"; do
       "# runner: timeout "*)
         timeout=${line#\# runner: timeout }
         [[ $timeout =~ ^[1-9][0-9]*$ ]] || { say "$name: bad runner line: $line"; exit 2; } ;;
+      "# runner: directory") ;;
       "# runner: "*) say "$name: unknown runner line: $line"; exit 2 ;;
       *) break ;;
     esac
   done < "$script"
+  game_port=$port
+  [ -z "$directory" ] || [ $((seed % 2)) -eq 1 ] || game_port=$port2
   env "${settings[@]}" "$game" --headless --script "$script" --data-dir "$work/$name.data" \
-    --seed "$seed" --server "127.0.0.1:$port" > "$work/$name.out" 2>&1 < /dev/null &
+    --seed "$seed" --server "127.0.0.1:$game_port" > "$work/$name.out" 2>&1 < /dev/null &
   names+=("$name") pids+=($!) ends+=(running) holds+=("$hold") forbids+=("$forbid") heard+=(0)
   say "started game $name, pid $!"
 done
@@ -281,6 +422,18 @@ while :; do
     wait "$server_pid"
     failed="the server stopped by itself (exit $?) while games were running"
     server_pid=
+    break
+  fi
+  if [ -n "$server2_pid" ] && ! kill -0 "$server2_pid" 2>/dev/null; then
+    wait "$server2_pid"
+    failed="the second server stopped by itself (exit $?) while games were running"
+    server2_pid=
+    break
+  fi
+  if [ -n "$redis_pid" ] && ! kill -0 "$redis_pid" 2>/dev/null; then
+    wait "$redis_pid"
+    failed="redis-server stopped by itself (exit $?) while games were running"
+    redis_pid=
     break
   fi
   if [ $((SECONDS - started_at)) -gt "$timeout" ]; then  # whole seconds: a little over, never under
