@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app/ParseNumber.h"
+#include "app/common/ParseNumber.h"
 #include "engine/net/ServerChoice.h"
 
 const char* const kUsage =

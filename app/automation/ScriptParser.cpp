@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "app/ParseNumber.h"
+#include "app/common/ParseNumber.h"
 #include "app/automation/PathResolver.h"
 
 namespace automation {

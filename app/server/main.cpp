@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/ParseNumber.h"
+#include "app/common/ParseNumber.h"
 #include "engine/net/RoomServer.h"
 
 namespace {

@@ -24,11 +24,19 @@ constexpr float kRestingAngularSpeed = 1.0f;  // rad/s
 // Up vectors lower than this (about 66° of tilt) count as lying on a side or the roof.
 constexpr float kUprightUp = 0.4f;
 
-// The enabled controllers of every engine, for FindPlayerCar.
-std::vector<VehicleController*>& EnabledControllers() {
-    static std::vector<VehicleController*> controllers;
-    return controllers;
-}
+// The enabled controllers of one engine, for FindPlayerCar. Engines never share it, so two
+// games in one process (tests, the server's bots) cannot find each other's cars.
+class EnabledControllers : public EngineSystem {
+public:
+    static EnabledControllers& Of(Engine& engine) {
+        if (auto* list = engine.Get<EnabledControllers>()) return *list;
+        return engine.AddSystem<EnabledControllers>();
+    }
+    static void Forget(Engine& engine, VehicleController* controller) {
+        if (auto* list = engine.Get<EnabledControllers>()) std::erase(list->controllers, controller);
+    }
+    std::vector<VehicleController*> controllers;
+};
 
 float CleanInput(float value, float low, float high) {
     return std::isfinite(value) ? std::clamp(value, low, high) : 0.0f;
@@ -38,9 +46,8 @@ float CleanInput(float value, float low, float high) {
 
 VehicleController::VehicleController() : effects_(std::make_unique<VehicleEffects>(*this)) {}
 
-VehicleController::~VehicleController() {
-    std::erase(EnabledControllers(), this);
-}
+// Every enabled controller hears OnDisable before it goes, which takes it off the list.
+VehicleController::~VehicleController() = default;
 
 Rigidbody* VehicleController::rigidbody() const {
     return body_.get();
@@ -84,8 +91,8 @@ bool VehicleController::isGrounded() const {
 }
 
 VehicleController* VehicleController::FindPlayerCar(Engine& engine) {
-    for (VehicleController* controller : EnabledControllers()) {
-        if (controller->isPlayerCar && &controller->engine() == &engine) return controller;
+    for (VehicleController* controller : EnabledControllers::Of(engine).controllers) {
+        if (controller->isPlayerCar) return controller;
     }
     return nullptr;
 }
@@ -95,7 +102,7 @@ void VehicleController::Awake() {
 }
 
 void VehicleController::OnEnable() {
-    EnabledControllers().push_back(this);
+    EnabledControllers::Of(engine()).controllers.push_back(this);
 }
 
 void VehicleController::Start() {
@@ -343,7 +350,7 @@ void VehicleController::UpdateLights() {
 }
 
 void VehicleController::OnDisable() {
-    std::erase(EnabledControllers(), this);
+    EnabledControllers::Forget(engine(), this);
     effects_->Stop();
     // The wheels step themselves from now on: they must not keep the last drive.
     for (const WheelSlot& slot : slots_) {
@@ -355,7 +362,7 @@ void VehicleController::OnDisable() {
 }
 
 void VehicleController::OnDestroy() {
-    std::erase(EnabledControllers(), this);
+    EnabledControllers::Forget(engine(), this);
     effects_->Stop();
 }
 

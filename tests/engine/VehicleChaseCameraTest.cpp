@@ -195,5 +195,26 @@ TEST_F(ChaseCameraTest, FollowsThePlayerCarWhenGivenNone) {
     EXPECT_EQ(chase->followed(), nullptr);
 }
 
+// Two games in one process (two engines) never see each other's player car, also when one
+// engine goes first.
+TEST_F(ChaseCameraTest, FindsOnlyItsOwnEnginesPlayerCar) {
+    auto other = std::make_unique<VehicleScene>();
+    TestCar otherPlayer = other->MakeCar("OtherPlayer");
+    otherPlayer.controller->isPlayerCar = true;
+    EXPECT_EQ(VehicleController::FindPlayerCar(engine), nullptr);
+    EXPECT_EQ(chase->followed(), nullptr);
+
+    TestCar player = MakeCar("Player");
+    player.controller->isPlayerCar = true;
+    EXPECT_EQ(VehicleController::FindPlayerCar(engine), player.controller);
+    EXPECT_EQ(VehicleController::FindPlayerCar(other->engine), otherPlayer.controller);
+
+    other.reset();
+    EXPECT_EQ(VehicleController::FindPlayerCar(engine), player.controller);
+    engine.Destroy(player.object);
+    Simulate(0.1f);
+    EXPECT_EQ(VehicleController::FindPlayerCar(engine), nullptr);
+}
+
 }  // namespace
 }  // namespace vehicle_test
