@@ -24,18 +24,6 @@ double Now() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-NetworkObject ObjectFrom(const List& f, int32_t localNumber) {
-    NetworkObject object;
-    object.id = f[0].As<int32_t>();
-    object.owner = f[1].As<int32_t>();
-    object.resource = f[2].As<std::string>();
-    object.position = f[3].As<engine::Vector3>();
-    object.rotation = f[4].As<engine::Quaternion>();
-    object.group = f[5].As<int32_t>();
-    object.isMine = object.owner != 0 && object.owner == localNumber;
-    return object;
-}
-
 }  // namespace
 
 Client::Client() {
@@ -51,7 +39,7 @@ Client::~Client() {
 
 void Client::SetNickname(std::string nickname) {
     nickname_ = std::move(nickname);
-    if (IsConnected()) Send(MessageType::SetNickname, {Value(nickname_)});
+    if (IsConnected()) Send(msg::SetNickname{nickname_});
 }
 
 void Client::SetSendRate(int perSecond) {
@@ -213,7 +201,7 @@ void Client::Receive() {
         switch (event.type) {
             case ENET_EVENT_TYPE_CONNECT:
                 transportUp_ = true;
-                Send(MessageType::Hello, {Value(gameVersion_), Value(nickname_)});
+                Send(msg::Hello{gameVersion_, nickname_});
                 break;
             case ENET_EVENT_TYPE_RECEIVE:
                 OnPacket(event.packet->data, event.packet->dataLength);
@@ -273,8 +261,9 @@ void Client::OnPacket(const uint8_t* data, size_t size) {
     const auto type = static_cast<MessageType>(incoming.message.type);
     if (type == MessageType::Goodbye) {
         // The reason comes before ENet's disconnect; keep it for that.
-        goodbyeCause_ = static_cast<DisconnectCause>(incoming.message.fields[0].As<int32_t>());
-        goodbyeReason_ = incoming.message.fields[1].As<std::string>();
+        const auto goodbye = msg::Read<msg::Goodbye>(incoming.message.fields);
+        goodbyeCause_ = goodbye.cause;
+        goodbyeReason_ = goodbye.reason;
         return;
     }
     if (queue_.size() >= kMaxHeldMessages) {
@@ -308,196 +297,202 @@ void Client::Apply(const Incoming& incoming) {
 }
 
 void Client::ApplyMessage(const Message& message) {
+    using T = MessageType;
     const List& f = message.fields;
     switch (static_cast<MessageType>(message.type)) {
-        case MessageType::Welcome:
-            if (handoff_ == Handoff::Connecting) {
-                handoff_ = Handoff::Joining;
-                Send(MessageType::JoinRoom, {Value(handoffRoom_)});
-                break;
-            }
-            if (state_ == ClientState::Connecting) state_ = ClientState::ConnectedToMaster;
-            Notify([](ClientListener& l) { l.OnConnectedToMaster(); });
-            break;
-        case MessageType::RoomElsewhere:
-            if (state_ != ClientState::JoiningRoom || room_ || handoff_ != Handoff::None) break;
-            HandOff(f[0].As<std::string>(), f[1].As<std::string>());
-            break;
-        case MessageType::Refusal: {
-            Refusal refusal;
-            refusal.request = static_cast<MessageType>(f[0].As<int32_t>());
-            refusal.code = static_cast<RefusalCode>(f[1].As<int32_t>());
-            refusal.reason = f[2].As<std::string>();
-            const bool joinRequest = refusal.request == MessageType::CreateRoom ||
-                                     refusal.request == MessageType::JoinRoom;
-            // Turned down, the client is where it asked from: the server kept it in the lobby
-            // if it was there.
-            if (joinRequest && state_ == ClientState::JoiningRoom && !room_) {
-                state_ = stateBeforeJoin_;
-                if (handoff_ == Handoff::Joining) {
-                    // Turned down by the room's own server: this server's lobby lists every
-                    // room too, so the player is back where it asked from.
-                    handoff_ = Handoff::None;
-                    if (handoffFrom_ == ClientState::InLobby) {
-                        quietLobby_ = Send(MessageType::JoinLobby, {});
-                    }
-                    state_ = handoffFrom_;
-                }
-            }
-            Log::Info(std::string("network: ") + MessageTypeName(f[0].As<int32_t>()) +
-                      " refused: " + refusal.reason);
-            Notify([&](ClientListener& l) { l.OnRefused(refusal); });
-            break;
-        }
-        case MessageType::JoinedLobby:
-            if (state_ == ClientState::ConnectedToMaster) state_ = ClientState::InLobby;
-            if (quietLobby_) {
-                quietLobby_ = false;
-                break;
-            }
-            Notify([](ClientListener& l) { l.OnJoinedLobby(); });
-            break;
-        case MessageType::RoomList: {
-            std::vector<RoomEntry> rooms;
-            for (const Value& value : f[0].As<List>()) {
-                const List& e = value.As<List>();
-                RoomEntry entry;
-                entry.name = e[0].As<std::string>();
-                entry.playerCount = e[1].As<int32_t>();
-                entry.maxPlayers = e[2].As<int32_t>();
-                entry.isOpen = e[3].As<bool>();
-                entry.isVisible = e[4].As<bool>();
-                entry.removedFromList = e[5].As<bool>();
-                entry.properties = e[6].As<Table>();
-                rooms.push_back(std::move(entry));
-            }
-            Notify([&](ClientListener& l) { l.OnRoomListUpdate(rooms); });
-            break;
-        }
-        case MessageType::JoinedRoom: {
-            ClearRoom();
-            room_ = std::make_unique<RoomInfo>();
-            room_->name = f[0].As<std::string>();
-            room_->maxPlayers = f[1].As<int32_t>();
-            room_->isOpen = f[2].As<bool>();
-            room_->isVisible = f[3].As<bool>();
-            room_->properties = f[4].As<Table>();
-            for (const Value& key : f[5].As<List>()) {
-                room_->lobbyProperties.push_back(key.As<std::string>());
-            }
-            localNumber_ = f[6].As<int32_t>();
-            master_ = f[7].As<int32_t>();
-            roomReady_ = false;
-            nextObjectIndex_ = 1;
-            state_ = ClientState::JoiningRoom;
-            break;
-        }
-        case MessageType::RoomReady: {
-            if (!room_) break;
-            roomReady_ = true;
-            state_ = ClientState::InRoom;
-            handoff_ = Handoff::None;
-            Notify([](ClientListener& l) { l.OnJoinedRoom(); });
-            // Objects already in the room appear after the join, as if created now.
-            const std::vector<NetworkObject> present = Objects();
-            for (const NetworkObject& object : present) {
-                if (!objects_.count(object.id)) continue;  // a listener destroyed it meanwhile
-                Notify([&](ClientListener& l) { l.OnObjectCreated(object); });
-            }
-            break;
-        }
-        case MessageType::LeftRoom: {
-            const auto cause = static_cast<LeaveCause>(f[0].As<int32_t>());
-            const std::string reason = f[1].As<std::string>();
-            ClearRoom();
-            if (state_ == ClientState::InRoom || state_ == ClientState::LeavingRoom ||
-                state_ == ClientState::JoiningRoom) {
-                state_ = ClientState::ConnectedToMaster;
-            }
-            Notify([&](ClientListener& l) { l.OnLeftRoom(cause, reason); });
-            break;
-        }
-        case MessageType::PlayerEntered: {
-            if (!room_) break;
-            NetPlayer player;
-            player.number = f[0].As<int32_t>();
-            player.nickname = f[1].As<std::string>();
-            player.properties = f[2].As<Table>();
-            player.isLocal = player.number == localNumber_;
-            player.isMaster = player.number == master_;
-            players_[player.number] = player;
-            // The newcomer needs a whole update to start from: send one at once.
-            for (auto& [id, stream] : outgoing_) stream.encoder.Refresh();
-            if (roomReady_) Notify([&](ClientListener& l) { l.OnPlayerEntered(player); });
-            break;
-        }
-        case MessageType::PlayerLeft: {
-            auto it = players_.find(f[0].As<int32_t>());
-            if (it == players_.end()) break;
-            const NetPlayer player = it->second;
-            players_.erase(it);
-            Notify([&](ClientListener& l) { l.OnPlayerLeft(player); });
-            break;
-        }
-        case MessageType::MasterChanged: {
-            master_ = f[0].As<int32_t>();
-            for (auto& [number, player] : players_) player.isMaster = number == master_;
-            const NetPlayer player = PlayerCopy(master_);
-            Notify([&](ClientListener& l) { l.OnMasterClientSwitched(player); });
-            break;
-        }
-        case MessageType::RoomPropertiesChanged: {
-            if (!room_) break;
-            const Table& changed = f[0].As<Table>();
-            MergeProperties(room_->properties, changed);
-            Notify([&](ClientListener& l) { l.OnRoomPropertiesChanged(changed); });
-            break;
-        }
-        case MessageType::RoomFlagsChanged:
-            if (!room_) break;
-            room_->isOpen = f[0].As<bool>();
-            room_->isVisible = f[1].As<bool>();
-            break;
-        case MessageType::PlayerPropertiesChanged: {
-            auto it = players_.find(f[0].As<int32_t>());
-            if (it == players_.end()) break;
-            const Table& changed = f[1].As<Table>();
-            MergeProperties(it->second.properties, changed);
-            const NetPlayer player = it->second;
-            Notify([&](ClientListener& l) { l.OnPlayerPropertiesChanged(player, changed); });
-            break;
-        }
-        case MessageType::PlayerNicknameChanged: {
-            auto it = players_.find(f[0].As<int32_t>());
-            if (it != players_.end()) it->second.nickname = f[1].As<std::string>();
-            break;
-        }
-        case MessageType::RemoteCallArrived: {
-            if (!room_) break;
-            RemoteCallInfo info{f[0].As<int32_t>(), f[1].As<int32_t>()};
-            RunHandlers(f[2].As<std::string>(), f[3].As<List>(), info);
-            break;
-        }
-        case MessageType::ObjectCreated: {
-            if (!room_) break;
-            const NetworkObject object = ObjectFrom(f, localNumber_);
-            objects_[object.id] = object;
-            if (roomReady_) Notify([&](ClientListener& l) { l.OnObjectCreated(object); });
-            break;
-        }
-        case MessageType::ObjectDestroyed: {
-            auto it = objects_.find(f[0].As<int32_t>());
-            if (it == objects_.end()) break;
-            const NetworkObject object = it->second;
-            objects_.erase(it);
-            incoming_.erase(object.id);
-            std::erase(unread_, object.id);
-            Notify([&](ClientListener& l) { l.OnObjectDestroyed(object); });
-            break;
-        }
+        // clang-format off
+        case T::Welcome:                 return On(msg::Read<msg::Welcome>(f));
+        case T::RoomElsewhere:           return On(msg::Read<msg::RoomElsewhere>(f));
+        case T::Refusal:                 return On(msg::Read<Refusal>(f));
+        case T::JoinedLobby:             return On(msg::JoinedLobby{});
+        case T::RoomList:                return On(msg::Read<msg::RoomList>(f));
+        case T::JoinedRoom:              return On(msg::Read<msg::JoinedRoom>(f));
+        case T::RoomReady:               return On(msg::RoomReady{});
+        case T::LeftRoom:                return On(msg::Read<msg::LeftRoom>(f));
+        case T::PlayerEntered:           return On(msg::Read<msg::PlayerEntered>(f));
+        case T::PlayerLeft:              return On(msg::Read<msg::PlayerLeft>(f));
+        case T::MasterChanged:           return On(msg::Read<msg::MasterChanged>(f));
+        case T::RoomPropertiesChanged:   return On(msg::Read<msg::RoomPropertiesChanged>(f));
+        case T::RoomFlagsChanged:        return On(msg::Read<msg::RoomFlagsChanged>(f));
+        case T::PlayerPropertiesChanged: return On(msg::Read<msg::PlayerPropertiesChanged>(f));
+        case T::PlayerNicknameChanged:   return On(msg::Read<msg::PlayerNicknameChanged>(f));
+        case T::RemoteCallArrived:       return On(msg::Read<msg::RemoteCallArrived>(f));
+        case T::ObjectCreated:           return On(msg::Read<msg::ObjectCreated>(f));
+        case T::ObjectDestroyed:         return On(msg::Read<msg::ObjectDestroyed>(f));
+        // clang-format on
         default:
-            break;
+            return;  // Goodbye is kept as it arrives; the server sends nothing else
     }
+}
+
+void Client::On(const msg::Welcome&) {
+    if (handoff_ == Handoff::Connecting) {
+        handoff_ = Handoff::Joining;
+        Send(msg::JoinRoom{handoffRoom_});
+        return;
+    }
+    if (state_ == ClientState::Connecting) state_ = ClientState::ConnectedToMaster;
+    Notify([](ClientListener& l) { l.OnConnectedToMaster(); });
+}
+
+void Client::On(const msg::RoomElsewhere& m) {
+    if (state_ != ClientState::JoiningRoom || room_ || handoff_ != Handoff::None) return;
+    HandOff(m.name, m.address);
+}
+
+void Client::On(const Refusal& refusal) {
+    const bool joinRequest =
+        refusal.request == MessageType::CreateRoom || refusal.request == MessageType::JoinRoom;
+    // Turned down, the client is where it asked from: the server kept it in the lobby if it was
+    // there.
+    if (joinRequest && state_ == ClientState::JoiningRoom && !room_) {
+        state_ = stateBeforeJoin_;
+        if (handoff_ == Handoff::Joining) {
+            // Turned down by the room's own server: this server's lobby lists every room too,
+            // so the player is back where it asked from.
+            handoff_ = Handoff::None;
+            if (handoffFrom_ == ClientState::InLobby) quietLobby_ = Send(msg::JoinLobby{});
+            state_ = handoffFrom_;
+        }
+    }
+    Log::Info(std::string("network: ") + MessageTypeName(static_cast<uint16_t>(refusal.request)) +
+              " refused: " + refusal.reason);
+    Notify([&](ClientListener& l) { l.OnRefused(refusal); });
+}
+
+void Client::On(const msg::JoinedLobby&) {
+    if (state_ == ClientState::ConnectedToMaster) state_ = ClientState::InLobby;
+    if (quietLobby_) {
+        quietLobby_ = false;
+        return;
+    }
+    Notify([](ClientListener& l) { l.OnJoinedLobby(); });
+}
+
+void Client::On(const msg::RoomList& m) {
+    Notify([&](ClientListener& l) { l.OnRoomListUpdate(m.rooms); });
+}
+
+void Client::On(const msg::JoinedRoom& m) {
+    ClearRoom();
+    room_ = std::make_unique<RoomInfo>();
+    room_->name = m.name;
+    room_->maxPlayers = m.maxPlayers;
+    room_->isOpen = m.open;
+    room_->isVisible = m.visible;
+    room_->properties = m.properties;
+    room_->lobbyProperties = m.lobbyKeys;
+    localNumber_ = m.localPlayer;
+    master_ = m.master;
+    roomReady_ = false;
+    nextObjectIndex_ = 1;
+    state_ = ClientState::JoiningRoom;
+}
+
+void Client::On(const msg::RoomReady&) {
+    if (!room_) return;
+    roomReady_ = true;
+    state_ = ClientState::InRoom;
+    handoff_ = Handoff::None;
+    Notify([](ClientListener& l) { l.OnJoinedRoom(); });
+    // Objects already in the room appear after the join, as if created now.
+    const std::vector<NetworkObject> present = Objects();
+    for (const NetworkObject& object : present) {
+        if (!objects_.count(object.id)) continue;  // a listener destroyed it meanwhile
+        Notify([&](ClientListener& l) { l.OnObjectCreated(object); });
+    }
+}
+
+void Client::On(const msg::LeftRoom& m) {
+    ClearRoom();
+    if (state_ == ClientState::InRoom || state_ == ClientState::LeavingRoom ||
+        state_ == ClientState::JoiningRoom) {
+        state_ = ClientState::ConnectedToMaster;
+    }
+    Notify([&](ClientListener& l) { l.OnLeftRoom(m.cause, m.reason); });
+}
+
+void Client::On(const msg::PlayerEntered& m) {
+    if (!room_) return;
+    NetPlayer player;
+    player.number = m.number;
+    player.nickname = m.nickname;
+    player.properties = m.properties;
+    player.isLocal = player.number == localNumber_;
+    player.isMaster = player.number == master_;
+    players_[player.number] = player;
+    // The newcomer needs a whole update to start from: send one at once.
+    for (auto& [id, stream] : outgoing_) stream.encoder.Refresh();
+    if (roomReady_) Notify([&](ClientListener& l) { l.OnPlayerEntered(player); });
+}
+
+void Client::On(const msg::PlayerLeft& m) {
+    auto it = players_.find(m.player);
+    if (it == players_.end()) return;
+    const NetPlayer player = it->second;
+    players_.erase(it);
+    Notify([&](ClientListener& l) { l.OnPlayerLeft(player); });
+}
+
+void Client::On(const msg::MasterChanged& m) {
+    master_ = m.player;
+    for (auto& [number, player] : players_) player.isMaster = number == master_;
+    const NetPlayer player = PlayerCopy(master_);
+    Notify([&](ClientListener& l) { l.OnMasterClientSwitched(player); });
+}
+
+void Client::On(const msg::RoomPropertiesChanged& m) {
+    if (!room_) return;
+    MergeProperties(room_->properties, m.changed);
+    Notify([&](ClientListener& l) { l.OnRoomPropertiesChanged(m.changed); });
+}
+
+void Client::On(const msg::RoomFlagsChanged& m) {
+    if (!room_) return;
+    room_->isOpen = m.open;
+    room_->isVisible = m.visible;
+}
+
+void Client::On(const msg::PlayerPropertiesChanged& m) {
+    auto it = players_.find(m.player);
+    if (it == players_.end()) return;
+    MergeProperties(it->second.properties, m.changed);
+    const NetPlayer player = it->second;
+    Notify([&](ClientListener& l) { l.OnPlayerPropertiesChanged(player, m.changed); });
+}
+
+void Client::On(const msg::PlayerNicknameChanged& m) {
+    auto it = players_.find(m.player);
+    if (it != players_.end()) it->second.nickname = m.nickname;
+}
+
+void Client::On(const msg::RemoteCallArrived& m) {
+    if (!room_) return;
+    RunHandlers(m.name, m.args, RemoteCallInfo{m.sender, m.objectId});
+}
+
+void Client::On(const msg::ObjectCreated& m) {
+    if (!room_) return;
+    NetworkObject object;
+    object.id = m.objectId;
+    object.owner = m.owner;
+    object.resource = m.resource;
+    object.position = m.position;
+    object.rotation = m.rotation;
+    object.group = m.group;
+    object.isMine = object.owner != 0 && object.owner == localNumber_;
+    objects_[object.id] = object;
+    if (roomReady_) Notify([&](ClientListener& l) { l.OnObjectCreated(object); });
+}
+
+void Client::On(const msg::ObjectDestroyed& m) {
+    auto it = objects_.find(m.objectId);
+    if (it == objects_.end()) return;
+    const NetworkObject object = it->second;
+    objects_.erase(it);
+    incoming_.erase(object.id);
+    std::erase(unread_, object.id);
+    Notify([&](ClientListener& l) { l.OnObjectDestroyed(object); });
 }
 
 void Client::OnStreamPacket(std::span<const uint8_t> bytes) {
@@ -575,10 +570,9 @@ bool Client::Sendable() const {
     return host_ && peer_ && transportUp_ && IsConnected();
 }
 
-bool Client::Send(MessageType type, List fields, uint8_t channel) {
+bool Client::SendMessageOut(const Message& message) {
     if (!peer_ || !transportUp_) return false;
-    const Message message{static_cast<uint16_t>(type), std::move(fields)};
-    if (SendMessage(peer_, channel, message) == 0) {
+    if (SendMessage(peer_, kReliableChannel, message) == 0) {
         Log::Warning(std::string("network: could not send ") + MessageTypeName(message.type));
         return false;
     }
@@ -589,17 +583,14 @@ bool Client::JoinLobby() {
     if (!Sendable() || state_ == ClientState::InRoom || state_ == ClientState::JoiningRoom) {
         return false;
     }
-    return Send(MessageType::JoinLobby, {});
+    return Send(msg::JoinLobby{});
 }
 
 bool Client::CreateRoom(const std::string& name, const RoomOptions& options) {
     if (!Sendable() || room_ || state_ == ClientState::JoiningRoom) return false;
-    List keys;
-    for (const auto& key : options.lobbyProperties) keys.push_back(Value(key));
-    if (!Send(MessageType::CreateRoom,
-              {Value(name), Value(options.maxPlayers), Value(options.isVisible),
-               Value(options.isOpen), Value(options.cleanupOnLeave),
-               Value(options.initialProperties), Value(std::move(keys))})) {
+    if (!Send(msg::CreateRoom{name, options.maxPlayers, options.isVisible, options.isOpen,
+                              options.cleanupOnLeave, options.initialProperties,
+                              options.lobbyProperties})) {
         return false;
     }
     stateBeforeJoin_ = state_;
@@ -609,7 +600,7 @@ bool Client::CreateRoom(const std::string& name, const RoomOptions& options) {
 
 bool Client::JoinRoom(const std::string& name) {
     if (!Sendable() || room_ || state_ == ClientState::JoiningRoom) return false;
-    if (!Send(MessageType::JoinRoom, {Value(name)})) return false;
+    if (!Send(msg::JoinRoom{name})) return false;
     stateBeforeJoin_ = state_;
     state_ = ClientState::JoiningRoom;
     return true;
@@ -617,7 +608,7 @@ bool Client::JoinRoom(const std::string& name) {
 
 bool Client::LeaveRoom() {
     if (!Sendable() || state_ != ClientState::InRoom) return false;
-    if (!Send(MessageType::LeaveRoom, {})) return false;
+    if (!Send(msg::LeaveRoom{})) return false;
     state_ = ClientState::LeavingRoom;
     return true;
 }
@@ -628,17 +619,17 @@ const RoomInfo* Client::CurrentRoom() const {
 
 bool Client::SetRoomProperties(const Table& properties) {
     if (!Sendable() || !IsInRoom()) return false;
-    return Send(MessageType::SetRoomProperties, {Value(properties)});
+    return Send(msg::SetRoomProperties{properties});
 }
 
 bool Client::SetRoomOpen(bool open) {
     if (!Sendable() || !IsInRoom()) return false;
-    return Send(MessageType::SetRoomFlags, {Value(open), Value(room_->isVisible)});
+    return Send(msg::SetRoomFlags{open, room_->isVisible});
 }
 
 bool Client::SetRoomVisible(bool visible) {
     if (!Sendable() || !IsInRoom()) return false;
-    return Send(MessageType::SetRoomFlags, {Value(room_->isOpen), Value(visible)});
+    return Send(msg::SetRoomFlags{room_->isOpen, visible});
 }
 
 const NetPlayer* Client::LocalPlayer() const {
@@ -668,7 +659,7 @@ NetPlayer Client::PlayerCopy(int32_t number) const {
 
 bool Client::SetLocalPlayerProperties(const Table& properties) {
     if (!Sendable() || !IsInRoom()) return false;
-    return Send(MessageType::SetPlayerProperties, {Value(localNumber_), Value(properties)});
+    return Send(msg::SetPlayerProperties{localNumber_, properties});
 }
 
 bool Client::RemoteCall(const std::string& name, CallTarget target, const List& args,
@@ -677,8 +668,7 @@ bool Client::RemoteCall(const std::string& name, CallTarget target, const List& 
     const bool runsHere =
         target == CallTarget::All || (target == CallTarget::MasterClient && IsMasterClient());
     const bool goesOut = target != CallTarget::MasterClient || !IsMasterClient();
-    if (goesOut && !Send(MessageType::RemoteCall, {Value(static_cast<int32_t>(target)),
-                                                   Value(objectId), Value(name), Value(args)})) {
+    if (goesOut && !Send(msg::RemoteCall{target, objectId, name, args})) {
         return false;
     }
     if (runsHere) RunHandlers(name, args, RemoteCallInfo{localNumber_, objectId});
@@ -728,8 +718,7 @@ int32_t Client::NetworkedCreate(const std::string& resource, const engine::Vecto
         if (!objects_.count(candidate)) id = candidate;
     }
     if (id == 0) return 0;
-    if (!Send(MessageType::CreateObject,
-              {Value(id), Value(resource), Value(position), Value(rotation), Value(group)})) {
+    if (!Send(msg::CreateObject{id, resource, position, rotation, group})) {
         return 0;
     }
     NetworkObject object;
@@ -751,7 +740,7 @@ bool Client::NetworkedDestroy(int32_t objectId) {
     if (it == objects_.end()) return false;
     const bool leftBehind = it->second.owner == 0 && IsMasterClient();
     if (!it->second.isMine && !leftBehind) return false;
-    if (!Send(MessageType::DestroyObject, {Value(objectId)})) return false;
+    if (!Send(msg::DestroyObject{objectId})) return false;
     const NetworkObject object = it->second;
     objects_.erase(it);
     outgoing_.erase(objectId);
@@ -772,7 +761,7 @@ std::vector<NetworkObject> Client::Objects() const {
 
 bool Client::CloseConnection(int32_t playerNumber) {
     if (!Sendable() || !IsInRoom()) return false;
-    return Send(MessageType::CloseConnection, {Value(playerNumber)});
+    return Send(msg::CloseConnection{playerNumber});
 }
 
 void Client::SetLevelLoader(std::function<void(const std::string&)> loader) {

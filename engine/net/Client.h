@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/net/MessageForms.h"
 #include "engine/net/Messages.h"
 #include "engine/net/protocol/StreamCodec.h"
 
@@ -37,17 +38,6 @@ struct RoomOptions {
     std::vector<std::string> lobbyProperties;  // keys shown in the lobby's room list
 };
 
-// One room as the lobby's room list reports it.
-struct RoomEntry {
-    std::string name;
-    int32_t playerCount = 0;
-    int32_t maxPlayers = 0;
-    bool isOpen = false;
-    bool isVisible = false;
-    bool removedFromList = false;
-    Table properties;  // the lobby-published ones only
-};
-
 struct RoomInfo {
     std::string name;
     int32_t maxPlayers = 0;
@@ -73,12 +63,6 @@ struct NetworkObject {
     engine::Quaternion rotation = engine::IdentityRotation();
     int32_t group = 0;
     bool isMine = false;
-};
-
-struct Refusal {
-    MessageType request = MessageType::Hello;
-    RefusalCode code = RefusalCode::BadValue;
-    std::string reason;
 };
 
 struct RemoteCallInfo {
@@ -244,13 +228,37 @@ class Client {
     void QueueDisconnected(DisconnectCause cause, std::string reason);
     void DeliverQueued();
     void Apply(const Incoming& incoming);
+    // One handler a message the server sends.
     void ApplyMessage(const Message& message);
+    void On(const msg::Welcome&);
+    void On(const msg::RoomElsewhere&);
+    void On(const Refusal&);
+    void On(const msg::JoinedLobby&);
+    void On(const msg::RoomList&);
+    void On(const msg::JoinedRoom&);
+    void On(const msg::RoomReady&);
+    void On(const msg::LeftRoom&);
+    void On(const msg::PlayerEntered&);
+    void On(const msg::PlayerLeft&);
+    void On(const msg::MasterChanged&);
+    void On(const msg::RoomPropertiesChanged&);
+    void On(const msg::RoomFlagsChanged&);
+    void On(const msg::PlayerPropertiesChanged&);
+    void On(const msg::PlayerNicknameChanged&);
+    void On(const msg::RemoteCallArrived&);
+    void On(const msg::ObjectCreated&);
+    void On(const msg::ObjectDestroyed&);
     void OnStreamPacket(std::span<const uint8_t> bytes);
     void DeliverStreams();
     void FinishDisconnect(DisconnectCause cause, const std::string& reason);
     void ClearRoom();
     void SendStreams();
-    bool Send(MessageType type, List fields, uint8_t channel = kReliableChannel);
+    // Sends one message on the reliable channel (the streams have their own path).
+    template <class M>
+    bool Send(const M& message) {
+        return SendMessageOut(msg::ToMessage(message));
+    }
+    bool SendMessageOut(const Message& message);
     bool Sendable() const;
     void RunHandlers(const std::string& name, const List& args, const RemoteCallInfo& info);
     template <class F>

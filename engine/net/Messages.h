@@ -162,6 +162,24 @@ enum class DisconnectCause : uint32_t {
 // Why a player left its room.
 enum class LeaveCause : int32_t { Requested = 0, ClosedByMaster = 1, Disconnected = 2 };
 
+// One room as the lobby's room list reports it.
+struct RoomEntry {
+    std::string name;
+    int32_t playerCount = 0;
+    int32_t maxPlayers = 0;
+    bool isOpen = false;
+    bool isVisible = false;
+    bool removedFromList = false;
+    Table properties;  // the lobby-published ones only
+};
+
+// A request the server turned down, and why.
+struct Refusal {
+    MessageType request = MessageType::Hello;
+    RefusalCode code = RefusalCode::BadValue;
+    std::string reason;
+};
+
 const char* MessageTypeName(uint16_t type);
 const char* DisconnectCauseName(DisconnectCause cause);
 const char* RefusalCodeName(RefusalCode code);
