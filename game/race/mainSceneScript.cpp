@@ -331,16 +331,14 @@ void mainSceneScript::RemoveNetworkedCar() {
 }
 
 engine::Routine mainSceneScript::StartCountdownSingle() {
-    engine::GameObject* textObject = engine().Find("CountDownText");
-    engine::Text* text = textObject ? textObject->GetComponentInChildren<engine::Text>() : nullptr;
     engine::GameObject* panel = engine().Find("Countdown");
     for (;;) {
         const double since = engine().time().timeSinceLevelLoad;
         if (since >= kCountdownEnd) co_return;
         const int value = CountdownValue(since);
-        if (text) text->text = std::to_string(value);
+        ShowCountdownText(std::to_string(value));
         if (value == 0) {
-            if (text) text->text = "GO!!!";
+            ShowCountdownText("GO!!!");
             ReleaseCars();
         }
         if (value == -1 && panel) panel->SetActive(false);

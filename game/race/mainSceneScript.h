@@ -84,6 +84,7 @@ class mainSceneScript : public RaceSceneLink {
     int currentCarrierDivision() const { return Settings().careerDivision; }
 
     bool IsDerbyTrack() const override { return isDerby(); }
+    bool IsBattleRoyalTrack() const override { return Mode().RespawnsCars(); }
     const GameConstants* Catalogue() const override { return constants; }
     // Spawn point k; null past the scene's points.
     engine::Transform* SpawnPoint(int k) const;
