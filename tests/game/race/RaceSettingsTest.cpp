@@ -94,33 +94,30 @@ INSTANTIATE_TEST_SUITE_P(
                      Track::BattleRoyal, Players::Online, 0, 2, 0, 0}),
     [](const ::testing::TestParamInfo<SettingsCase>& info) { return info.param.name; });
 
-TEST(RaceMode, EachTrackAndPlayersKindDecidesItsRules) {
-    const RaceMode lap{Track::LapRace, Players::Single};
-    EXPECT_FALSE(lap.ChasesCars());
-    EXPECT_FALSE(lap.RespawnsCars());
-    EXPECT_FALSE(lap.LastCarStandingWins());
-    EXPECT_TRUE(lap.HasComputerCars());
-    EXPECT_TRUE(lap.PauseStopsTime());
-    EXPECT_TRUE(lap.GentleComputerDrivers());
-
-    const RaceMode derby{Track::Derby, Players::Career};
-    EXPECT_TRUE(derby.ChasesCars());
-    EXPECT_TRUE(derby.LastCarStandingWins());
-    EXPECT_FALSE(derby.RespawnsCars());
-    EXPECT_FALSE(derby.GentleComputerDrivers());
-
-    const RaceMode royal{Track::BattleRoyal, Players::Single};
-    EXPECT_TRUE(royal.ChasesCars());
-    EXPECT_TRUE(royal.RespawnsCars());
-    EXPECT_TRUE(royal.RespawnsComputerCars());
-    EXPECT_FALSE(royal.LastCarStandingWins());
-
-    const RaceMode online{Track::BattleRoyal, Players::Online};
-    EXPECT_FALSE(online.HasComputerCars());
-    EXPECT_FALSE(online.PauseStopsTime());
-    EXPECT_FALSE(online.RespawnsComputerCars());
-    EXPECT_FALSE(online.Career());
-
+TEST(RaceMode, EachKindOfRaceDecidesItsRules) {
+    struct Rules {
+        RaceMode mode;
+        bool chases, respawns, respawnsComputerCars, lastStandingWins, computerCars, gentle;
+    };
+    const Rules table[] = {
+        {{Track::LapRace, Players::Single}, false, false, false, false, true, true},
+        {{Track::Derby, Players::Career}, true, false, false, true, true, false},
+        {{Track::BattleRoyal, Players::Single}, true, true, true, false, true, true},
+        {{Track::BattleRoyal, Players::Online}, true, true, false, false, false, false},
+        {{Track::Derby, Players::Online}, true, false, false, true, false, false},
+    };
+    for (const Rules& rules : table) {
+        const RaceMode& mode = rules.mode;
+        SCOPED_TRACE(static_cast<int>(mode.track) * 10 + static_cast<int>(mode.players));
+        EXPECT_EQ(mode.ChasesCars(), rules.chases);
+        EXPECT_EQ(mode.RespawnsCars(), rules.respawns);
+        EXPECT_EQ(mode.RespawnsComputerCars(), rules.respawnsComputerCars);
+        EXPECT_EQ(mode.LastCarStandingWins(), rules.lastStandingWins);
+        EXPECT_EQ(mode.HasComputerCars(), rules.computerCars);
+        // Online the game never stops for the pause menu.
+        EXPECT_EQ(mode.PauseStopsTime(), !mode.Online());
+        EXPECT_EQ(mode.GentleComputerDrivers(), rules.gentle);
+    }
     EXPECT_EQ(RaceMode::TrackOf(nullptr), Track::Derby);
 }
 
