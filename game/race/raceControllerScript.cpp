@@ -48,6 +48,7 @@ const RaceSettings& raceControllerScript::Settings() const {
 
 void raceControllerScript::Start() {
     playerMoney = SavedProgress::Of(engine()).ReadAmount(PrefKeys::playerMoney, kStartingMoney);
+    // Read now at the latest: the race goes by the choices it began with.
     Settings();
     if (engine::GameObject* scene = engine().Find("mainSceneScript")) {
         mainSceneObject = scene->GetComponent<mainSceneScript>();
