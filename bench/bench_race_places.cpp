@@ -184,7 +184,7 @@ Result RaceResult(int trackIndex, int seed, const Options& options) {
     auto* playerVehicle = player->GetComponent<engine::VehicleController>();
     SetSkills(*race, playerDriver, options);
 
-    const bool hunts = scene->isDerby && playerDriver && options.driver != Driver::Idle;
+    const bool hunts = scene->isDerby() && playerDriver && options.driver != Driver::Idle;
     const float startHitPoints = playerControl ? playerControl->hitPoints : 0.0f;
     double started = -1.0, nextLook = 0.0;
     Result result;

@@ -25,6 +25,8 @@
 #include "game/lobby/RoomVocabulary.h"
 #include "game/online/NetworkIdentity.h"
 #include "game/online/NetworkedObjects.h"
+#include "game/race/RaceCamera.h"
+#include "game/race/RaceCars.h"
 #include "game/race/raceControllerScript.h"
 #include "game/vehicle/CarControl.h"
 #include "game/vehicle/DerbyAutopilotTarget.h"
@@ -40,14 +42,8 @@ constexpr float kPlayerGridHandbrake = 10.0f;
 constexpr float kComputerGridHandbrake = 1.0f;
 // Online: every device waits this long in the scene for the others before it calls the count.
 constexpr double kWaitForPlayersSeconds = 10.0;
-// In single races the computer drivers take bends a little more gently than they do by
-// default: their cars carry random tuning, and a player in a stock car who drives well should
-// still get past them.
-constexpr float kSingleRaceCornerGrip = 0.77f;
-
-engine::VehicleController* VehicleOf(engine::GameObject* car) {
-    return car ? car->GetComponent<engine::VehicleController>() : nullptr;
-}
+// The computer drivers' grip in bends where the race mode asks them to drive gently.
+constexpr float kGentleCornerGrip = 0.77f;
 
 }  // namespace
 
@@ -63,7 +59,8 @@ int FlightLegSeconds(int targetCount) {
 
 void mainSceneScript::Awake() {
     // Online the call can come as soon as the scene is up, before the set-up has run.
-    if (SavedProgress::Of(engine()).store().GetInt(PrefKeys::isMultiplayer) == 0) return;
+    FindRaceController();
+    if (!raceController || !Mode().Online()) return;
     client_ = LobbyService::Client(engine());
     if (!client_) return;
     countdownCall_ = client_->AddRemoteCallHandler(
@@ -71,6 +68,23 @@ void mainSceneScript::Awake() {
         [this](const engine::net::List&, const engine::net::RemoteCallInfo&) {
             CountdownMultiplayer();
         });
+}
+
+void mainSceneScript::FindRaceController() {
+    if (engine::GameObject* controller = engine().Find("RaceController")) {
+        raceController = controller->GetComponent<raceControllerScript>();
+    }
+}
+
+const RaceSettings& mainSceneScript::Settings() const {
+    if (const raceControllerScript* race = raceController.get()) return race->Settings();
+    if (!ownSettings_) ownSettings_ = RaceSettings::Read(SavedProgress::Of(engine()), constants);
+    return *ownSettings_;
+}
+
+engine::Transform* mainSceneScript::SpawnPoint(int k) const {
+    const bool inside = k >= 0 && k < static_cast<int>(respawns.size());
+    return inside ? respawns[static_cast<size_t>(k)].get() : nullptr;
 }
 
 void mainSceneScript::OnDestroy() {
@@ -83,26 +97,11 @@ void mainSceneScript::Start() {
         pauseMenu = pause;
         pause->SetActive(false);
     }
-    if (engine::GameObject* controller = engine().Find("RaceController")) {
-        raceController = controller->GetComponent<raceControllerScript>();
-    }
-    const SavedProgress saved = SavedProgress::Of(engine());
-    engine::PreferenceStore& store = saved.store();
-    const int carCount = constants ? static_cast<int>(constants->vehicles.size()) : 1;
-    const int trackCount = constants ? static_cast<int>(constants->tracks.size()) : 1;
-    saved.EnsureInt(PrefKeys::carIndex, 0);
-    carIndex = saved.ReadIndex(PrefKeys::carIndex, carCount);
-    trackIndex = saved.ReadIndex(PrefKeys::trackIndex, trackCount);
-    if (constants && trackIndex < trackCount) {
-        isDerby = constants->tracks[static_cast<size_t>(trackIndex)].isDerby;
-    }
-    isMultiplayer = store.GetInt(PrefKeys::isMultiplayer) != 0;
-    // Online races are single races: the career is not read.
-    raceType = isMultiplayer ? 0 : store.GetInt(PrefKeys::isCarrier);
-    if (raceType == 1) currentCarrierDivision = store.GetInt(PrefKeys::currentCarrierDivision);
+    FindRaceController();
+    SavedProgress::Of(engine()).EnsureInt(PrefKeys::carIndex, 0);
 
     SetupSceneCars();
-    if (isMultiplayer) {
+    if (Mode().Online()) {
         // A call that came before the set-up has started the count already.
         if (onlineStart_ == OnlineStart::Waiting) StartRoutine(WaitingForPlayers());
         SetLocalPlayerRacing();
@@ -114,8 +113,8 @@ void mainSceneScript::Start() {
 
 int mainSceneScript::DrawComputerCarNumber() {
     engine::Random& random = engine().random();
-    if (raceType != 0) {
-        switch (currentCarrierDivision) {
+    if (Mode().Career()) {
+        switch (currentCarrierDivision()) {
             case 0: return random.Range(1, 3);
             case 1: return random.Range(3, 5);
             case 2: return random.Range(5, 7);
@@ -127,43 +126,26 @@ int mainSceneScript::DrawComputerCarNumber() {
 
 void mainSceneScript::SetupSceneCars() {
     raceControllerScript* race = raceController.get();
-    engine::Transform* playerPoint = respawns.empty() ? nullptr : respawns.front().get();
+    const RaceMode& mode = Mode();
     engine::GameObject* player =
-        SpawnCar(PrefKeys::CarTemplate(carIndex + 1), playerPoint, true, isMultiplayer);
+        SpawnCar(PrefKeys::CarTemplate(carIndex() + 1), SpawnPoint(0), true, mode.Online());
     currentVehicle = player;
     if (!player) return;
-    if (engine::GameObject* camera = engine().Find("MotraCamera")) {
-        if (auto* chase = camera->GetComponent<engine::ChaseCamera>()) {
-            chase->playerCar = &player->transform();
-        }
-    }
+    FollowWithChaseCamera(engine(), player);
     sceneCars.emplace_back(player);
-    if (race) race->sceneCars.emplace_back(player);
-    if (engine::VehicleController* vehicle = VehicleOf(player)) {
-        vehicle->handbrakeInput = kPlayerGridHandbrake;
-        vehicle->canControl = false;
-    }
-    if (auto* control = player->GetComponent<CarControl>()) {
-        control->SetBumpers();
-        control->human = true;
-        control->isDerby = isDerby;
-    }
-    if (isMultiplayer) return;
+    if (race) race->AddRaceCar(*player);
+    HoldOnGrid(player, kPlayerGridHandbrake);
+    TakePlayerCar(*player);
+    if (!mode.HasComputerCars()) return;
 
     for (int k = 1; k <= botsCount; ++k) {
-        engine::Transform* point =
-            k < static_cast<int>(respawns.size()) ? respawns[static_cast<size_t>(k)].get() : nullptr;
         const int number = DrawComputerCarNumber();
-        engine::GameObject* car =
-            SpawnCar(PrefKeys::CarTemplate(number), point, false, false);
+        engine::GameObject* car = SpawnCar(PrefKeys::CarTemplate(number), SpawnPoint(k), false, false);
         if (!car) continue;
         sceneCars.emplace_back(car);
-        if (race) race->sceneCars.emplace_back(car);
+        if (race) race->AddRaceCar(*car);
         if (auto* control = car->GetComponent<CarControl>()) control->SetRandomTuning();
-        if (engine::VehicleController* vehicle = VehicleOf(car)) {
-            vehicle->handbrakeInput = kComputerGridHandbrake;
-            vehicle->canControl = false;
-        }
+        HoldOnGrid(car, kComputerGridHandbrake);
     }
 
     // Each computer car chases another car; a draw of itself sends it after the player.
@@ -172,11 +154,19 @@ void mainSceneScript::SetupSceneCars() {
     for (int k = 1; k < count; ++k) {
         int r = random.Range(0, count);
         if (r == k) r = 0;
-        engine::GameObject* car = sceneCars[static_cast<size_t>(k)].get();
-        engine::GameObject* target = sceneCars[static_cast<size_t>(r)].get();
-        auto* driver = car ? car->GetComponent<engine::AiDriver>() : nullptr;
-        if (driver) driver->target = target ? &target->transform() : nullptr;
+        if (engine::GameObject* car = sceneCars[static_cast<size_t>(k)].get()) {
+            ChaseCar(*car, sceneCars[static_cast<size_t>(r)].get());
+        }
     }
+}
+
+void mainSceneScript::TakePlayerCar(engine::GameObject& car) {
+    if (auto* control = car.GetComponent<CarControl>()) {
+        control->SetBumpers();
+        control->human = true;
+        control->isDerby = isDerby();
+    }
+    if (engine::VehicleController* vehicle = VehicleOf(&car)) vehicle->isPlayerCar = true;
 }
 
 engine::GameObject* mainSceneScript::SpawnCar(const std::string& templateName,
@@ -205,8 +195,8 @@ engine::GameObject* mainSceneScript::SpawnCar(const std::string& templateName,
         if (engine::VehicleController* vehicle = VehicleOf(car)) vehicle->isPlayerCar = true;
         return car;
     }
-    if (!isDerby && control) control->isDerby = false;
-    if (raceType == 0) driver->cornerGrip = kSingleRaceCornerGrip;
+    if (!isDerby() && control) control->isDerby = false;
+    if (Mode().GentleComputerDrivers()) driver->cornerGrip = kGentleCornerGrip;
     return car;
 }
 
@@ -215,7 +205,7 @@ engine::AiDriver* mainSceneScript::AddComputerDriver(engine::GameObject& car, bo
     // autopilot is on.
     auto* driver = car.AddComponent<engine::AiDriver>();
     driver->obstacleLayers = engine::LayerMask("Default");
-    if (isDerby) {
+    if (isDerby()) {
         driver->mode = engine::AiDriver::Mode::ChaseTarget;
         // A computer car's target comes from the race; the player's autopilot picks its own.
         if (isHuman) car.AddComponent<DerbyAutopilotTarget>();
@@ -234,10 +224,11 @@ engine::GameObject* mainSceneScript::SpawnNetworkedCar(const std::string& templa
     NetworkedObjects* objects = NetworkedObjects::Of(engine());
     if (!client_ || !client_->IsInRoom() || !objects) return nullptr;
     const std::vector<engine::net::NetPlayer> players = client_->PlayerList();
-    size_t place = 0;
-    while (place < players.size() && !players[place].isLocal) ++place;
-    engine::Transform* point =
-        place < respawns.size() ? respawns[place].get() : nullptr;
+    int place = 0;
+    while (place < static_cast<int>(players.size()) && !players[static_cast<size_t>(place)].isLocal) {
+        ++place;
+    }
+    engine::Transform* point = SpawnPoint(place);
     const engine::Vector3 position = point ? point->position() : engine::Vector3(0.0f);
     const engine::Quaternion rotation = point ? point->rotation() : engine::IdentityRotation();
     const int32_t id = client_->NetworkedCreate(templateName + RoomVocabulary::kNetworkedTemplateSuffix, position,
@@ -261,10 +252,7 @@ void mainSceneScript::ShowCountdownText(const std::string& text) {
 }
 
 engine::Routine mainSceneScript::WaitingForPlayers() {
-    if (engine::VehicleController* vehicle = VehicleOf(currentVehicle.get())) {
-        vehicle->handbrakeInput = kPlayerGridHandbrake;
-        vehicle->canControl = false;
-    }
+    HoldOnGrid(currentVehicle.get(), kPlayerGridHandbrake);
     for (;;) {
         ShowCountdownText("WAITING FOR PLAYERS");
         // Every device calls: the first call to arrive starts everyone. The call comes back here
@@ -300,8 +288,8 @@ engine::Routine mainSceneScript::StartCountdownMultiplayer() {
         const int value = CountdownValue(since);
         ShowCountdownText(std::to_string(value));
         if (value == 0) {
-            raceControllerScript* race = raceController.get();
-            if (race) race->playerPlace = static_cast<int>(race->sceneCars.size());
+            // The race controller counts the player's place from the cars racing here now.
+            if (raceControllerScript* race = raceController.get()) race->Go();
             ShowCountdownText("GO!!!");
             engine::GameObject* car = currentVehicle.get();
             if (auto* sync = car ? car->GetComponent<Motra_SkylinkNetwork>() : nullptr) {
@@ -309,19 +297,30 @@ engine::Routine mainSceneScript::StartCountdownMultiplayer() {
             }
             StartRoutine(SlideMenu(engine().Find("Countdown"), false));
             onlineStart_ = OnlineStart::Racing;
-            if (race) race->StartClock();
         }
         co_await engine::Seconds{1.0f};
     }
 }
 
-void mainSceneScript::TakeRespawnedCar(engine::GameObject& car) {
-    if (auto* control = car.GetComponent<CarControl>()) {
-        control->human = true;
-        control->isDerby = isDerby;
-        control->SetBumpers();
+engine::GameObject* mainSceneScript::RespawnPlayerCar() {
+    const bool online = Mode().Online();
+    // The wreck is still there as its replacement comes (it goes in this frame at the earliest):
+    // it is the player's car no more, so "the player's car" is the new one from the start.
+    if (engine::VehicleController* wreck = VehicleOf(currentVehicle.get())) {
+        wreck->isPlayerCar = false;
     }
-    if (engine::VehicleController* vehicle = VehicleOf(&car)) vehicle->isPlayerCar = true;
+    engine::GameObject* car =
+        SpawnCar(PrefKeys::CarTemplate(carIndex() + 1), SpawnPoint(0), true, online);
+    currentVehicle = car;
+    // Online the car comes from the room service as it is: it is made the player's here.
+    if (car && online) TakeRespawnedCar(*car);
+    // The chase camera follows the new car rather than the wreck it replaces.
+    FollowWithChaseCamera(engine(), car);
+    return car;
+}
+
+void mainSceneScript::TakeRespawnedCar(engine::GameObject& car) {
+    TakePlayerCar(car);
     if (auto* sync = car.GetComponent<Motra_SkylinkNetwork>()) sync->isInRace = true;
 }
 
@@ -332,16 +331,14 @@ void mainSceneScript::RemoveNetworkedCar() {
 }
 
 engine::Routine mainSceneScript::StartCountdownSingle() {
-    engine::GameObject* textObject = engine().Find("CountDownText");
-    engine::Text* text = textObject ? textObject->GetComponentInChildren<engine::Text>() : nullptr;
     engine::GameObject* panel = engine().Find("Countdown");
     for (;;) {
         const double since = engine().time().timeSinceLevelLoad;
         if (since >= kCountdownEnd) co_return;
         const int value = CountdownValue(since);
-        if (text) text->text = std::to_string(value);
+        ShowCountdownText(std::to_string(value));
         if (value == 0) {
-            if (text) text->text = "GO!!!";
+            ShowCountdownText("GO!!!");
             ReleaseCars();
         }
         if (value == -1 && panel) panel->SetActive(false);
@@ -350,7 +347,7 @@ engine::Routine mainSceneScript::StartCountdownSingle() {
 }
 
 void mainSceneScript::ReleaseCars() {
-    if (raceControllerScript* race = raceController.get()) race->StartClock();
+    if (raceControllerScript* race = raceController.get()) race->Go();
     if (engine::VehicleController* vehicle = VehicleOf(currentVehicle.get())) {
         vehicle->canControl = true;
     }
@@ -394,7 +391,7 @@ void mainSceneScript::OnPauseClick() {
     if (engine::GameObject* menu = pauseMenu.get()) menu->SetActive(true);
     engine::GameObject* textObject = engine().Find("PauseText");
     engine::Text* text = textObject ? textObject->GetComponentInChildren<engine::Text>() : nullptr;
-    if (isMultiplayer) {
+    if (!Mode().PauseStopsTime()) {
         if (text) text->text = "Exit race?";
         return;
     }
@@ -403,12 +400,12 @@ void mainSceneScript::OnPauseClick() {
 }
 
 void mainSceneScript::OnPauseResumeClick() {
-    if (!isMultiplayer) engine().time().timeScale = 1.0f;
+    if (Mode().PauseStopsTime()) engine().time().timeScale = 1.0f;
     if (engine::GameObject* menu = pauseMenu.get()) menu->SetActive(false);
 }
 
 void mainSceneScript::OnPauseExitClick(bool isDouble) {
-    if (!isMultiplayer) engine().time().timeScale = 1.0f;
+    if (Mode().PauseStopsTime()) engine().time().timeScale = 1.0f;
     engine::PreferenceStore& store = SavedProgress::Of(engine()).store();
     // The reward and the garage to come back to reach the file together.
     engine::PreferenceStore::Transaction exit(store);
@@ -427,9 +424,9 @@ void mainSceneScript::OnPauseExitClick(bool isDouble) {
         }
     } else {
         if (advertising.showInterstitial) advertising.showInterstitial();
-        if (!isMultiplayer) engine::Log::Info("Interstitial Ads call");
+        if (!Mode().Online()) engine::Log::Info("Interstitial Ads call");
     }
-    if (isMultiplayer) {
+    if (Mode().Online()) {
         RemoveNetworkedCar();
         engine().scenes().LoadScene(SceneNames::multiplayer);
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
 #include "engine/vehicle/TransformRef.h"
+#include "game/race/RaceSettings.h"
 #include "game/vehicle/CarLinks.h"
 
 namespace engine {
@@ -39,13 +41,17 @@ struct RaceAdvertising {
 // (NetworkedObjects, Motra_SkylinkNetwork). The start waits for the others ("WAITING FOR
 // PLAYERS") until some device, after 10 s, calls "CountdownMultiplayer" to everyone; each arrival
 // before this device's "GO!!!" starts the five-second count again.
+//
+// The race settings and the list of cars in the race are the race controller's: this creates
+// the cars and hands each to it, and reads the settings from it.
 class mainSceneScript : public RaceSceneLink {
   public:
     // Spawn points: 0 the player's, 1..botsCount the computer cars'.
     std::vector<engine::TransformRef> respawns;
-    int carIndex = 0;
+    // The player's car, the one a battle royal brings back included.
     engine::Ref<engine::GameObject> currentVehicle;
-    // The cars created here in creation order: the player's first.
+    // The starting grid in creation order, the player's car first; the cars in the race, as
+    // they stand, are the race controller's sceneCars.
     std::vector<engine::Ref<engine::GameObject>> sceneCars;
     int botsCount = 4;
     // The number of car models a single race draws its computer cars from.
@@ -53,13 +59,8 @@ class mainSceneScript : public RaceSceneLink {
     std::string textGameTemplate;   // floating text template; empty for none
     engine::TransformRef camera;    // floating texts face the way it looks
     engine::Ref<raceControllerScript> raceController;
-    bool isMultiplayer = false;
-    int trackIndex = 0;
     GameConstants* constants = nullptr;
-    bool isDerby = true;
     engine::Ref<engine::GameObject> pauseMenu;
-    int raceType = 0;  // 0 single race, 1 career
-    int currentCarrierDivision = 0;
     // The intro camera's path, first point first.
     std::vector<engine::TransformRef> cameraTargets;
     // The path the computer drivers follow on a lap track, in driving order.
@@ -70,8 +71,23 @@ class mainSceneScript : public RaceSceneLink {
     void Start() override;
     void OnDestroy() override;
 
-    bool IsDerbyTrack() const override { return isDerby; }
+    // The race controller's settings; a scene without a race controller reads its own.
+    const RaceSettings& Settings() const;
+    const RaceMode& Mode() const { return Settings().mode; }
+    // Views of the settings under the names the scene's rules use.
+    int carIndex() const { return Settings().carIndex; }
+    int trackIndex() const { return Settings().trackIndex; }
+    bool isMultiplayer() const { return Mode().Online(); }
+    // The track's derby flag: computer cars chase other cars (a battle royal too).
+    bool isDerby() const { return Mode().ChasesCars(); }
+    int raceType() const { return Mode().Career() ? 1 : 0; }  // 0 single race, 1 career
+    int currentCarrierDivision() const { return Settings().careerDivision; }
+
+    bool IsDerbyTrack() const override { return isDerby(); }
+    bool IsBattleRoyalTrack() const override { return Mode().RespawnsCars(); }
     const GameConstants* Catalogue() const override { return constants; }
+    // Spawn point k; null past the scene's points.
+    engine::Transform* SpawnPoint(int k) const;
 
     void SetupSceneCars();
     engine::GameObject* SpawnCar(const std::string& templateName, engine::Transform* point,
@@ -102,14 +118,20 @@ class mainSceneScript : public RaceSceneLink {
     engine::Routine StartCountdownMultiplayer();
     // Whether this device has passed its online "GO!!!".
     bool RacingOnline() const { return onlineStart_ == OnlineStart::Racing; }
-    // The player's car an online battle royal brought back: the player's from now on, its parts
-    // shown, and driven at once (the race is on).
-    void TakeRespawnedCar(engine::GameObject& car);
+    // A battle royal brings the player's car back at spawn point 0: the new car is the player's
+    // and the chase camera's from now on, the wreck the player's no more. Online it is driven at
+    // once (the race is on). Returns the new car, null when none could be made.
+    engine::GameObject* RespawnPlayerCar();
 
   private:
     // The computer car model for a race: by division in the career, else any of the first
     // totalCarsCount models.
     int DrawComputerCarNumber();
+    void FindRaceController();
+    // The player's car made the player's: the race scene's current car, bumpers set.
+    void TakePlayerCar(engine::GameObject& car);
+    // An online car that came back mid-race: the race is on for it at once.
+    void TakeRespawnedCar(engine::GameObject& car);
     void ReleaseCars();
     // The computer driver every car carries: it follows the track's path, or in a derby goes
     // for other cars; it drives the player's car only while the autopilot is on.
@@ -128,6 +150,7 @@ class mainSceneScript : public RaceSceneLink {
     engine::net::Client* client_ = nullptr;
     int countdownCall_ = 0;
     engine::Ref<engine::Text> countdownText_;
+    mutable std::optional<RaceSettings> ownSettings_;
 };
 
 // The countdown figure shown at a time since the scene was loaded: 5 at the start, 0 ("GO!!!")

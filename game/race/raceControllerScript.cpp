@@ -8,14 +8,12 @@
 #include "engine/core/Random.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/ui/Text.h"
-#include "engine/vehicle/AiDriver.h"
-#include "engine/vehicle/ChaseCamera.h"
-#include "engine/vehicle/VehicleController.h"
 #include "game/foundation/GameConstants.h"
 #include "game/foundation/MoveMenu.h"
 #include "game/foundation/PlayerMoney.h"
 #include "game/foundation/PrefKeys.h"
 #include "game/foundation/SavedProgress.h"
+#include "game/race/RaceCars.h"
 #include "game/race/mainSceneScript.h"
 #include "game/vehicle/CarControl.h"
 
@@ -43,61 +41,22 @@ int RewardForPlace(const std::vector<int>& rewards, int place) {
     return rewards[static_cast<size_t>(place - 1)];
 }
 
+const RaceSettings& raceControllerScript::Settings() const {
+    if (!settings_) settings_ = RaceSettings::Read(SavedProgress::Of(engine()), constants);
+    return *settings_;
+}
+
 void raceControllerScript::Start() {
-    const SavedProgress saved = SavedProgress::Of(engine());
-    engine::PreferenceStore& store = saved.store();
-    playerMoney = saved.ReadAmount(PrefKeys::playerMoney, kStartingMoney);
-    isMultiplayer = store.GetInt(PrefKeys::isMultiplayer) != 0;
-    // An online race is a single race whatever the player last chose offline: the career is
-    // neither read nor written here.
-    if (!isMultiplayer && store.GetInt(PrefKeys::isCarrier) == 1) {
-        currentCarrierDivision = store.GetInt(PrefKeys::currentCarrierDivision);
-        currentCarrierRace = store.GetInt(PrefKeys::currentCarrierRace);
-        lastPlace = 0;
-        if (constants && currentCarrierDivision >= 0 &&
-            currentCarrierDivision < static_cast<int>(constants->divisions.size())) {
-            const division& d = constants->divisions[static_cast<size_t>(currentCarrierDivision)];
-            if (currentCarrierRace >= 0 && currentCarrierRace < static_cast<int>(d.races.size())) {
-                lastPlace = d.races[static_cast<size_t>(currentCarrierRace)].lastPlace;
-            }
-        }
-    }
+    playerMoney = SavedProgress::Of(engine()).ReadAmount(PrefKeys::playerMoney, kStartingMoney);
+    // Read now at the latest: the race goes by the choices it began with.
+    Settings();
     if (engine::GameObject* scene = engine().Find("mainSceneScript")) {
         mainSceneObject = scene->GetComponent<mainSceneScript>();
     }
-    // The track does not change during the race: looked up once, not every step.
-    battleRoyal_ = ReadBattleRoyalTrack();
-    derby_ = ReadDerbyTrack();
-}
-
-namespace {
-
-const track* StoredTrack(engine::Engine& engine, const GameConstants* constants) {
-    if (!constants) return nullptr;
-    const int index = SavedProgress::Of(engine).store().GetInt(PrefKeys::trackIndex);
-    if (index < 0 || index >= static_cast<int>(constants->tracks.size())) return nullptr;
-    return &constants->tracks[static_cast<size_t>(index)];
-}
-
-}  // namespace
-
-bool raceControllerScript::ReadBattleRoyalTrack() const {
-    const track* t = StoredTrack(engine(), constants);
-    return t && t->isBattleRoyal;
-}
-
-bool raceControllerScript::ReadDerbyTrack() const {
-    const track* t = StoredTrack(engine(), constants);
-    return t && t->isDerby;
-}
-
-bool raceControllerScript::IsCareer() const {
-    if (isMultiplayer) return false;
-    return SavedProgress::Of(engine()).store().GetInt(PrefKeys::isCarrier) != 0;
 }
 
 void raceControllerScript::FixedUpdate() {
-    if (!battleRoyal_) {
+    if (!Mode().RespawnsCars()) {
         if (isRace) RankCars();
         // The cars behind the player race on after its finish: their times still count.
         NoteLaps();
@@ -106,7 +65,8 @@ void raceControllerScript::FixedUpdate() {
     if (clockRunning_) raceSeconds += std::round(engine().time().fixedDeltaTime * 1e6) / 1e6;
 }
 
-void raceControllerScript::StartClock() {
+void raceControllerScript::Go() {
+    if (Mode().Online()) playerPlace = static_cast<int>(sceneCars.size());
     clockRunning_ = true;
     EnterCars();
 }
@@ -134,7 +94,7 @@ void raceControllerScript::NoteWreck(engine::GameObject& car) {
     EnterCars();
     RaceResults::Car& entry = results_.Enter(car, constants);
     results_.Wreck(entry, raceSeconds);
-    if (!derby_) return;
+    if (!Mode().LastCarStandingWins()) return;
     if (RaceResults::Car* last = results_.LastStanding()) results_.Finish(*last, raceSeconds);
 }
 
@@ -178,9 +138,9 @@ const std::vector<engine::TransformRef>& raceControllerScript::Checkpoints() con
 }
 
 void raceControllerScript::OnCarDeath(engine::GameObject& car) {
-    if (!battleRoyal_) NoteWreck(car);
+    const bool battleRoyal = Mode().RespawnsCars();
+    if (!battleRoyal) NoteWreck(car);
     if (!isRace) return;
-    const bool battleRoyal = battleRoyal_;
     const CarControl* control = car.GetComponent<CarControl>();
     if (control && control->human) {
         if (battleRoyal) {
@@ -193,19 +153,17 @@ void raceControllerScript::OnCarDeath(engine::GameObject& car) {
     if (battleRoyal) {
         // Online the other cars are players': each owner brings its own car back, and the new
         // one joins the race by itself.
-        if (isMultiplayer) {
-            RemoveRaceCar(car);
-        } else {
+        if (Mode().RespawnsComputerCars()) {
             StartRoutine(RespawnBot(engine::Ref<engine::GameObject>(&car)));
+        } else {
+            RemoveRaceCar(car);
         }
         return;
     }
     const int before = playerPlace;
     --playerPlace;
     if (before == 2) RaceOver(1);
-    std::erase_if(sceneCars, [&car](const engine::Ref<engine::GameObject>& entry) {
-        return entry.get() == &car;
-    });
+    RemoveRaceCar(car);
 }
 
 void raceControllerScript::AddRaceCar(engine::GameObject& car) {
@@ -223,6 +181,8 @@ void raceControllerScript::RemoveRaceCar(engine::GameObject& car) {
 }
 
 int raceControllerScript::RecordCareerResult(int place) {
+    const int currentCarrierDivision = this->currentCarrierDivision();
+    const int currentCarrierRace = this->currentCarrierRace();
     if (!constants || currentCarrierDivision < 0 ||
         currentCarrierDivision >= static_cast<int>(constants->divisions.size())) {
         return 0;
@@ -230,6 +190,7 @@ int raceControllerScript::RecordCareerResult(int place) {
     const division& d = constants->divisions[static_cast<size_t>(currentCarrierDivision)];
     if (currentCarrierRace < 0 || currentCarrierRace >= static_cast<int>(d.races.size())) return 0;
     engine::PreferenceStore& store = SavedProgress::Of(engine()).store();
+    const int lastPlace = this->lastPlace();
     const int reward = RewardForPlace(d.races[static_cast<size_t>(currentCarrierRace)].reward, place);
     const std::string statusKey = PrefKeys::DivisionStatus(currentCarrierDivision);
     const bool completeBefore = store.GetInt(statusKey) == 2;
@@ -262,7 +223,7 @@ void raceControllerScript::RaceOver(int place) {
     {
         // The result, the money and the gold reach the file together or not at all.
         engine::PreferenceStore::Transaction result(store);
-        if (IsCareer()) {
+        if (Mode().Career()) {
             raceReward = RecordCareerResult(place);
         } else {
             raceReward = RewardForPlace(placeBonus, place) / 2;
@@ -291,20 +252,12 @@ engine::Routine raceControllerScript::RespawnBot(engine::Ref<engine::GameObject>
         if (!sceneCars[k].SameObject(car)) continue;
         const int model = random.Range(1, kRespawnCarModels + 1);
         const int point = random.Range(1, kRespawnPoints + 1);
-        engine::Transform* at = point < static_cast<int>(scene->respawns.size())
-                                    ? scene->respawns[static_cast<size_t>(point)].get()
-                                    : nullptr;
         engine::GameObject* fresh =
-            scene->SpawnCar(PrefKeys::CarTemplate(model), at, false, false);
+            scene->SpawnCar(PrefKeys::CarTemplate(model), scene->SpawnPoint(point), false, false);
         sceneCars[k] = fresh;
         const int a = random.Range(0, static_cast<int>(sceneCars.size()));
         const size_t chased = a == static_cast<int>(k) ? 0 : static_cast<size_t>(a);
-        if (fresh) {
-            if (auto* driver = fresh->GetComponent<engine::AiDriver>()) {
-                engine::GameObject* target = sceneCars[chased].get();
-                driver->target = target ? &target->transform() : nullptr;
-            }
-        }
+        if (fresh) ChaseCar(*fresh, sceneCars[chased].get());
     }
 }
 
@@ -312,25 +265,7 @@ engine::Routine raceControllerScript::RespawnPlayer() {
     co_await engine::Seconds{kRespawnDelay};
     mainSceneScript* scene = mainSceneObject.get();
     if (!scene) co_return;
-    engine::Transform* at = scene->respawns.empty() ? nullptr : scene->respawns.front().get();
-    // The wreck is still there as its replacement comes (it goes in this frame at the earliest):
-    // it is the player's car no more, so "the player's car" is the new one from the start.
-    engine::GameObject* wreck = scene->currentVehicle.get();
-    if (auto* old = wreck ? wreck->GetComponent<engine::VehicleController>() : nullptr) {
-        old->isPlayerCar = false;
-    }
-    engine::GameObject* car = scene->SpawnCar(
-        PrefKeys::CarTemplate(scene->carIndex + 1), at, true, isMultiplayer);
-    scene->currentVehicle = car;
-    // Online the car comes from the room service as it is: it is made the player's here, and
-    // the race is already on, so it is driven at once.
-    if (isMultiplayer && car) scene->TakeRespawnedCar(*car);
-    // The chase camera follows the new car rather than the wreck it replaces.
-    if (engine::GameObject* camera = engine().Find("MotraCamera")) {
-        if (auto* chase = camera->GetComponent<engine::ChaseCamera>()) {
-            chase->playerCar = car ? &car->transform() : nullptr;
-        }
-    }
+    engine::GameObject* car = scene->RespawnPlayerCar();
     if (sceneCars.empty()) {
         sceneCars.emplace_back(car);
     } else {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
 #include "engine/vehicle/TransformRef.h"
 #include "game/race/RaceResults.h"
+#include "game/race/RaceSettings.h"
 #include "game/vehicle/CarLinks.h"
 
 namespace engine {
@@ -18,6 +20,10 @@ class mainSceneScript;
 // ranks them every physics step, decides what a car's death means (a respawn on a battle-royal
 // track, a better place for the player, or the end of the player's race) and, at the end, pays
 // the reward, records career progress and shows the result panel.
+//
+// It owns the race's state: the one list of cars in the race and the race settings, which the
+// race scene reads from here. The race scene creates the cars and hands them over; this never
+// writes into the race scene, and the race scene never into this.
 class raceControllerScript : public RaceControllerLink {
   public:
     // The cars in the race, the player's first; re-ordered by the ranking.
@@ -28,12 +34,8 @@ class raceControllerScript : public RaceControllerLink {
     std::vector<int> placeBonus;
     std::vector<engine::TransformRef> checkpoints;  // driving order; entry 0 the finish line
     int playerMoney = 0;
-    bool isMultiplayer = false;
     bool isRace = true;  // the race still runs for the player
     GameConstants* constants = nullptr;
-    int lastPlace = 0;  // career: the best place recorded before this race, 0 = none
-    int currentCarrierDivision = 0;
-    int currentCarrierRace = 0;
     engine::Ref<mainSceneScript> mainSceneObject;
     int raceReward = 0;
     // Gold paid with this race's result: first places and completed divisions earn it.
@@ -42,6 +44,17 @@ class raceControllerScript : public RaceControllerLink {
     double raceSeconds = 0.0;
     // The place the player's race ended with; 0 while it runs.
     int resultPlace = 0;
+
+    // The race settings, read from the store the first time anyone asks (the race scene may
+    // ask before this controller has started), with this controller's catalogue.
+    const RaceSettings& Settings() const;
+    const RaceMode& Mode() const { return Settings().mode; }
+    // Views of the settings under the names the race rules use.
+    bool isMultiplayer() const { return Mode().Online(); }
+    // Career: the best place recorded before this race, 0 = none.
+    int lastPlace() const { return Settings().lastPlace; }
+    int currentCarrierDivision() const { return Settings().careerDivision; }
+    int currentCarrierRace() const { return Settings().careerRace; }
 
     void Start() override;
     void FixedUpdate() override;
@@ -61,8 +74,9 @@ class raceControllerScript : public RaceControllerLink {
 
     // Orders the cars by progress, highest first, and writes each car's racePosition.
     void RankCars();
-    // "GO!!!": the race clock starts.
-    void StartClock();
+    // "GO!!!": the race clock starts. Online the player's place is counted from the cars
+    // racing here at that moment.
+    void Go();
     // Laps, finishes and wrecks of every car, the player's lap times among them.
     const RaceResults& Results() const { return results_; }
     // The result panel's rows: every car by place.
@@ -71,8 +85,6 @@ class raceControllerScript : public RaceControllerLink {
     double PlayerRaceSeconds() const;
 
   private:
-    bool ReadBattleRoyalTrack() const;
-    bool ReadDerbyTrack() const;
     // Every car of the list has its entry in the results.
     void EnterCars();
     // Each step: lap times, and computer cars that completed their laps.
@@ -80,12 +92,10 @@ class raceControllerScript : public RaceControllerLink {
     // A wreck counts for the results even after the player's race is over; in a derby the last
     // car standing has won.
     void NoteWreck(engine::GameObject& car);
-    bool IsCareer() const;
     // Career bookkeeping of a finished race; returns the reward.
     int RecordCareerResult(int place);
 
-    bool battleRoyal_ = false;  // the stored track is a battle-royal track
-    bool derby_ = false;        // the stored track is a derby arena
+    mutable std::optional<RaceSettings> settings_;
     bool clockRunning_ = false;
     RaceResults results_;
 };

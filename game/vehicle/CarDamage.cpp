@@ -10,11 +10,9 @@
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
-#include "engine/prefs/PreferenceStore.h"
 #include "engine/vehicle/VehicleController.h"
 #include "engine/vehicle/WheelCollider.h"
 #include "game/foundation/GameConstants.h"
-#include "game/foundation/PrefKeys.h"
 #include "game/vehicle/CarControl.h"
 #include "game/vehicle/CarLinks.h"
 #include "game/vehicle/GlassShatter.h"
@@ -209,12 +207,8 @@ void CarControl::ThrowOff(engine::Transform& model, const engine::Rigidbody* car
 }
 
 bool CarControl::OnBattleRoyalTrack() const {
-    const GameConstants* catalogue = Catalogue();
-    engine::PreferenceStore* store = Store();
-    if (!catalogue || !store) return false;
-    const int index = store->GetInt(PrefKeys::trackIndex);
-    if (index < 0 || static_cast<size_t>(index) >= catalogue->tracks.size()) return false;
-    return catalogue->tracks[static_cast<size_t>(index)].isBattleRoyal;
+    const RaceSceneLink* scene = mainScene.get();
+    return scene && scene->IsBattleRoyalTrack();
 }
 
 // A battle royal wreck makes room for the car that replaces it, with its loose parts.

@@ -26,6 +26,8 @@ class RaceSceneLink : public engine::Component {
   public:
     // The track's derby flag: the car's own race decisions follow this, not its isDerby copy.
     virtual bool IsDerbyTrack() const = 0;
+    // A battle royal: a dead car makes room for the one that replaces it.
+    virtual bool IsBattleRoyalTrack() const = 0;
     // The catalogue, for the smoke, fire and explosion effects and the track flags.
     virtual const GameConstants* Catalogue() const = 0;
 };

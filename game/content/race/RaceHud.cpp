@@ -319,8 +319,7 @@ void BuildPauseButton(Engine& e, Transform* canvas, mainSceneScript& scene) {
     pause->AddComponent<DialogKeys>()->cancelButton = ButtonOf(pause);
 }
 
-void BuildCountdown(Engine& e, Transform* canvas, const GameConstants* catalogue,
-                    int trackIndex) {
+void BuildCountdown(Engine& e, Transform* canvas, const track* shown, bool lapRace) {
     // Switched off by the race scene a second after "GO!!!", banner and all.
     GameObject* countdown = Backdrop(e, canvas, "Countdown", Style::Centered(0, 70, 900, 500),
                                      Style::clear);
@@ -334,10 +333,6 @@ void BuildCountdown(Engine& e, Transform* canvas, const GameConstants* catalogue
     count->gameObject().AddComponent<CountdownColours>();
     shadow->gameObject().AddComponent<TextShadow>()->source = count;
 
-    const track* shown = nullptr;
-    if (catalogue && trackIndex >= 0 && trackIndex < static_cast<int>(catalogue->tracks.size())) {
-        shown = &catalogue->tracks[static_cast<size_t>(trackIndex)];
-    }
     if (!shown) return;
     GameObject* banner = Backdrop(e, panel, "TrackBanner", Style::At(0.5f, 0, 0, 0, 760, 160),
                                   Style::panel);
@@ -345,7 +340,7 @@ void BuildCountdown(Engine& e, Transform* canvas, const GameConstants* catalogue
     Transform* b = &banner->transform();
     Label(e, b, "TrackName", Style::At(0.5f, 1, 0, -14, 720, 76), shown->name, 60, Style::text);
     std::string mode = TrackModeText(*shown);
-    if (!shown->isDerby) mode += "  \xC2\xB7  " + std::to_string(CarControl::kRaceLaps) + " LAPS";
+    if (lapRace) mode += "  \xC2\xB7  " + std::to_string(CarControl::kRaceLaps) + " LAPS";
     Label(e, b, "TrackMode", Style::At(0.5f, 0, 0, 16, 720, 56), mode, 40, Style::accent);
 }
 
@@ -494,20 +489,21 @@ void Build(Engine& e, Transform* canvas, mainSceneScript& scene,
            raceControllerScript& raceController) {
     const PreferenceStore* store = e.Get<PreferenceStore>();
     const GameConstants* catalogue = e.Get<GameConstants>();
-    const int trackCount = catalogue ? static_cast<int>(catalogue->tracks.size()) : 0;
-    const int trackIndex = StoredInt(store, PrefKeys::trackIndex, trackCount);
-    const track* shown =
-        trackIndex < trackCount ? &catalogue->tracks[static_cast<size_t>(trackIndex)] : nullptr;
+    const RaceSettings& settings = raceController.Settings();
+    const int trackIndex = settings.trackIndex;
+    const bool known = catalogue && trackIndex < static_cast<int>(catalogue->tracks.size());
+    const track* shown = known ? &catalogue->tracks[static_cast<size_t>(trackIndex)] : nullptr;
+    const bool lapRace = shown && !settings.mode.ChasesCars();
     raceControllerScript* race = &raceController;
     DressDrivingControls(*CreateDrivingControls(
         e, canvas, StoredInt(store, PrefKeys::controller, kControlSchemeCount)));
     BuildRaceInfo(e, canvas);
-    BuildRaceTimes(e, canvas, scene, race, shown && !shown->isDerby);
+    BuildRaceTimes(e, canvas, scene, race, lapRace);
     BuildSpeed(e, canvas, scene);
     if (shown) BuildTrackMap(e, canvas, scene, race, *shown, trackIndex);
     BuildHitPoints(e, canvas, scene);
     BuildPauseButton(e, canvas, scene);
-    BuildCountdown(e, canvas, catalogue, trackIndex);
+    BuildCountdown(e, canvas, shown, lapRace);
     scene.pauseMenu = BuildPauseMenu(e, canvas, scene);
     BuildResultPanel(e, canvas, scene, race);
 }

@@ -139,7 +139,7 @@ TEST_F(RaceControllerTest, ACareerRaceRecordsOnlyABetterPlace) {
     world.store.SetInt(PrefKeys::DivisionRaceLastPlace(0, 0), 2);
     catalogue.divisions[0].races[0].lastPlace = 2;
     StartRace();
-    EXPECT_EQ(race->lastPlace, 2);
+    EXPECT_EQ(race->lastPlace(), 2);
     race->RaceOver(4);
     EXPECT_EQ(race->raceReward, 1000);
     EXPECT_EQ(Stored(PrefKeys::DivisionRaceLastPlace(0, 0)), 2);
@@ -223,7 +223,7 @@ TEST_F(RaceControllerTest, ALapRaceListsTheFinishedByTimeThenTheRacingThenTheWre
     GameObject* cars[] = {player, b, c, d, e};
     for (int i = 0; i < 5; ++i) cars[i]->GetComponent<CarControl>()->carName = models[i];
     auto lap = [](GameObject* car, int n) { car->GetComponent<CarControl>()->currentLap = n; };
-    race->StartClock();
+    race->Go();
     auto runFor = [&](double seconds) {
         for (int i = 0; i < static_cast<int>(seconds / kStep + 0.5); ++i) world.engine.Frame(kStep);
     };
@@ -271,7 +271,7 @@ TEST_F(RaceControllerTest, ADerbyPlacesTheCarsInTheOrderTheyDropOut) {
     GameObject* c = Car("C", 0.0f);
     GameObject* d = Car("D", 0.0f);
     GameObject* e = Car("E", 0.0f);
-    race->StartClock();
+    race->Go();
     world.engine.Frame(kStep);
     race->OnCarDeath(*c);
     race->OnCarDeath(*e);

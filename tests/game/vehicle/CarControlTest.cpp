@@ -118,6 +118,7 @@ class TestRaceController : public RaceControllerLink {
 class TestRaceScene : public RaceSceneLink {
   public:
     bool IsDerbyTrack() const override { return true; }
+    bool IsBattleRoyalTrack() const override { return false; }
     const GameConstants* Catalogue() const override { return nullptr; }
 };
 

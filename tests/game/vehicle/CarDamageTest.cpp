@@ -417,7 +417,7 @@ namespace {
 
 struct WreckCase {
     const char* name;
-    int trackIndex;
+    bool battleRoyal;  // the race scene's mode
     bool removed;
 };
 
@@ -427,7 +427,7 @@ class WreckTable : public CarDamageTest, public ::testing::WithParamInterface<Wr
 
 // The real car: its panels and bumpers left the hierarchy when the race built it.
 TEST_P(WreckTable, ABattleRoyalWreckIsRemovedWithItsPartsThreeSecondsAfterDeath) {
-    world.store.SetInt(PrefKeys::trackIndex, GetParam().trackIndex);
+    track.scene->battleRoyal = GetParam().battleRoyal;
     CarControl& car = SpawnCar(Vector3(0.0f), "car1prefab");
     car.frontBumperIndex = 3;
     const Ref<GameObject> bumper = &car.frontBumpers->transform().Find("bf3")->gameObject();
@@ -453,9 +453,8 @@ TEST_P(WreckTable, ABattleRoyalWreckIsRemovedWithItsPartsThreeSecondsAfterDeath)
 }
 
 INSTANTIATE_TEST_SUITE_P(CarDamage, WreckTable,
-                         ::testing::Values(WreckCase{"BattleRoyal", 1, true},
-                                           WreckCase{"LapRace", 0, false},
-                                           WreckCase{"UnknownTrack", 7, false}),
+                         ::testing::Values(WreckCase{"BattleRoyal", true, true},
+                                           WreckCase{"LapRace", false, false}),
                          [](const ::testing::TestParamInfo<WreckCase>& info) {
                              return info.param.name;
                          });

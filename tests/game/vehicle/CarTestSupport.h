@@ -98,12 +98,14 @@ class RecordingRaceController : public RaceControllerLink {
     void AddRaceCar(engine::GameObject& car) override { sceneCars.emplace_back(&car); }
 };
 
-// The race scene controller of a test track: its derby flag and catalogue.
+// The race scene controller of a test track: its mode flags and catalogue.
 class TestTrackScene : public RaceSceneLink {
   public:
     bool derby = false;
+    bool battleRoyal = false;
     const GameConstants* catalogue = nullptr;
     bool IsDerbyTrack() const override { return derby; }
+    bool IsBattleRoyalTrack() const override { return battleRoyal; }
     const GameConstants* Catalogue() const override { return catalogue; }
 };
 
