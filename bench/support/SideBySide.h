@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -32,9 +34,22 @@ struct SideBySide {
         return bare > 0.0 ? projectMedian() / bare : 0.0;
     }
 
-    // Times `calls` calls of job as one round's sample.
+    // Times `calls` calls of job as one round's sample: wall time, or with
+    // RUSTWING_BENCH_CPU_TIME set the thread's CPU time, which a machine loaded far beyond its
+    // cores disturbs much less (time spent waiting for a core is left out).
+    static bool CpuTime() {
+        static const bool cpu = std::getenv("RUSTWING_BENCH_CPU_TIME") != nullptr;
+        return cpu;
+    }
     template <class Job>
     static double Time(int calls, Job&& job) {
+        if (CpuTime()) {
+            timespec a{}, b{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+            for (int i = 0; i < calls; ++i) job();
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+            return ((b.tv_sec - a.tv_sec) + 1e-9 * (b.tv_nsec - a.tv_nsec)) / std::max(calls, 1);
+        }
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < calls; ++i) job();
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
@@ -55,8 +70,10 @@ struct SideBySide {
         state.counters[std::string("game_") + unitName] = game;
         state.counters[std::string("bare_") + unitName] = bare;
         state.counters["ratio"] = ratio();
-        std::printf("%s: game %.3f %s, bare reference %.3f %s, ratio %.2fx (medians of %zu rounds)\n",
-                    what.c_str(), game, unitName, bare, unitName, ratio(), project.size());
+        std::printf("%s: game %.3f %s, bare reference %.3f %s, ratio %.2fx (medians of %zu "
+                    "rounds%s)\n",
+                    what.c_str(), game, unitName, bare, unitName, ratio(), project.size(),
+                    CpuTime() ? ", thread CPU time" : "");
         std::fflush(stdout);
     }
 };

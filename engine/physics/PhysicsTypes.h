@@ -86,6 +86,9 @@ struct QueryFilter {
     uint32_t layerMask = kAllLayers;  // bit n: colliders whose object is on layer n
     bool hitTriggers = false;
     const Rigidbody* ignoreBody = nullptr;  // this body's colliders are skipped (a car's own rays)
+    // So are the bodies held on to ignoreBody by a fixed joint that holds (a car's loose
+    // panels), before the query looks at their shapes.
+    bool ignoreHeldBodies = false;
     // Asked of each collider a query meets: false looks through it (a car's own loose panels),
     // so a nearest-hit query stops at the first one it accepts.
     bool (*accept)(const Collider& collider, const void* context) = nullptr;

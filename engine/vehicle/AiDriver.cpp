@@ -148,6 +148,7 @@ bool AiDriver::TakeOver(VehicleController& car) {
 }
 
 void AiDriver::FixedUpdate() {
+    ++steps_;
     VehicleController* car = Car();
     if (!car || !TakeOver(*car)) return;
     if (!body_) body_ = car->rigidbody();
@@ -475,6 +476,7 @@ AiDriver::Avoid AiDriver::Avoidance(const Vector3& position, const Quaternion& r
     QueryFilter filter;
     filter.layerMask = obstacleLayers;
     filter.ignoreBody = body_.get();
+    filter.ignoreHeldBodies = true;
     // The nearest hit that is not one of the car's own panels riding beside it: a nearest-hit
     // ray that looks through those stops at the first thing that counts.
     filter.accept = [](const Collider& collider, const void* self) {
@@ -502,34 +504,60 @@ AiDriver::Avoid AiDriver::Avoidance(const Vector3& position, const Quaternion& r
     Avoid avoid;
     float free[5];
     bool hitCar[5];
+    const float dt = engine().time().fixedDeltaTime;
     for (int i = 0; i < 5; ++i) {
         free[i] = length;
         hitCar[i] = false;
-        const Vector3 direction = rotation *
-                                  glm::angleAxis(glm::radians(rays[i].angle), Vector3(0, 1, 0)) *
-                                  Vector3(0, 0, 1);
+        const Vector3 from = origin + right * rays[i].offset;
         const float reach = i == 2 ? noseLength : length;
-        RaycastHit hit;
-        if (!world.Raycast(origin + right * rays[i].offset, direction, reach, hit, filter)) {
-            continue;
+        RaySeen& seen = seen_[i];
+        // Two sets of rays take turns; one left out for longer (backing out) or cast for the
+        // other kind of driving is cast again now.
+        const bool thisTurn = (i == 1 || i == 3) == (steps_ % 2 == 0);
+        if (thisTurn || seen.step < 0 || steps_ - seen.step > 1 || seen.carsToo != carsToo) {
+            seen.step = steps_;
+            seen.carsToo = carsToo;
+            seen.something = false;
+            seen.origin = from;
+            seen.direction = rotation *
+                             glm::angleAxis(glm::radians(rays[i].angle), Vector3(0, 1, 0)) *
+                             Vector3(0, 0, 1);
+            RaycastHit hit;
+            if (!world.Raycast(from, seen.direction, reach, hit, filter)) continue;
+            if (glm::dot(hit.normal, up) > kGroundNormal) continue;  // the road itself
+            if (hit.rigidbody) {
+                if (!carsToo) continue;  // a chaser rams cars
+                if (prey && hit.transform() && hit.transform()->IsChildOf(*prey)) continue;
+            }
+            seen.something = true;
+            seen.distance = hit.distance;
+            seen.body = hit.rigidbody != nullptr;
+            seen.rigidbody = hit.rigidbody;
         }
-        if (glm::dot(hit.normal, up) > kGroundNormal) continue;  // the road itself
-        if (hit.rigidbody) {
-            if (!carsToo) continue;  // a chaser rams cars
-            if (prey && hit.transform() && hit.transform()->IsChildOf(*prey)) continue;
+        if (!seen.something) continue;
+        Rigidbody* other = seen.rigidbody.get();
+        if (seen.body && !other) continue;  // gone since
+        float distance = seen.distance;
+        if (seen.step != steps_) {
+            // Seen a step ago: nearer by how far we went along the ray, further by how far the
+            // car it saw did.
+            distance -= glm::dot(from - seen.origin, seen.direction);
+            if (other) distance += glm::dot(other->velocity(), seen.direction) * dt;
+            distance = std::max(distance, 0.0f);
+            if (distance > reach) continue;
         }
-        if (hit.distance < length) {
-            free[i] = hit.distance;
-            hitCar[i] = hit.rigidbody != nullptr;
-        } else if (!hit.rigidbody) {
+        if (distance < length) {
+            free[i] = distance;
+            hitCar[i] = other != nullptr;
+        } else if (!other) {
             continue;  // a wall further off than the others look
         }
         if (i >= 1 && i <= 3) {
-            if (!hit.rigidbody) {
-                avoid.wallAhead = std::min(avoid.wallAhead, hit.distance);
-            } else if (hit.distance < avoid.carAhead) {
-                avoid.carAhead = hit.distance;
-                avoid.carAheadSpeed = glm::dot(hit.rigidbody->velocity(), forward);
+            if (!other) {
+                avoid.wallAhead = std::min(avoid.wallAhead, distance);
+            } else if (distance < avoid.carAhead) {
+                avoid.carAhead = distance;
+                avoid.carAheadSpeed = glm::dot(other->velocity(), forward);
             }
         }
     }

@@ -35,7 +35,9 @@ class VehicleController;
 // two angled), more gently the faster it goes: it passes a car it is catching up with on the
 // freer side, and keeps its distance behind one it cannot get by (the nose ray reaches as far
 // as it needs to stop). Bodies held to the car by a joint (its own loose panels) are no
-// obstacles. A car whose way on lies behind it (after a spin) turns round slowly on the aim
+// obstacles. The rays take turns: the nose and the angled ones at one step, the flanks at the
+// next; a ray not cast this step counts what it saw a step ago, moved on by how far the car
+// (and the car it saw) went since. A car whose way on lies behind it (after a spin) turns round slowly on the aim
 // alone, the forward rays left out of the steering, backing out where it meets a wall.
 //
 // ChaseTarget steers at where the target will be when it gets there and rams it at full
@@ -144,6 +146,16 @@ class AiDriver : public Component {
     Drive Chase(const Vector3& position, const Vector3& forward, float kmh, float dt);
     Avoid Avoidance(const Vector3& position, const Quaternion& rotation, float kmh, bool carsToo,
                     float aimSteer);
+    // What one forward ray saw when it was last cast: nothing that counts, a wall, or a body.
+    struct RaySeen {
+        int64_t step = -1;  // the driver's step it was cast at; < 0: never
+        bool carsToo = false;
+        bool something = false;
+        float distance = 0.0f;
+        bool body = false;
+        Ref<Rigidbody> rigidbody;
+        Vector3 origin{0.0f}, direction{0.0f};
+    };
     // A body fixed to this car by a joint (a panel that rides beside it): not an obstacle.
     bool HeldByThisCar(const Rigidbody& other) const;
     Drive Stop(float kmh) const;
@@ -183,6 +195,8 @@ class AiDriver : public Component {
     float lastTargetDistance_ = 0.0f;
     bool haveTargetDistance_ = false;
     float shovingFor_ = 0.0f;  // seconds close to the target without closing in
+    int64_t steps_ = 0;        // physics steps it has seen
+    RaySeen seen_[5];
 };
 
 }  // namespace engine

@@ -148,7 +148,8 @@ void WheelCollider::UpdateContact() {
 
     PhysicsMount(mountPosition_, mountRotation_);
     mountUp_ = mountRotation_ * Vector3(0, 1, 0);
-    const QueryFilter filter{layerMask, false, body_.get()};
+    QueryFilter filter{layerMask, false, body_.get()};
+    filter.ignoreHeldBodies = true;  // the car's own loose panels are no ground
     RaycastHit hit;
     float extension = 0.0f;
     if (sphereCast) {

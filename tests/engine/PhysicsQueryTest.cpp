@@ -1,5 +1,6 @@
 #include "engine/core/MeshBuilders.h"
 #include "engine/graphics/MeshFilter.h"
+#include "engine/physics/FixedJoint.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/detail/Shapes.h"
 #include "tests/engine/PhysicsTestSupport.h"
@@ -289,4 +290,32 @@ TEST(PhysicsShapes, HullSimplificationKeepsTheExtremes) {
     // A small mesh keeps every point.
     const std::vector<btVector3> few(points.begin(), points.begin() + 10);
     EXPECT_EQ(detail::SimplifiedHullPoints(few).size(), 10u);
+}
+
+TEST_F(Corridor, BodiesHeldOnToTheIgnoredBodyAreSkippedWhileTheJointHolds) {
+    // A car with a loose panel on its nose, across the corridor before the near wall.
+    GameObject* car = Box("car", Vector3(0, 1, 3.5f), Vector3(1, 1, 1));
+    GameObject* panel = Box("panel", Vector3(0, 1, 2.5f), Vector3(1, 1, 0.4f));
+    for (GameObject* part : {car, panel}) part->GetComponent<Rigidbody>()->SetUseGravity(false);
+    auto* joint = panel->AddComponent<FixedJoint>();
+    joint->SetConnectedBody(car->GetComponent<Rigidbody>());
+    Simulate(0.04f);  // the joint takes hold at a step
+    ASSERT_TRUE(joint->active());
+    QueryFilter ownRays;
+    ownRays.ignoreBody = car->GetComponent<Rigidbody>();
+    RaycastHit hit;
+    ASSERT_TRUE(world.Raycast(Vector3(0, 1, 0), Vector3(0, 0, 1), 100.0f, hit, ownRays));
+    EXPECT_EQ(hit.gameObject(), panel) << "only the car itself is left out unless asked";
+    ownRays.ignoreHeldBodies = true;
+    ASSERT_TRUE(world.Raycast(Vector3(0, 1, 0), Vector3(0, 0, 1), 100.0f, hit, ownRays));
+    EXPECT_EQ(hit.gameObject(), nearWall);
+    QueryFilter otherRays = ownRays;
+    otherRays.ignoreBody = nullptr;  // someone else's ray sees both
+    ASSERT_TRUE(world.Raycast(Vector3(0, 1, 0), Vector3(0, 0, 1), 100.0f, hit, otherRays));
+    EXPECT_EQ(hit.gameObject(), panel);
+    // Once the joint lets go the panel is in the way again.
+    joint->SetEnabled(false);
+    Simulate(0.02f);
+    ASSERT_TRUE(world.Raycast(Vector3(0, 1, 0), Vector3(0, 0, 1), 100.0f, hit, ownRays));
+    EXPECT_EQ(hit.gameObject(), panel);
 }

@@ -168,7 +168,16 @@ bool World::PassesQuery(const btCollisionObject& object, const QueryFilter& filt
     }
     const auto& body = static_cast<const Body&>(*owner);
     if (body.parked || body.object->destroyRequested()) return false;
-    return !(filter.ignoreBody && body.rigidbody == filter.ignoreBody);
+    if (!filter.ignoreBody) return true;
+    if (body.rigidbody == filter.ignoreBody) return false;
+    if (filter.ignoreHeldBodies) {
+        for (const JointRecord* joint : body.joints) {
+            if (joint->a == &body && joint->b && joint->b->rigidbody == filter.ignoreBody) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 Collider* World::ColliderOf(const btCollisionObject& object, int childIndex) const {
