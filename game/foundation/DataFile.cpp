@@ -162,21 +162,36 @@ std::string DataFileReader::ReadFile(const std::filesystem::path& path,
 void DataFileReader::CheckFields(const json& node, const std::string& path,
                                  std::initializer_list<std::string> known,
                                  bool allRequired) const {
+    const std::initializer_list<std::string> none;
+    if (allRequired) {
+        CheckFields(node, path, known, none);
+    } else {
+        CheckFields(node, path, none, known);
+    }
+}
+
+void DataFileReader::CheckFields(const json& node, const std::string& path,
+                                 std::initializer_list<std::string> required,
+                                 std::initializer_list<std::string> optional) const {
     if (!node.is_object()) {
         Fail(PlaceName(path) + " must be an object, but it is " + Describe(node));
     }
     for (const auto& [key, value] : node.items()) {
         bool isKnown = false;
-        for (const std::string& name : known) isKnown = isKnown || name == key;
+        for (const std::string& name : required) isKnown = isKnown || name == key;
+        for (const std::string& name : optional) isKnown = isKnown || name == key;
         if (!isKnown) {
             std::string names;
-            for (const std::string& name : known) names += (names.empty() ? "" : ", ") + name;
+            for (const auto* list : {&required, &optional}) {
+                for (const std::string& name : *list) {
+                    names += (names.empty() ? "" : ", ") + name;
+                }
+            }
             Fail(PlaceName(path) + " has an unknown field " + JsonQuoted(key) + " (its fields are " +
                  names + ")");
         }
     }
-    if (!allRequired) return;
-    for (const std::string& name : known) {
+    for (const std::string& name : required) {
         if (!node.contains(name)) Fail(PlaceName(path) + " is missing the field " + JsonQuoted(name));
     }
 }

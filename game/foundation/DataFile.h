@@ -51,6 +51,11 @@ class DataFileReader {
     // known field must be there too.
     void CheckFields(const json& node, const std::string& path,
                      std::initializer_list<std::string> known, bool allRequired) const;
+    // Fails unless node is an object that has every field of required and no field that is in
+    // neither list.
+    void CheckFields(const json& node, const std::string& path,
+                     std::initializer_list<std::string> required,
+                     std::initializer_list<std::string> optional) const;
     // The value of a field CheckFields has found present.
     static const json& Field(const json& node, const char* key) { return node.at(key); }
 

@@ -26,7 +26,7 @@ enum Feature : unsigned {
 };
 
 struct CarShape {
-    const char* type = "";
+    std::string type;  // what kind of car it is ("pickup")
     float length = 4.0f;
     float width = 1.8f;
     float clearance = 0.25f;  // underside height with the car at rest
