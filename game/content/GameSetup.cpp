@@ -24,6 +24,7 @@ void InstallGame(engine::Engine& engine, engine::PreferenceStore& store, GameSer
     engine.Provide<engine::PreferenceStore>(&store);
     engine.Provide<GameConstants>(&services.catalogue);
     engine.Provide<CarModels>(&services.carModels);
+    engine.Provide<CarShapes::Library>(&services.carShapes);
     engine.Provide<GamePrices>(&services.prices);
     engine.Provide<engine::SpriteLibrary>(&services.sprites);
     GameSounds::Define(services.sounds);
