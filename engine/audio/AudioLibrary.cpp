@@ -56,7 +56,8 @@ void AudioLibrary::Define(std::string name, Builder builder) {
 }
 
 void AudioLibrary::DefineStoppable(std::string name, StoppableBuilder builder) {
-    Define(std::move(name), [builder = std::move(builder), stop = stop_] { return builder(*stop); });
+    Define(std::move(name),
+           [builder = std::move(builder), stop = stop_] { return builder(*stop); });
 }
 
 std::vector<std::string> AudioLibrary::names() const {

@@ -21,7 +21,8 @@ class AudioLibrary {
     using Builder = std::function<std::shared_ptr<AudioClip>()>;
     // A long build (a music track) is handed a flag that is set when the library goes; it gives
     // up soon after, returning nullptr.
-    using StoppableBuilder = std::function<std::shared_ptr<AudioClip>(const std::atomic<bool>& stop)>;
+    using StoppableBuilder =
+        std::function<std::shared_ptr<AudioClip>(const std::atomic<bool>& stop)>;
 
     AudioLibrary() = default;
     // Stoppable builds still running are told to give up: quitting does not wait for a track

@@ -19,9 +19,10 @@ static_assert(std::size(kMusic) == engine::kMusicStyleCount, "one track for each
 
 void Define(engine::AudioLibrary& library, float musicSeconds) {
     for (int style = 0; style < engine::kMusicStyleCount; ++style) {
-        library.DefineStoppable(kMusic[style], [style, musicSeconds](const std::atomic<bool>& stop) {
-            return engine::GenerateMusicTrack(style, kMusicSeeds[style], musicSeconds, &stop);
-        });
+        library.DefineStoppable(
+            kMusic[style], [style, musicSeconds](const std::atomic<bool>& stop) {
+                return engine::GenerateMusicTrack(style, kMusicSeeds[style], musicSeconds, &stop);
+            });
     }
     library.Define("engine", [] { return engine::GenerateEngineLoop(); });
     library.Define("impactSoft", [] { return engine::GenerateImpact(0.25f); });

@@ -19,9 +19,9 @@ struct FeatureName {
     Feature feature;
 };
 constexpr FeatureName kFeatureNames[] = {
-    {"roofSpoiler", kRoofSpoiler}, {"hoodScoop", kHoodScoop},   {"rollBar", kRollBar},
-    {"roofRack", kRoofRack},       {"rearWing", kRearWing},     {"sideIntakes", kSideIntakes},
-    {"spareWheel", kSpareWheel},   {"ducktail", kDucktail},     {"sidePipes", kSidePipes},
+    {"roofSpoiler", kRoofSpoiler}, {"hoodScoop", kHoodScoop}, {"rollBar", kRollBar},
+    {"roofRack", kRoofRack},       {"rearWing", kRearWing},   {"sideIntakes", kSideIntakes},
+    {"spareWheel", kSpareWheel},   {"ducktail", kDucktail},   {"sidePipes", kSidePipes},
     {"sideSteps", kSideSteps}};
 
 // Reads the document field by field, naming the first thing that is wrong. Every field is
@@ -48,9 +48,8 @@ class ShapeReader {
                        " cars, but saved progress covers at most " + std::to_string(kMaxCars));
         }
         return file_.List<CarShape>(
-            list, "shapes", [this](const json& node, const std::string& path) {
-                return ReadShape(node, path);
-            });
+            list, "shapes",
+            [this](const json& node, const std::string& path) { return ReadShape(node, path); });
     }
 
   private:
@@ -130,13 +129,15 @@ class ShapeReader {
         }
         engine::Color Colour(const char* key) const {
             const std::string text = file_.Text(Of(key), At(key));
-            const bool hex = text.size() == 7 && text[0] == '#' &&
-                             text.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
+            const bool hex =
+                text.size() == 7 && text[0] == '#' &&
+                text.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
             if (!hex) {
                 file_.Fail(At(key) + " must be a colour \"#RRGGBB\", but it is " +
                            DataFileReader::JsonQuoted(text));
             }
-            return engine::Color::FromHex(static_cast<unsigned>(std::stoul(text.substr(1), nullptr, 16)));
+            return engine::Color::FromHex(
+                static_cast<unsigned>(std::stoul(text.substr(1), nullptr, 16)));
         }
         std::string RacingNumber(const char* key) const {
             const std::string text = file_.Text(Of(key), At(key));
@@ -150,7 +151,8 @@ class ShapeReader {
 
       private:
         float Coordinate(const json& value, const std::string& at) const {
-            return static_cast<float>(file_.NumberBetween(value, at, -5.0, 5.0, "between -5 and 5 m"));
+            return static_cast<float>(
+                file_.NumberBetween(value, at, -5.0, 5.0, "between -5 and 5 m"));
         }
         static std::string Text(double number) {
             std::string text = std::to_string(number);
@@ -165,15 +167,40 @@ class ShapeReader {
     };
 
     CarShape ReadShape(const json& node, const std::string& path) const {
-        file_.CheckFields(
-            node, path,
-            {"type", "length", "width", "clearance", "frontAxleZ", "rearAxleZ", "frontWheelRadius",
-             "rearWheelRadius", "tyreWidth", "archFlare", "cornerRadius", "belt", "deck",
-             "windshieldBase", "roofFront", "roofRear", "rearWindowBase", "roofHeight",
-             "cabinBase", "roofWidth", "hoodFront", "hoodRear", "doorFront", "doorRear",
-             "trunkOnTop", "trunkFront", "trunkRear", "engineAtRear", "features", "paint",
-             "accent", "number"},
-            {"bed"});
+        file_.CheckFields(node, path,
+                          {"type",
+                           "length",
+                           "width",
+                           "clearance",
+                           "frontAxleZ",
+                           "rearAxleZ",
+                           "frontWheelRadius",
+                           "rearWheelRadius",
+                           "tyreWidth",
+                           "archFlare",
+                           "cornerRadius",
+                           "belt",
+                           "deck",
+                           "windshieldBase",
+                           "roofFront",
+                           "roofRear",
+                           "rearWindowBase",
+                           "roofHeight",
+                           "cabinBase",
+                           "roofWidth",
+                           "hoodFront",
+                           "hoodRear",
+                           "doorFront",
+                           "doorRear",
+                           "trunkOnTop",
+                           "trunkFront",
+                           "trunkRear",
+                           "engineAtRear",
+                           "features",
+                           "paint",
+                           "accent",
+                           "number"},
+                          {"bed"});
         const Fields f(file_, node, path);
         CarShape s;
         s.type = file_.Text(f.Of("type"), f.At("type"));

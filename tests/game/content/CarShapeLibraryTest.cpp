@@ -76,9 +76,13 @@ TEST(CarShapeLibraryTest, ShapesTheBuildersCannotUseAreRefusedNamingTheFileAndTh
         {FirstShapeWith([](json& s) { s["length"] = "long"; }),
          {"shapes[0].length must be a number"}},
         {FirstShapeWith([](json& s) { s["frontAxleZ"] = 3.0; }), {"shapes[0].frontAxleZ"}},
-        {FirstShapeWith([](json& s) { s["belt"] = json::array({{1.0, 0.8}}); }),
+        {FirstShapeWith([](json& s) {
+             s["belt"] = json::array({{1.0, 0.8}});
+         }),
          {"shapes[0].belt needs at least two points"}},
-        {FirstShapeWith([](json& s) { s["deck"] = json::array({{1.0, 0.8}, {1.0, 0.9}}); }),
+        {FirstShapeWith([](json& s) {
+             s["deck"] = json::array({{1.0, 0.8}, {1.0, 0.9}});
+         }),
          {"shapes[0].deck[1] must lie behind"}},
         {FirstShapeWith([](json& s) { s["belt"][1] = json::array({1.0}); }),
          {"shapes[0].belt[1] must be a [z, height] pair"}},
@@ -86,7 +90,9 @@ TEST(CarShapeLibraryTest, ShapesTheBuildersCannotUseAreRefusedNamingTheFileAndTh
          {"shapes[0].roofRear must lie behind shapes[0].roofFront"}},
         {FirstShapeWith([](json& s) { s["doorRear"] = 1.0; }),
          {"shapes[0].doorRear must lie behind shapes[0].doorFront"}},
-        {FirstShapeWith([](json& s) { s["bed"] = {{"front", -0.7}, {"rear", -2.2}}; }),
+        {FirstShapeWith([](json& s) {
+             s["bed"] = {{"front", -0.7}, {"rear", -2.2}};
+         }),
          {"shapes[0].bed is missing the field \"floor\""}},
         {FirstShapeWith([](json& s) {
              s["bed"] = {{"front", -2.2}, {"rear", -0.7}, {"floor", 0.8}};
@@ -94,7 +100,9 @@ TEST(CarShapeLibraryTest, ShapesTheBuildersCannotUseAreRefusedNamingTheFileAndTh
          {"shapes[0].bed.rear must lie behind shapes[0].bed.front"}},
         {FirstShapeWith([](json& s) { s["features"] = json::array({"wings"}); }),
          {"shapes[0].features[0] is \"wings\"", "roofSpoiler"}},
-        {FirstShapeWith([](json& s) { s["features"] = json::array({"rollBar", "rollBar"}); }),
+        {FirstShapeWith([](json& s) {
+             s["features"] = json::array({"rollBar", "rollBar"});
+         }),
          {"shapes[0].features[1] repeats rollBar"}},
         {FirstShapeWith([](json& s) { s["paint"] = "yellow"; }),
          {"shapes[0].paint must be a colour \"#RRGGBB\""}},
@@ -148,8 +156,9 @@ TEST(CarShapeLibraryTest, AMissingFileAndTooFewShapesForTheCatalogueAreRefused) 
         one.CheckCovers(catalogue);
         ADD_FAILURE() << "a catalogue of six was covered by one shape";
     } catch (const CatalogueError& error) {
-        EXPECT_NE(std::string(error.what()).find("one.json: shapes lists 1 cars, but the "
-                                                 "catalogue sells 6"),
+        EXPECT_NE(std::string(error.what())
+                      .find("one.json: shapes lists 1 cars, but the "
+                            "catalogue sells 6"),
                   std::string::npos)
             << error.what();
     }

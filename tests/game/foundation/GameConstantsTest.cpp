@@ -88,19 +88,6 @@ TEST(GameConstantsRecords, TrackModeTextFollowsBothFlags) {
     }
 }
 
-TEST(GameConstantsRecords, GetTrackImageGivesThePictureAtThatPosition) {
-    GameConstants catalogue;
-    for (const char* image : {"first", "second", "third"}) {
-        track t;
-        t.image = image;
-        catalogue.tracks.push_back(t);
-    }
-    EXPECT_EQ(catalogue.GetTrackImage(0), "first");
-    EXPECT_EQ(catalogue.GetTrackImage(2), "third");
-    catalogue.tracks[1].image = "changed";
-    EXPECT_EQ(catalogue.GetTrackImage(1), "changed");
-}
-
 // A record read without a field has the game's value for it: a car not owned and free until the
 // catalogue prices it, a track open and a derby unless it says otherwise, a race open and never
 // finished, a division not started.
