@@ -11,7 +11,6 @@
 #include "game/content/cars/CarSkins.h"
 #include "game/content/garage/GarageParts.h"
 #include "game/foundation/GameConstants.h"
-#include "game/garage/TuningPrices.h"
 #include "game/garage/garageScript.h"
 
 using namespace engine;
@@ -73,7 +72,7 @@ void PartButton(Engine& e, Transform* holder, garageScript& g, const char* name,
         ->bold = true;
     auto* ownership = button->AddComponent<PartOwnership>();
     ownership->button = button->GetComponent<engine::Button>();
-    ownership->priceText = std::to_string(kBodyPartPrice.amount);
+    ownership->priceText = std::to_string(g.itemPrices.bodyPart.amount);
     ownership->price = GarageParts::PriceTag(e, b, Style::At(1, 0.5f, -16, 0, 190, 60),
                                              ownership->priceText, false);
     ownership->price->bestFit = true;
