@@ -10,6 +10,8 @@
 #include <system_error>
 #include <utility>
 
+#include "game/foundation/PrefKeys.h"
+
 std::string ReadDataFile(const std::filesystem::path& path, std::string_view kindOfFile,
                          const std::function<void(const std::string& problem)>& fail) {
     std::error_code status;
@@ -241,6 +243,20 @@ double DataFileReader::NumberBetween(const json& value, const std::string& path,
 std::vector<int> DataFileReader::Wholes(const json& value, const std::string& path) const {
     return List<int>(value, path,
                      [this](const json& item, const std::string& at) { return Whole(item, at); });
+}
+
+const json& DataFileReader::PerCarList(const json& document, const std::string& key) const {
+    CheckFields(document, "", {key}, true);
+    const json& list = document.at(key);
+    if (!list.is_array()) Fail(key + " must be a list, but it is " + Describe(list));
+    if (list.empty()) Fail(key + " lists no cars");
+    // The store keeps per-car values for a fixed number of cars only.
+    constexpr std::size_t kMaxCars = PrefKeys::kSavedCarCount;
+    if (list.size() > kMaxCars) {
+        Fail(key + " lists " + std::to_string(list.size()) +
+             " cars, but saved progress covers at most " + std::to_string(kMaxCars));
+    }
+    return list;
 }
 
 std::vector<std::string> DataFileReader::Texts(const json& value, const std::string& path) const {

@@ -79,6 +79,9 @@ class DataFileReader {
         return items;
     }
     std::vector<int> Wholes(const json& value, const std::string& path) const;
+    // The one list of a per-car document ({"cars": [...]}), whose item N - 1 is car N: at least
+    // one car, and no more than saved progress keeps per-car values for.
+    const json& PerCarList(const json& document, const std::string& key) const;
     std::vector<std::string> Texts(const json& value, const std::string& path) const;
 
     // Pieces of messages.

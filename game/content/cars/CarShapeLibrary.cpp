@@ -7,7 +7,6 @@
 
 #include "game/foundation/DataFile.h"
 #include "game/foundation/GameConstants.h"
-#include "game/foundation/PrefKeys.h"
 
 namespace CarShapes {
 namespace {
@@ -35,18 +34,7 @@ class ShapeReader {
     const DataFileReader& file() const { return file_; }
 
     std::vector<CarShape> Read(const json& document) const {
-        file_.CheckFields(document, "", {"shapes"}, true);
-        const json& list = DataFileReader::Field(document, "shapes");
-        if (!list.is_array()) {
-            file_.Fail("shapes must be a list, but it is " + DataFileReader::Describe(list));
-        }
-        if (list.empty()) file_.Fail("shapes lists no cars");
-        // The store keeps per-car values for a fixed number of cars only.
-        constexpr std::size_t kMaxCars = PrefKeys::kSavedCarCount;
-        if (list.size() > kMaxCars) {
-            file_.Fail("shapes lists " + std::to_string(list.size()) +
-                       " cars, but saved progress covers at most " + std::to_string(kMaxCars));
-        }
+        const json& list = file_.PerCarList(document, "shapes");
         return file_.List<CarShape>(
             list, "shapes",
             [this](const json& node, const std::string& path) { return ReadShape(node, path); });

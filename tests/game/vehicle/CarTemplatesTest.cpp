@@ -235,22 +235,23 @@ TEST(CarTemplatesTest, EachHullHoldsEveryPlaceOnceAndSpansTheBody) {
     }
 }
 
-TEST(CarTemplatesTest, WithoutCarValuesNoCarIsBuilt) {
-    CarWorld world;
-    world.models.cars.resize(2);
-    world.Enter("garage");
-    EXPECT_NE(world.Spawn("car2prefab"), nullptr);
-    EXPECT_EQ(world.Spawn("car3prefab"), nullptr);
-}
-
-TEST(CarTemplatesTest, WithoutAShapeNoCarIsBuiltAndTheFileIsNamed) {
-    CarWorld world;
-    world.shapes.shapes.resize(2);
-    world.Enter("garage");
-    EXPECT_NE(world.Spawn("car2prefab"), nullptr);
-    EXPECT_EQ(world.Spawn("car3prefab"), nullptr);
-    EXPECT_TRUE(world.log.Contains("car3prefab cannot be built: there is no shape for car 3 (" +
-                                   std::string(CarShapes::Library::kFileName) + ")"));
+// A car number beyond either data file builds no car, and the log names the file it lacks.
+TEST(CarTemplatesTest, WithoutCarValuesOrAShapeNoCarIsBuilt) {
+    for (const bool valuesMissing : {true, false}) {
+        SCOPED_TRACE(valuesMissing ? "values" : "shape");
+        CarWorld world;
+        if (valuesMissing) {
+            world.models.cars.resize(2);
+        } else {
+            world.shapes.shapes.resize(2);
+        }
+        world.Enter("garage");
+        EXPECT_NE(world.Spawn("car2prefab"), nullptr);
+        EXPECT_EQ(world.Spawn("car3prefab"), nullptr);
+        const std::string lack = valuesMissing ? "there are no values for car 3 (cars.json)"
+                                               : "there is no shape for car 3 (carshapes.json)";
+        EXPECT_TRUE(world.log.Contains("car3prefab cannot be built: " + lack));
+    }
 }
 
 TEST(CarTemplatesTest, TheModelsAreToldApartByTheirShape) {
