@@ -1,7 +1,10 @@
 #include "game/content/cars/CarShapeLibrary.h"
 
 #include <cstddef>
-#include <iterator>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
