@@ -129,6 +129,9 @@ int main(int argc, char** argv) {
         services.catalogue = GameConstants::LoadFromFile(AssetDirectory(line) / "catalogue.json");
         services.carModels = CarModels::LoadFromFile(AssetDirectory(line) / CarModels::kFileName);
         services.carModels.CheckCovers(services.catalogue);
+        services.carShapes =
+            CarShapes::Library::LoadFromFile(AssetDirectory(line) / CarShapes::Library::kFileName);
+        services.carShapes.CheckCovers(services.catalogue);
         services.prices = GamePrices::LoadFromFile(AssetDirectory(line) / GamePrices::kFileName);
     } catch (const CatalogueError& e) {
         std::cerr << "rustwing: " << e.what() << "\n";

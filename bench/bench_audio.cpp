@@ -7,6 +7,7 @@
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/AudioLibrary.h"
 #include "engine/audio/Synth.h"
+#include "game/content/GameSounds.h"
 
 using namespace engine;
 
@@ -35,7 +36,8 @@ BENCHMARK(BM_GenerateMusicMinute)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMill
 void BM_QuitWhileMusicIsMade(benchmark::State& state) {
     for (auto _ : state) {
         auto library = std::make_unique<AudioLibrary>();
-        library->Prepare("music1");
+        GameSounds::Define(*library);
+        library->Prepare(GameSounds::kMusic[0]);
         library.reset();
     }
 }

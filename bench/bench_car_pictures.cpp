@@ -6,16 +6,23 @@
 
 #include "engine/graphics/Bitmap.h"
 #include "game/content/cars/CarPictures.h"
+#include "game/content/cars/CarShapeLibrary.h"
 #include "game/foundation/GameConstants.h"
 
 namespace {
 
+CarShapes::Library Shapes() {
+    return CarShapes::Library::LoadFromFile(std::string(RUSTWING_ASSET_DIR) + "/" +
+                                            CarShapes::Library::kFileName);
+}
+
 void BM_DrawAllCarPictures(benchmark::State& state) {
     const GameConstants catalogue =
         GameConstants::LoadFromFile(std::string(RUSTWING_ASSET_DIR) + "/catalogue.json");
+    const CarShapes::Library shapes = Shapes();
     for (auto _ : state) {
         engine::SpriteLibrary library;
-        CarPictures::DrawAll(library, catalogue);
+        CarPictures::DrawAll(library, catalogue, shapes);
         benchmark::DoNotOptimize(library.all().size());
     }
 }
@@ -23,7 +30,8 @@ BENCHMARK(BM_DrawAllCarPictures)->Unit(benchmark::kMillisecond);
 
 void BM_DrawOneCarPicture(benchmark::State& state) {
     const int car = static_cast<int>(state.range(0));
-    for (auto _ : state) benchmark::DoNotOptimize(CarPictures::Draw(car).rgba.data());
+    const CarShapes::Library shapes = Shapes();
+    for (auto _ : state) benchmark::DoNotOptimize(CarPictures::Draw(shapes, car).rgba.data());
 }
 BENCHMARK(BM_DrawOneCarPicture)->DenseRange(1, 6)->Unit(benchmark::kMillisecond);
 

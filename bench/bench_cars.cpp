@@ -12,6 +12,7 @@
 #include "engine/graphics/Bitmap.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "game/content/cars/CarTemplates.h"
+#include "game/content/cars/CarShapeLibrary.h"
 #include "game/foundation/CarModels.h"
 #include "game/vehicle/CarControl.h"
 #include "tests/support/TempDir.h"
@@ -23,6 +24,8 @@ struct CarBench {
     engine::PreferenceStore store{dir.path() / "prefs.sqlite3"};
     engine::SpriteLibrary sprites;
     CarModels models = CarModels::LoadFromFile(std::string(RUSTWING_ASSET_DIR) + "/cars.json");
+    CarShapes::Library shapes = CarShapes::Library::LoadFromFile(
+        std::string(RUSTWING_ASSET_DIR) + "/" + CarShapes::Library::kFileName);
     engine::Engine engine{1};
 
     explicit CarBench(const char* scene) {
@@ -30,6 +33,7 @@ struct CarBench {
         engine.Provide<engine::PreferenceStore>(&store);
         engine.Provide<engine::SpriteLibrary>(&sprites);
         engine.Provide<CarModels>(&models);
+        engine.Provide<CarShapes::Library>(&shapes);
         RegisterCarTemplates(engine);
         engine.scenes().Register(scene, [](engine::SceneBuild&) {});
         engine.scenes().LoadScene(scene);

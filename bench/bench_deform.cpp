@@ -18,6 +18,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "game/content/cars/CarTemplates.h"
+#include "game/content/cars/CarShapeLibrary.h"
 #include "game/foundation/CarModels.h"
 #include "game/vehicle/CarDamageCharp.h"
 #include "tests/support/TempDir.h"
@@ -31,6 +32,8 @@ struct DentBench {
     engine::PreferenceStore store{dir.path() / "prefs.sqlite3"};
     engine::SpriteLibrary sprites;
     CarModels models = CarModels::LoadFromFile(std::string(RUSTWING_ASSET_DIR) + "/cars.json");
+    CarShapes::Library shapes = CarShapes::Library::LoadFromFile(
+        std::string(RUSTWING_ASSET_DIR) + "/" + CarShapes::Library::kFileName);
     engine::Engine engine{1};
     engine::GameObject* car = nullptr;
     CarDamageCharp* damage = nullptr;
@@ -43,6 +46,7 @@ struct DentBench {
         engine.Provide<engine::PreferenceStore>(&store);
         engine.Provide<engine::SpriteLibrary>(&sprites);
         engine.Provide<CarModels>(&models);
+        engine.Provide<CarShapes::Library>(&shapes);
         RegisterCarTemplates(engine);
         engine.scenes().Register("track1", [](engine::SceneBuild&) {});
         engine.scenes().LoadScene("track1");

@@ -1,32 +1,11 @@
 #include "engine/audio/AudioLibrary.h"
 
 #include <chrono>
+#include <utility>
 
-#include "engine/audio/Synth.h"
 #include "engine/core/Log.h"
 
 namespace engine {
-namespace {
-
-// Fixed seeds: the tracks are the same in every run.
-constexpr uint64_t kMusicSeeds[kMusicStyleCount] = {0x5eed0001, 0x5eed0002, 0x5eed0003};
-
-}  // namespace
-
-AudioLibrary::AudioLibrary(float musicSeconds) {
-    for (int style = 0; style < kMusicStyleCount; ++style) {
-        Define("music" + std::to_string(style + 1), [style, musicSeconds, stop = stop_] {
-            return GenerateMusicTrack(style, kMusicSeeds[style], musicSeconds, stop.get());
-        });
-    }
-    Define("engine", [] { return GenerateEngineLoop(); });
-    Define("impactSoft", [] { return GenerateImpact(0.25f); });
-    Define("impactHard", [] { return GenerateImpact(1.0f); });
-    Define("explosion", [] { return GenerateExplosion(); });
-    Define("glass", [] { return GenerateGlassCrash(); });
-    Define("squeal", [] { return GenerateTyreSqueal(); });
-    Define("click", [] { return GenerateClick(); });
-}
 
 AudioLibrary::~AudioLibrary() {
     stop_->store(true, std::memory_order_relaxed);
@@ -74,6 +53,11 @@ void AudioLibrary::Define(std::string name, Builder builder) {
     Entry& entry = entries_[std::move(name)];
     if (entry.building.valid()) entry.building.wait();  // a build in flight finishes first
     entry = Entry{std::move(builder), nullptr, {}};
+}
+
+void AudioLibrary::DefineStoppable(std::string name, StoppableBuilder builder) {
+    Define(std::move(name),
+           [builder = std::move(builder), stop = stop_] { return builder(*stop); });
 }
 
 std::vector<std::string> AudioLibrary::names() const {

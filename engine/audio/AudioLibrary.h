@@ -13,20 +13,20 @@
 
 namespace engine {
 
-// The game's sounds by name, each built the first time it is asked for, so a run pays only for
-// the sounds it plays. Provided as a service (engine.Provide<AudioLibrary>). Used from the game
-// thread; only Prepare's builds run elsewhere.
-//   "music1" "music2" "music3"   music tracks of the three styles
-//   "engine"                     engine tone loop
-//   "impactSoft" "impactHard"    collision thuds
-//   "explosion" "glass" "squeal" "click"
+// Sounds by name, each built the first time it is asked for, so a run pays only for the sounds
+// it plays. The game defines which sounds there are; it is provided as a service
+// (engine.Provide<AudioLibrary>). Used from the game thread; only Prepare's builds run elsewhere.
 class AudioLibrary {
   public:
     using Builder = std::function<std::shared_ptr<AudioClip>()>;
+    // A long build (a music track) is handed a flag that is set when the library goes; it gives
+    // up soon after, returning nullptr.
+    using StoppableBuilder =
+        std::function<std::shared_ptr<AudioClip>(const std::atomic<bool>& stop)>;
 
-    // musicSeconds: the shortest length of each music track.
-    explicit AudioLibrary(float musicSeconds = 90.0f);
-    // Music still being built is given up: quitting does not wait for a track nobody will hear.
+    AudioLibrary() = default;
+    // Stoppable builds still running are told to give up: quitting does not wait for a track
+    // nobody will hear.
     ~AudioLibrary();
     AudioLibrary(const AudioLibrary&) = delete;
     AudioLibrary& operator=(const AudioLibrary&) = delete;
@@ -42,6 +42,7 @@ class AudioLibrary {
     bool IsBuilt(std::string_view name) const;
     // Adds or replaces a sound; it is built on first request like the others.
     void Define(std::string name, Builder builder);
+    void DefineStoppable(std::string name, StoppableBuilder builder);
     // Every name it can build, sorted.
     std::vector<std::string> names() const;
 
@@ -52,7 +53,7 @@ class AudioLibrary {
         std::future<std::shared_ptr<AudioClip>> building;  // valid while Prepare builds it
     };
     std::map<std::string, Entry, std::less<>> entries_;
-    // Set when the library goes; the music builders hold their own share of it.
+    // Set when the library goes; the stoppable builders hold their own share of it.
     std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
 };
 

@@ -6,6 +6,7 @@
 #include "game/content/Icons.h"
 #include "game/content/Scenes.h"
 #include "game/content/cars/CarPictures.h"
+#include "game/content/cars/CarShapeLibrary.h"
 #include "game/content/cars/CarTemplates.h"
 #include "game/content/garage/TrackPictures.h"
 #include "game/content/lobby/LobbyParts.h"
@@ -26,7 +27,9 @@ void RegisterGameContent(engine::Engine& engine) {
         DrawGameIcons(*sprites);
         if (auto* catalogue = engine.Get<GameConstants>()) {
             TrackPictures::DrawAll(*sprites, *catalogue);
-            CarPictures::DrawAll(*sprites, *catalogue);
+            if (auto* shapes = engine.Get<CarShapes::Library>()) {
+                CarPictures::DrawAll(*sprites, *catalogue, *shapes);
+            }
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "engine/ui/UiEventSystem.h"
 #include "engine/vehicle/VehicleSettings.h"
 #include "game/content/Content.h"
+#include "game/content/GameSounds.h"
 #include "game/content/ProgressNoticePanel.h"
 #include "game/foundation/GameConstants.h"
 
@@ -23,8 +24,10 @@ void InstallGame(engine::Engine& engine, engine::PreferenceStore& store, GameSer
     engine.Provide<engine::PreferenceStore>(&store);
     engine.Provide<GameConstants>(&services.catalogue);
     engine.Provide<CarModels>(&services.carModels);
+    engine.Provide<CarShapes::Library>(&services.carShapes);
     engine.Provide<GamePrices>(&services.prices);
     engine.Provide<engine::SpriteLibrary>(&services.sprites);
+    GameSounds::Define(services.sounds);
     engine.Provide<engine::AudioLibrary>(&services.sounds);
     engine.Provide<engine::QualitySettings>(&services.quality);
     engine.Provide<engine::RenderSettings>(&services.renderSettings);

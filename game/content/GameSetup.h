@@ -9,6 +9,7 @@
 #include "engine/graphics/QualitySettings.h"
 #include "engine/graphics/RenderSettings.h"
 #include "engine/vehicle/VehicleSettings.h"
+#include "game/content/cars/CarShapeLibrary.h"
 #include "game/foundation/CarModels.h"
 #include "game/foundation/GameConstants.h"
 #include "game/foundation/GamePrices.h"
@@ -22,8 +23,9 @@ class PreferenceStore;
 // made in code, and the graphics settings.
 struct GameServices {
     GameConstants catalogue;
-    // Per-model car values (assets/cars.json).
+    // Per-model car values (assets/cars.json) and body shapes (assets/carshapes.json).
     CarModels carModels;
+    CarShapes::Library carShapes;
     // Tuning prices and place bonuses (assets/prices.json).
     GamePrices prices;
     engine::SpriteLibrary sprites;

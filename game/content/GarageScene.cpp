@@ -51,8 +51,8 @@ void AddKeyboardShortcuts(Transform* canvas, garageScript& g) {
     Shortcuts(PanelNamed(canvas, "MoneyShop"), "OnWatchAdsClick", "OnMoneyShopBackClick");
 }
 
-// The garage's price fields, from the data files: the shop's car prices in catalogue order,
-// and the price of each tuning level (levels 1 to 3 in money, 4 in gold).
+// The garage's price fields, from the data files: the shop's car prices in catalogue order, the
+// price of each tuning level (levels 1 to 3 in money, 4 in gold) and the body shop's prices.
 void SetPrices(Engine& e, garageScript& g) {
     if (const GameConstants* catalogue = g.constants) {
         g.carPrices.clear();
@@ -62,6 +62,7 @@ void SetPrices(Engine& e, garageScript& g) {
         g.engineTuninigPrices = prices->engineTuninigPrices;
         g.brakesTuninigPrices = prices->brakesTuninigPrices;
         g.controlTuninigPrices = prices->controlTuninigPrices;
+        g.itemPrices = ItemPrices::From(*prices);
     }
 }
 

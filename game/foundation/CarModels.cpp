@@ -6,7 +6,6 @@
 
 #include "game/foundation/DataFile.h"
 #include "game/foundation/GameConstants.h"
-#include "game/foundation/PrefKeys.h"
 
 namespace {
 
@@ -21,18 +20,7 @@ class CarModelReader {
     const DataFileReader& file() const { return file_; }
 
     std::vector<CarModel> Read(const json& document) const {
-        file_.CheckFields(document, "", {"cars"}, true);
-        const json& list = DataFileReader::Field(document, "cars");
-        if (!list.is_array()) {
-            file_.Fail("cars must be a list, but it is " + DataFileReader::Describe(list));
-        }
-        if (list.empty()) file_.Fail("cars lists no cars");
-        // The store keeps per-car values for a fixed number of cars only.
-        constexpr std::size_t kMaxCars = PrefKeys::kSavedCarCount;
-        if (list.size() > kMaxCars) {
-            file_.Fail("cars lists " + std::to_string(list.size()) +
-                       " cars, but saved progress covers at most " + std::to_string(kMaxCars));
-        }
+        const json& list = file_.PerCarList(document, "cars");
         return file_.List<CarModel>(list, "cars", [this](const json& node, const std::string& path) {
             return ReadCar(node, path);
         });

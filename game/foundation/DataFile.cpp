@@ -10,6 +10,8 @@
 #include <system_error>
 #include <utility>
 
+#include "game/foundation/PrefKeys.h"
+
 std::string ReadDataFile(const std::filesystem::path& path, std::string_view kindOfFile,
                          const std::function<void(const std::string& problem)>& fail) {
     std::error_code status;
@@ -162,21 +164,36 @@ std::string DataFileReader::ReadFile(const std::filesystem::path& path,
 void DataFileReader::CheckFields(const json& node, const std::string& path,
                                  std::initializer_list<std::string> known,
                                  bool allRequired) const {
+    const std::initializer_list<std::string> none;
+    if (allRequired) {
+        CheckFields(node, path, known, none);
+    } else {
+        CheckFields(node, path, none, known);
+    }
+}
+
+void DataFileReader::CheckFields(const json& node, const std::string& path,
+                                 std::initializer_list<std::string> required,
+                                 std::initializer_list<std::string> optional) const {
     if (!node.is_object()) {
         Fail(PlaceName(path) + " must be an object, but it is " + Describe(node));
     }
     for (const auto& [key, value] : node.items()) {
         bool isKnown = false;
-        for (const std::string& name : known) isKnown = isKnown || name == key;
+        for (const std::string& name : required) isKnown = isKnown || name == key;
+        for (const std::string& name : optional) isKnown = isKnown || name == key;
         if (!isKnown) {
             std::string names;
-            for (const std::string& name : known) names += (names.empty() ? "" : ", ") + name;
+            for (const auto* list : {&required, &optional}) {
+                for (const std::string& name : *list) {
+                    names += (names.empty() ? "" : ", ") + name;
+                }
+            }
             Fail(PlaceName(path) + " has an unknown field " + JsonQuoted(key) + " (its fields are " +
                  names + ")");
         }
     }
-    if (!allRequired) return;
-    for (const std::string& name : known) {
+    for (const std::string& name : required) {
         if (!node.contains(name)) Fail(PlaceName(path) + " is missing the field " + JsonQuoted(name));
     }
 }
@@ -226,6 +243,20 @@ double DataFileReader::NumberBetween(const json& value, const std::string& path,
 std::vector<int> DataFileReader::Wholes(const json& value, const std::string& path) const {
     return List<int>(value, path,
                      [this](const json& item, const std::string& at) { return Whole(item, at); });
+}
+
+const json& DataFileReader::PerCarList(const json& document, const std::string& key) const {
+    CheckFields(document, "", {key}, true);
+    const json& list = document.at(key);
+    if (!list.is_array()) Fail(key + " must be a list, but it is " + Describe(list));
+    if (list.empty()) Fail(key + " lists no cars");
+    // The store keeps per-car values for a fixed number of cars only.
+    constexpr std::size_t kMaxCars = PrefKeys::kSavedCarCount;
+    if (list.size() > kMaxCars) {
+        Fail(key + " lists " + std::to_string(list.size()) +
+             " cars, but saved progress covers at most " + std::to_string(kMaxCars));
+    }
+    return list;
 }
 
 std::vector<std::string> DataFileReader::Texts(const json& value, const std::string& path) const {

@@ -51,6 +51,11 @@ class DataFileReader {
     // known field must be there too.
     void CheckFields(const json& node, const std::string& path,
                      std::initializer_list<std::string> known, bool allRequired) const;
+    // Fails unless node is an object that has every field of required and no field that is in
+    // neither list.
+    void CheckFields(const json& node, const std::string& path,
+                     std::initializer_list<std::string> required,
+                     std::initializer_list<std::string> optional) const;
     // The value of a field CheckFields has found present.
     static const json& Field(const json& node, const char* key) { return node.at(key); }
 
@@ -74,6 +79,9 @@ class DataFileReader {
         return items;
     }
     std::vector<int> Wholes(const json& value, const std::string& path) const;
+    // The one list of a per-car document ({"cars": [...]}), whose item N - 1 is car N: at least
+    // one car, and no more than saved progress keeps per-car values for.
+    const json& PerCarList(const json& document, const std::string& key) const;
     std::vector<std::string> Texts(const json& value, const std::string& path) const;
 
     // Pieces of messages.

@@ -22,6 +22,11 @@ std::vector<int> Prices(const DataFileReader& file, const json& document, const 
     return prices;
 }
 
+int ItemPrice(const DataFileReader& file, const json& document, const char* key) {
+    constexpr int kLargest = 100000000;
+    return file.WholeBetween(DataFileReader::Field(document, key), key, 0, kLargest);
+}
+
 std::vector<int> LevelPrices(const DataFileReader& file, const json& document, const char* key) {
     std::vector<int> prices = Prices(file, document, key);
     if (prices.size() != kTuningLevels) {
@@ -46,7 +51,8 @@ GamePrices GamePrices::FromJsonText(std::string_view text, std::string_view orig
         const json document = file.Parse(text);
         file.CheckFields(document, "",
                          {"engineTuninigPrices", "brakesTuninigPrices", "controlTuninigPrices",
-                          "placeBonus"},
+                          "placeBonus", "wheelsPrice", "paintPrice", "bodyPartPrice",
+                          "bumperPrice", "armouredBumperGold"},
                          true);
         GamePrices prices;
         prices.engineTuninigPrices = LevelPrices(file, document, "engineTuninigPrices");
@@ -56,6 +62,11 @@ GamePrices GamePrices::FromJsonText(std::string_view text, std::string_view orig
         if (prices.placeBonus.empty()) {
             file.Fail("placeBonus is empty, but it needs an entry for every finishing place");
         }
+        prices.wheelsPrice = ItemPrice(file, document, "wheelsPrice");
+        prices.paintPrice = ItemPrice(file, document, "paintPrice");
+        prices.bodyPartPrice = ItemPrice(file, document, "bodyPartPrice");
+        prices.bumperPrice = ItemPrice(file, document, "bumperPrice");
+        prices.armouredBumperGold = ItemPrice(file, document, "armouredBumperGold");
         return prices;
     });
 }

@@ -92,13 +92,13 @@ void garageScript::OnBodyTuningBackClick() {
 void garageScript::OnPaintTuningClick() {
     // The paint the car wears: entering the mode puts the fitted one back on.
     const CarControl* car = ShownCar();
-    ShowBodyLabels(std::to_string(kPaintPrice.amount), PaintName(car ? car->bodyTextureIndex : 0),
-                   false);
+    ShowBodyLabels(std::to_string(itemPrices.paint.amount),
+                   PaintName(car ? car->bodyTextureIndex : 0), false);
     EnterBodyMode("PaintPivot", &garageScript::ChangePaint);
 }
 
 void garageScript::OnWheelsTuningClick() {
-    ShowBodyLabels(std::to_string(kWheelsPrice.amount), "Wheels", false);
+    ShowBodyLabels(std::to_string(itemPrices.wheels.amount), "Wheels", false);
     EnterBodyMode("WheelsPivot", &garageScript::ChangeWheel);
 }
 
@@ -155,7 +155,7 @@ void garageScript::ChangePaint(int index) {
     if (bodyTextureIndex > skins - 1) bodyTextureIndex = 0;
     if (bodyTextureIndex < 0) bodyTextureIndex = 0;
     if (car) car->SetTexture(bodyTextureIndex);
-    ShowBodyPrice(std::to_string(kPaintPrice.amount), false);
+    ShowBodyPrice(std::to_string(itemPrices.paint.amount), false);
     GarageUi::SetText(GarageUi::TextBelow(BodyPanel(), "Description"),
                       PaintName(bodyTextureIndex));
     OfferBodyOption(&garageScript::TryBuyPaint, car && bodyTextureIndex == car->bodyTextureIndex);
@@ -167,7 +167,7 @@ void garageScript::ChangeWheel(int index) {
     if (next < 0) next = kLastWheel;
     wheelIndex = next <= kLastWheel ? next : 0;
     if (car) car->SetupWheels(wheelIndex);
-    ShowBodyPrice(std::to_string(kWheelsPrice.amount), false);
+    ShowBodyPrice(std::to_string(itemPrices.wheels.amount), false);
     OfferBodyOption(&garageScript::TryBuyWheels, car && wheelIndex == car->wheelIndex);
 }
 
@@ -184,7 +184,8 @@ void garageScript::ChangeBumper(int& variant, int step, bool front) {
         }
     }
     const bool gold = variant > kLastMoneyBumper;
-    ShowBodyLabels(std::to_string(BumperPrice(variant).amount), gold ? "+15 HP" : "+10 HP", gold);
+    ShowBodyLabels(std::to_string(BumperPrice(itemPrices, variant).amount),
+                   gold ? "+15 HP" : "+10 HP", gold);
     const int fitted = car ? (front ? car->frontBumperIndex : car->rearBumperIndex) : -1;
     OfferBodyOption(front ? &garageScript::TryBuyFrontBumper : &garageScript::TryBuyRearBumper,
                     variant == fitted);

@@ -93,23 +93,23 @@ void garageScript::TryBuyBumper(int index) {
     if (index != 0 && index != 1) return;
     const int type = index == 0 ? TuningType::FrontBumper : TuningType::RearBumper;
     const int variant = index == 0 ? frontBumperIndex : rearBumperIndex;
-    OpenPurchase(ItemName(type, variant), BumperPrice(variant),
+    OpenPurchase(ItemName(type, variant), BumperPrice(itemPrices, variant),
                  [this, type, variant] { BuyTuning(type, variant); });
 }
 
 void garageScript::TryBuyWheels() {
-    OpenPurchase(ItemName(TuningType::Wheels, wheelIndex), kWheelsPrice,
+    OpenPurchase(ItemName(TuningType::Wheels, wheelIndex), itemPrices.wheels,
                  [this] { BuyTuning(TuningType::Wheels, wheelIndex); });
 }
 
 void garageScript::TryBuyPaint() {
-    OpenPurchase(ItemName(TuningType::Paint, bodyTextureIndex), kPaintPrice,
+    OpenPurchase(ItemName(TuningType::Paint, bodyTextureIndex), itemPrices.paint,
                  [this] { BuyTuning(TuningType::Paint, bodyTextureIndex); });
 }
 
 void garageScript::TryBuyParts(int index) {
     if (index < TuningType::Hood || index > TuningType::RDoor) return;
-    OpenPurchase(ItemName(index, 1), kBodyPartPrice, [this, index] { BuyTuning(index, 1); });
+    OpenPurchase(ItemName(index, 1), itemPrices.bodyPart, [this, index] { BuyTuning(index, 1); });
 }
 
 void garageScript::Charge(const Price& price) {
@@ -146,19 +146,19 @@ void garageScript::BuyTuning(int tuningType, int tuningIndex) {
         int chosen = 0;
         switch (tuningType) {
             case TuningType::FrontBumper:
-                Charge(BumperPrice(tuningIndex));
+                Charge(BumperPrice(itemPrices, tuningIndex));
                 chosen = frontBumperIndex;
                 break;
             case TuningType::RearBumper:
-                Charge(BumperPrice(tuningIndex));
+                Charge(BumperPrice(itemPrices, tuningIndex));
                 chosen = rearBumperIndex;
                 break;
             case TuningType::Wheels:
-                Charge(kWheelsPrice);
+                Charge(itemPrices.wheels);
                 chosen = wheelIndex;
                 break;
             default:
-                Charge(kPaintPrice);
+                Charge(itemPrices.paint);
                 chosen = bodyTextureIndex;
                 break;
         }
@@ -169,7 +169,7 @@ void garageScript::BuyTuning(int tuningType, int tuningIndex) {
         return;
     }
 
-    Charge(kBodyPartPrice);
+    Charge(itemPrices.bodyPart);
     car->SetTuningIndex(suffix, 1);
     MoveMenu(question, false);
     GarageUi::SetInteractable(GarageUi::ButtonBelow(PartsPanel(), BodyPartButton(tuningType)),

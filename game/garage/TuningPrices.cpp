@@ -1,6 +1,15 @@
 #include "game/garage/TuningPrices.h"
 
+#include "game/foundation/GamePrices.h"
 #include "game/foundation/PrefKeys.h"
+
+ItemPrices ItemPrices::From(const GamePrices& prices) {
+    return {{prices.wheelsPrice, false},
+            {prices.paintPrice, false},
+            {prices.bodyPartPrice, false},
+            {prices.bumperPrice, false},
+            {prices.armouredBumperGold, true}};
+}
 
 std::optional<Price> LevelPrice(const std::vector<int>& prices, int level) {
     if (level < 1 || level > kTopLevel) return std::nullopt;
@@ -8,8 +17,8 @@ std::optional<Price> LevelPrice(const std::vector<int>& prices, int level) {
     return Price{prices[static_cast<size_t>(level - 1)], level == kTopLevel};
 }
 
-Price BumperPrice(int variant) {
-    return variant > kLastMoneyBumper ? kGoldBumperPrice : kMoneyBumperPrice;
+Price BumperPrice(const ItemPrices& prices, int variant) {
+    return variant > kLastMoneyBumper ? prices.goldBumper : prices.moneyBumper;
 }
 
 bool CanAfford(const Price& price, int money, int gold) {

@@ -3,6 +3,8 @@
 #include <optional>
 #include <vector>
 
+struct GamePrices;
+
 // What the tuning shop sells and what each item costs.
 
 // The kinds of purchase, as the commit numbers them.
@@ -29,20 +31,26 @@ struct Price {
     bool operator==(const Price&) const = default;
 };
 
-inline constexpr Price kWheelsPrice{1000, false};
-inline constexpr Price kPaintPrice{1000, false};
-inline constexpr Price kBodyPartPrice{1500, false};
+// What the body shop charges, the same for every car (assets/prices.json).
+struct ItemPrices {
+    Price wheels;
+    Price paint;
+    Price bodyPart;  // a hood, trunk or door
+    Price moneyBumper;
+    Price goldBumper;  // the armoured ones
+    static ItemPrices From(const GamePrices& prices);
+    bool operator==(const ItemPrices&) const = default;
+};
+
 // Bumper variants 0..9 (0 is none) cost money; 10..18 are armoured and cost gold.
 inline constexpr int kLastMoneyBumper = 9;
 inline constexpr int kLastBumper = 18;
-inline constexpr Price kMoneyBumperPrice{2500, false};
-inline constexpr Price kGoldBumperPrice{4, true};
 inline constexpr int kTopLevel = 4;
 
 // Level 1..4 from a price list whose entry level - 1 is that level's price: levels 1..3 in money,
 // level 4 in gold. Nothing for a level outside 1..4 or a list too short to price it.
 std::optional<Price> LevelPrice(const std::vector<int>& prices, int level);
-Price BumperPrice(int variant);
+Price BumperPrice(const ItemPrices& prices, int variant);
 bool CanAfford(const Price& price, int money, int gold);
 
 // How a level button stands: bought, the next one on sale, or beyond the next.

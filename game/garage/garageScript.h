@@ -12,6 +12,7 @@
 #include "engine/core/Routine.h"
 #include "engine/core/Scene.h"
 #include "game/foundation/PlayerMoney.h"
+#include "game/garage/TuningPrices.h"
 
 namespace engine {
 class GameObject;
@@ -23,7 +24,6 @@ class Toggle;
 }  // namespace engine
 class CarControl;
 class GameConstants;
-struct Price;
 struct PurchaseWording;
 struct track;
 
@@ -99,6 +99,8 @@ class garageScript : public StoredMoneyHolder {
     std::vector<int> engineTuninigPrices;
     std::vector<int> brakesTuninigPrices;
     std::vector<int> controlTuninigPrices;
+    // The body shop's prices: wheels, paint, panels and bumpers.
+    ItemPrices itemPrices;
     // The name the body panel and the purchase question give each paint scheme, by the skin
     // picture it puts on the car; a skin without one is called "Paint".
     std::unordered_map<std::string, std::string> paintNames;

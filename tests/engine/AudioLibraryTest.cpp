@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/AudioLibrary.h"
@@ -8,19 +11,33 @@
 
 using namespace engine;
 
-TEST(AudioLibraryTest, KnowsTheGamesSoundsAndBuildsEachOnFirstRequest) {
-    AudioLibrary library;
-    const std::vector<std::string> expected = {"click",      "engine",     "explosion", "glass",
-                                               "impactHard", "impactSoft", "music1",    "music2",
-                                               "music3",     "squeal"};
-    EXPECT_EQ(library.names(), expected);
-    for (const std::string& name : expected) EXPECT_FALSE(library.IsBuilt(name)) << name;
+namespace {
 
-    auto click = library.Get("click");
-    ASSERT_NE(click, nullptr);
-    EXPECT_TRUE(library.IsBuilt("click"));
-    EXPECT_EQ(library.Get("click"), click);  // built once, shared after
-    EXPECT_FALSE(library.IsBuilt("music1"));
+std::shared_ptr<AudioClip> Tone(const std::string& name) {
+    return AudioClip::FromFloat(name, 1, {0.0f, 0.5f, 0.0f});
+}
+
+TEST(AudioLibraryTest, KnowsWhatIsDefinedAndBuildsEachOnFirstRequest) {
+    AudioLibrary library;
+    EXPECT_TRUE(library.names().empty());
+    int builds = 0;
+    for (const char* name : {"tick", "boom", "hum"}) {
+        library.Define(name, [name, &builds] {
+            ++builds;
+            return Tone(name);
+        });
+    }
+    EXPECT_EQ(library.names(), (std::vector<std::string>{"boom", "hum", "tick"}));
+    for (const char* name : {"tick", "boom", "hum"}) EXPECT_FALSE(library.IsBuilt(name)) << name;
+    EXPECT_EQ(builds, 0);
+
+    auto tick = library.Get("tick");
+    ASSERT_NE(tick, nullptr);
+    EXPECT_EQ(tick->name(), "tick");
+    EXPECT_TRUE(library.IsBuilt("tick"));
+    EXPECT_EQ(library.Get("tick"), tick);  // built once, shared after
+    EXPECT_FALSE(library.IsBuilt("boom"));
+    EXPECT_EQ(builds, 1);
 }
 
 TEST(AudioLibraryTest, UnknownNameGivesNothingAndSaysSo) {
@@ -31,8 +48,9 @@ TEST(AudioLibraryTest, UnknownNameGivesNothingAndSaysSo) {
     EXPECT_TRUE(log.Contains("Audio: no sound named 'music4'"));
 }
 
-TEST(AudioLibraryTest, DefinedSoundReplacesTheBuiltIn) {
+TEST(AudioLibraryTest, ADefinitionReplacesAnEarlierOneOfTheSameName) {
     AudioLibrary library;
+    library.Define("click", [] { return Tone("first"); });
     int builds = 0;
     library.Define("click", [&builds] {
         ++builds;
@@ -42,12 +60,6 @@ TEST(AudioLibraryTest, DefinedSoundReplacesTheBuiltIn) {
     EXPECT_EQ(library.Get("click")->name(), "custom");
     library.Get("click");
     EXPECT_EQ(builds, 1);
-}
-
-TEST(AudioLibraryTest, MusicLastsAtLeastTheLengthAsked) {
-    AudioLibrary library(60.0f);
-    EXPECT_GE(library.Get("music2")->length(), 60.0f);
-    EXPECT_EQ(library.Get("music2")->channels(), 2);
 }
 
 TEST(AudioLibraryTest, PreparedSoundIsBuiltOnceInTheBackground) {
@@ -66,3 +78,34 @@ TEST(AudioLibraryTest, PreparedSoundIsBuiltOnceInTheBackground) {
     EXPECT_EQ(library.Get("beep"), clip);
     EXPECT_EQ(builds, 1);
 }
+
+TEST(AudioLibraryTest, AStoppableBuildStillRunningIsToldToStopWhenTheLibraryGoes) {
+    std::atomic<bool> started{false};
+    std::atomic<bool> sawStop{false};
+    {
+        AudioLibrary library;
+        library.DefineStoppable("long", [&](const std::atomic<bool>& stop) {
+            started = true;
+            // Without the flag this build would never end, and neither would the test.
+            while (!stop.load()) std::this_thread::yield();
+            sawStop = true;
+            return std::shared_ptr<AudioClip>();
+        });
+        library.Prepare("long");
+        while (!started.load()) std::this_thread::yield();
+        EXPECT_FALSE(library.IsBuilt("long"));
+    }
+    EXPECT_TRUE(sawStop.load());
+}
+
+TEST(AudioLibraryTest, AStoppableBuildLeftAloneBuildsItsClip) {
+    AudioLibrary library;
+    library.DefineStoppable("long", [](const std::atomic<bool>& stop) {
+        return stop.load() ? nullptr : Tone("long");
+    });
+    auto clip = library.Get("long");
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->name(), "long");
+}
+
+}  // namespace

@@ -45,6 +45,17 @@ public:
         co_await NextFrame{};
         steps.push_back(3);  // never reached
     }
+    // Counts its steps into a tally that outlives the component, and says when its frame goes.
+    Routine CountForever(int* tally, bool* frameGone) {
+        struct MarksItsEnd {
+            bool* flag;
+            ~MarksItsEnd() { *flag = true; }
+        } end{frameGone};
+        for (;;) {
+            ++*tally;
+            co_await NextFrame{};
+        }
+    }
 };
 
 struct RoutineTest : ::testing::Test {
@@ -121,11 +132,20 @@ TEST_F(RoutineTest, AwaitingARoutineRunsItAsPartOfTheParent) {
 }
 
 TEST_F(RoutineTest, DestroyedComponentTakesItsRoutinesWithIt) {
-    stepper->StartRoutine(stepper->EveryFrame(100));
+    int tally = 0;
+    bool frameGone = false;
+    stepper->StartRoutine(stepper->CountForever(&tally, &frameGone));
+    engine.Frame(kFrame);
+    EXPECT_EQ(tally, 2);
     engine.Destroy(&stepper->gameObject());
     engine.Frame(kFrame);  // destroyed at the end of this frame
+    EXPECT_EQ(engine.Find("stepper"), nullptr);
+    // The routine's frame went with the component, and nothing steps it after: no step runs on
+    // freed memory (sanitizer builds check that too).
+    EXPECT_TRUE(frameGone);
+    const int stepsBeforeTheEnd = tally;
     for (int i = 0; i < 3; ++i) engine.Frame(kFrame);
-    SUCCEED();  // no step runs on freed memory (sanitizer builds check this)
+    EXPECT_EQ(tally, stepsBeforeTheEnd);
 }
 
 TEST_F(RoutineTest, DeactivatingTheObjectStopsItsRoutines) {

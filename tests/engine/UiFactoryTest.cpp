@@ -65,9 +65,14 @@ TEST_F(UiFactoryTest, ButtonHasItsLabelInAChildNamedText) {
     GameObject* button = CreateButton(engine, &canvas->transform(), "Buy", {}, "BUY");
     EXPECT_NE(button->GetComponent<Button>(), nullptr);
     EXPECT_NE(button->GetComponent<Image>(), nullptr);
-    ASSERT_NE(Child<Text>(button, "Text"), nullptr);
-    EXPECT_EQ(Child<Text>(button, "Text")->text, "BUY");
-    EXPECT_EQ(engine.Find("Buy")->transform().Find("Text")->gameObject().name(), "Text");
+    // Found by the name it was given, with its label as a child of its own, under the name a
+    // script's path ("Buy/Text") takes to reach it.
+    EXPECT_EQ(engine.Find("Buy"), button);
+    Text* label = Child<Text>(button, "Text");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text, "BUY");
+    EXPECT_EQ(label->transform().parent(), &button->transform());
+    EXPECT_EQ(button->GetComponentsInChildren<Text>().size(), 1u) << "the button has one label";
 }
 
 TEST_F(UiFactoryTest, InputFieldShowsItsTextAndPlaceholder) {

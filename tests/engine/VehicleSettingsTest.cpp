@@ -30,12 +30,20 @@ TEST(VehicleSettingsTest, ControllerTypeKeepsDrivingControlsInStep) {
     }
 }
 
+// Without the driving controls (a server, a test) the setting starts at the touch buttons and
+// keeps what it is given, cleaned up by the same rule.
 TEST(VehicleSettingsTest, WorksWithoutDrivingControls) {
     Engine engine;
+    ASSERT_EQ(engine.Get<DrivingControls>(), nullptr);
     VehicleSettings settings(engine);
     EXPECT_EQ(settings.controllerType(), 0);
-    settings.SetControllerType(1);
-    EXPECT_EQ(settings.controllerType(), 1);
+    struct Case {
+        int set, stored;
+    };
+    for (const Case& c : {Case{2, 2}, Case{7, 0}, Case{3, 3}, Case{-1, 0}, Case{1, 1}}) {
+        settings.SetControllerType(c.set);
+        EXPECT_EQ(settings.controllerType(), c.stored) << c.set;
+    }
 }
 
 struct VehicleParticlesTest : VehicleTest {

@@ -11,12 +11,14 @@
 
 namespace testsupport {
 
-// The catalogue, car values and prices from the game's assets, and no sound: what every game run by a
-// test or a bench stands on.
+// The catalogue, car values, car shapes and prices from the game's assets, and no sound: what
+// every game run by a test or a bench stands on.
 inline void LoadGameServices(GameServices& services) {
     const std::string assets = RUSTWING_ASSET_DIR;
     services.catalogue = GameConstants::LoadFromFile(assets + "/catalogue.json");
     services.carModels = CarModels::LoadFromFile(assets + "/" + CarModels::kFileName);
+    services.carShapes =
+        CarShapes::Library::LoadFromFile(assets + "/" + CarShapes::Library::kFileName);
     services.prices = GamePrices::LoadFromFile(assets + "/" + GamePrices::kFileName);
     services.audioOutput = engine::AudioOutput::Silent;
 }

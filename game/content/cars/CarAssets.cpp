@@ -37,8 +37,7 @@ std::vector<Placed> Bumpers(const CarShapes::CarShape& shape, float z) {
     return bumpers;
 }
 
-std::unique_ptr<ModelAssets> Build(int carNumber) {
-    const CarShapes::CarShape& shape = CarShapes::Of(carNumber);
+std::unique_ptr<ModelAssets> Build(int carNumber, const CarShapes::CarShape& shape) {
     auto assets = std::make_unique<ModelAssets>();
     assets->body = CarBody::Build(shape);
     assets->hood = Centred(assets->body.hood);
@@ -71,10 +70,10 @@ std::unique_ptr<ModelAssets> Build(int carNumber) {
 
 }  // namespace
 
-const ModelAssets& Of(int carNumber) {
+const ModelAssets& Of(int carNumber, const CarShapes::CarShape& shape) {
     static std::map<int, std::unique_ptr<ModelAssets>> built;
     std::unique_ptr<ModelAssets>& slot = built[carNumber];
-    if (!slot) slot = Build(carNumber);
+    if (!slot) slot = Build(carNumber, shape);
     return *slot;
 }
 
@@ -104,8 +103,7 @@ const SharedMaterials& Materials() {
     return materials;
 }
 
-void ProvideSkins(engine::SpriteLibrary& library, int carNumber) {
-    const ModelAssets& assets = Of(carNumber);
+void ProvideSkins(engine::SpriteLibrary& library, const ModelAssets& assets) {
     for (size_t i = 0; i < assets.skins.size(); ++i) {
         if (!library.Find(assets.skins[i])) library.Add(assets.skins[i], assets.pictures[i]);
     }

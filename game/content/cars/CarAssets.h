@@ -41,10 +41,10 @@ struct SharedMaterials {
         goldBumper;
 };
 
-// Car model 1..CarShapes::kModelCount.
-const ModelAssets& Of(int carNumber);
+// Car model N, built from its shape on the first call for N.
+const ModelAssets& Of(int carNumber, const CarShapes::CarShape& shape);
 const SharedMaterials& Materials();
 // Puts the model's skins into the library unless they are there already.
-void ProvideSkins(engine::SpriteLibrary& library, int carNumber);
+void ProvideSkins(engine::SpriteLibrary& library, const ModelAssets& assets);
 
 }  // namespace CarAssets

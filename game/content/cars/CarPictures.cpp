@@ -15,6 +15,7 @@
 #include "engine/graphics/Material.h"
 #include "game/content/cars/CarAssets.h"
 #include "game/content/cars/CarBody.h"
+#include "game/content/cars/CarShapeLibrary.h"
 #include "game/content/cars/CarShapes.h"
 #include "game/content/cars/CarSkins.h"
 #include "game/content/cars/CarWheels.h"
@@ -101,8 +102,7 @@ struct Scene {
 // the parts every new car starts with: stock wheels, no bumpers, every panel on, the first
 // (solid) skin. Only these few meshes are built, not the template's every variant, so the
 // pictures stay quick to draw at start.
-Scene ModelScene(int carNumber) {
-    const CarShapes::CarShape& shape = CarShapes::Of(carNumber);
+Scene ModelScene(const CarShapes::CarShape& shape, int carNumber) {
     const CarAssets::SharedMaterials& shared = CarAssets::Materials();
     Scene scene;
     scene.length = shape.length;
@@ -501,8 +501,9 @@ Bitmap Render(const Scene& scene, Canvas& canvas) {
     return Compose(canvas, view, fit, shadow);
 }
 
-Bitmap DrawOn(Canvas& canvas, int carNumber) {
-    return Render(CarPictures::HasModel(carNumber) ? ModelScene(carNumber) : StandInScene(),
+Bitmap DrawOn(Canvas& canvas, const CarShapes::Library& shapes, int carNumber) {
+    const CarShapes::CarShape* shape = shapes.Find(carNumber);
+    return Render(shape ? ModelScene(*shape, carNumber) : StandInScene(),
                   canvas);
 }
 
@@ -510,21 +511,18 @@ Bitmap DrawOn(Canvas& canvas, int carNumber) {
 
 namespace CarPictures {
 
-bool HasModel(int carNumber) {
-    return carNumber >= 1 && carNumber <= CarShapes::kModelCount;
-}
-
-Bitmap Draw(int carNumber) {
+Bitmap Draw(const CarShapes::Library& shapes, int carNumber) {
     Canvas canvas = MakeCanvas();
-    return DrawOn(canvas, carNumber);
+    return DrawOn(canvas, shapes, carNumber);
 }
 
-void DrawAll(engine::SpriteLibrary& library, const GameConstants& catalogue) {
+void DrawAll(engine::SpriteLibrary& library, const GameConstants& catalogue,
+             const CarShapes::Library& shapes) {
     Canvas canvas = MakeCanvas();
     for (size_t i = 0; i < catalogue.vehicles.size(); ++i) {
         const vehicle& car = catalogue.vehicles[i];
         if (car.image.empty() || library.Find(car.image)) continue;
-        library.Add(car.image, DrawOn(canvas, static_cast<int>(i) + 1));
+        library.Add(car.image, DrawOn(canvas, shapes, static_cast<int>(i) + 1));
     }
 }
 

@@ -6,7 +6,8 @@
 
 #include "engine/core/Math.h"
 
-// The form of each car model, from which its body, panels, glass and collision hull are built.
+// The form of each car model, from which its body, panels, glass and collision hull are built;
+// the models' forms are read from assets/carshapes.json (CarShapeLibrary.h).
 // Car space: origin on the ground between the axles, +Z forward, +Y up, +X right; lengths in
 // metres. Lines along the car are (z, y) points from the nose to the tail.
 namespace CarShapes {
@@ -26,7 +27,7 @@ enum Feature : unsigned {
 };
 
 struct CarShape {
-    const char* type = "";
+    std::string type;  // what kind of car it is ("pickup")
     float length = 4.0f;
     float width = 1.8f;
     float clearance = 0.25f;  // underside height with the car at rest
@@ -70,10 +71,6 @@ struct CarShape {
     float rear() const { return -length * 0.5f; }
     bool has(Feature f) const { return (features & f) != 0; }
 };
-
-// Shapes of the car models 1 to kModelCount.
-constexpr int kModelCount = 6;
-const CarShape& Of(int carNumber);
 
 // The control points of one cross-section, left half (x <= 0), from the bottom edge up to the
 // roof's centre line: bottom edge, rocker, shoulder, deck edge, window line, roof edge, centre.

@@ -17,6 +17,7 @@
 #include "engine/vehicle/WheelCollider.h"
 #include "game/content/cars/CarAssets.h"
 #include "game/content/cars/CarBumpers.h"
+#include "game/content/cars/CarShapeLibrary.h"
 #include "game/content/cars/CarShapes.h"
 #include "game/foundation/CarModels.h"
 #include "game/foundation/PrefKeys.h"
@@ -181,10 +182,17 @@ GameObject* BuildCar(Engine& e, int carNumber, const std::string& templateName) 
                    std::to_string(carNumber) + " (" + CarModels::kFileName + ")");
         return nullptr;
     }
-    const CarShapes::CarShape& shape = CarShapes::Of(carNumber);
-    const CarAssets::ModelAssets& assets = CarAssets::Of(carNumber);
+    const CarShapes::Library* shapes = e.Get<CarShapes::Library>();
+    const CarShapes::CarShape* found = shapes ? shapes->Find(carNumber) : nullptr;
+    if (!found) {
+        Log::Error(templateName + " cannot be built: there is no shape for car " +
+                   std::to_string(carNumber) + " (" + CarShapes::Library::kFileName + ")");
+        return nullptr;
+    }
+    const CarShapes::CarShape& shape = *found;
+    const CarAssets::ModelAssets& assets = CarAssets::Of(carNumber, shape);
     const CarAssets::SharedMaterials& shared = CarAssets::Materials();
-    if (auto* sprites = e.Get<SpriteLibrary>()) CarAssets::ProvideSkins(*sprites, carNumber);
+    if (auto* sprites = e.Get<SpriteLibrary>()) CarAssets::ProvideSkins(*sprites, assets);
 
     GameObject* root = e.CreateObject(templateName);
     root->SetTag(kPlayerTag);
@@ -289,7 +297,9 @@ GameObject* BuildCar(Engine& e, int carNumber, const std::string& templateName) 
 }  // namespace
 
 void RegisterCarTemplates(Engine& engine) {
-    for (int n = 1; n <= kCarTemplateCount; ++n) {
+    const CarShapes::Library* shapes = engine.Get<CarShapes::Library>();
+    const int count = shapes ? shapes->count() : 0;
+    for (int n = 1; n <= count; ++n) {
         const std::string name = PrefKeys::CarTemplate(n);
         engine.templates().Register(name, [n, name](Engine& e) { return BuildCar(e, n, name); });
         // The networked twin is the same car with its identity in the room and the component

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "game/content/cars/CarShapes.h"
-
 namespace engine {
 class Engine;
 }
 
-// The car templates: "car" + N + "prefab" for car models 1 to 6, and the networked twins
+// The car templates: "car" + N + "prefab" for each car model of the CarShapes::Library service
+// (one for each body shape of assets/carshapes.json), and the networked twins
 // "car" + N + "prefab" + "Skylink" (the same car with a NetworkIdentity and the
 // Motra_SkylinkNetwork that keeps its copies in step; the online race creates those). The values
 // of each model come from the CarModels service (assets/cars.json).
@@ -22,6 +21,3 @@ class Engine;
 //       (tag "tuning"), and the wheel colliders' mounts beside them
 //     fire, Smoke: where fire, smoke and the death explosion appear
 void RegisterCarTemplates(engine::Engine& engine);
-
-// How many car templates there are (car models 1 to this): one for each body shape.
-constexpr int kCarTemplateCount = CarShapes::kModelCount;

@@ -7,7 +7,7 @@
 #include "engine/ui/Image.h"
 #include "game/content/Style.h"
 #include "game/content/Widgets.h"
-#include "game/content/cars/CarShapes.h"
+#include "game/content/cars/CarShapeLibrary.h"
 #include "game/content/cars/CarSkins.h"
 #include "game/content/garage/GarageParts.h"
 #include "game/foundation/GameConstants.h"
@@ -16,8 +16,6 @@
 using namespace engine;
 
 namespace {
-
-constexpr int kPartPrice = 1500;
 
 // A part button that cannot be pressed is a part the car has: it shows a tick and "OWNED" in
 // place of its price (the garage only enables the parts still to buy).
@@ -74,7 +72,7 @@ void PartButton(Engine& e, Transform* holder, garageScript& g, const char* name,
         ->bold = true;
     auto* ownership = button->AddComponent<PartOwnership>();
     ownership->button = button->GetComponent<engine::Button>();
-    ownership->priceText = std::to_string(kPartPrice);
+    ownership->priceText = std::to_string(g.itemPrices.bodyPart.amount);
     ownership->price = GarageParts::PriceTag(e, b, Style::At(1, 0.5f, -16, 0, 190, 60),
                                              ownership->priceText, false);
     ownership->price->bestFit = true;
@@ -83,13 +81,15 @@ void PartButton(Engine& e, Transform* holder, garageScript& g, const char* name,
 }
 
 // What each paint scheme of the catalogue's cars is called, by the picture it puts on the car.
-void NamePaints(garageScript& g) {
+void NamePaints(Engine& e, garageScript& g) {
+    const CarShapes::Library* shapes = e.Get<CarShapes::Library>();
     const int cars = g.constants ? static_cast<int>(g.constants->vehicles.size()) : 0;
-    for (int carNumber = 1; carNumber <= cars; ++carNumber) {
-        const CarShapes::CarShape& shape = CarShapes::Of(carNumber);
+    for (int carNumber = 1; shapes && carNumber <= cars; ++carNumber) {
+        const CarShapes::CarShape* shape = shapes->Find(carNumber);
+        if (!shape) continue;
         int index = 0;
         for (CarSkins::Scheme scheme : CarSkins::kSchemes) {
-            g.paintNames[CarSkins::Name(carNumber, index++)] = CarSkins::SchemeName(shape, scheme);
+            g.paintNames[CarSkins::Name(carNumber, index++)] = CarSkins::SchemeName(*shape, scheme);
         }
     }
 }
@@ -99,7 +99,7 @@ void NamePaints(garageScript& g) {
 namespace GarageParts {
 
 void BuildBodyTuning(Engine& e, Transform* canvas, garageScript& g) {
-    NamePaints(g);
+    NamePaints(e, g);
     g.bodyTuning = Widgets::HiddenPanel(e, canvas, "bodyTuning", Style::Fill(), Style::clear);
     g.bodyTuning->GetComponent<Image>()->raycastTarget = false;
     Transform* panel = &g.bodyTuning->transform();

@@ -1,5 +1,8 @@
+#include <iterator>
+
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
+#include "game/content/GameSounds.h"
 #include "game/content/garage/GarageParts.h"
 #include "game/garage/musicScript.h"
 
@@ -12,7 +15,7 @@ void BuildMusicPlayer(Engine& e) {
     auto* source = player->AddComponent<AudioSource>();
     source->volume = 0.02f;
     auto* music = player->AddComponent<musicScript>();
-    music->musicClips = {"music1", "music2", "music3"};
+    music->musicClips.assign(std::begin(GameSounds::kMusic), std::end(GameSounds::kMusic));
 }
 
 }  // namespace GarageParts

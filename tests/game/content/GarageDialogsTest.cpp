@@ -17,7 +17,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "game/content/GameSetup.h"
-#include "game/content/cars/CarShapes.h"
+#include "game/content/cars/CarShapeLibrary.h"
 #include "game/content/cars/CarSkins.h"
 #include "game/foundation/GameConstants.h"
 #include "game/garage/garageScript.h"
@@ -217,7 +217,7 @@ TEST_F(GarageDialogsTest, EveryPaintSchemeHasANameOfItsOwnThatSaysWhatItPaints) 
         }
         EXPECT_EQ(names.size(), car->bodyTextures.size()) << "two schemes share a name";
         // In the order the schemes are drawn.
-        const CarShapes::CarShape& shape = CarShapes::Of(carNumber);
+        const CarShapes::CarShape& shape = *engine.Get<CarShapes::Library>()->Find(carNumber);
         EXPECT_EQ(g->paintNames[car->bodyTextures[0]],
                   "Solid " + CarSkins::ColourName(shape.paint));
         EXPECT_EQ(g->paintNames[car->bodyTextures[2]], "Racing Stripes");

@@ -67,35 +67,6 @@ json Cars(int count) {
     return cars;
 }
 
-TEST(GameConstantsRecords, NewRecordsHaveTheGameDefaults) {
-    const vehicle car;
-    EXPECT_FALSE(car.isOpen);
-    EXPECT_EQ(car.price, 0);
-    EXPECT_TRUE(car.template_.empty());
-    EXPECT_TRUE(car.name.empty());
-    EXPECT_TRUE(car.image.empty());
-
-    const track t;
-    EXPECT_TRUE(t.isDerby);
-    EXPECT_FALSE(t.isBattleRoyal);
-    EXPECT_TRUE(t.isOpen);
-    EXPECT_EQ(t.trackIndex, 0);
-    EXPECT_TRUE(t.name.empty());
-
-    const race r;
-    EXPECT_TRUE(r.isOpen);
-    EXPECT_EQ(r.trackIndex, 0);
-    EXPECT_EQ(r.lastPlace, 0);
-    EXPECT_TRUE(r.reward.empty());
-
-    const division d;
-    EXPECT_EQ(d.status, 0);
-    EXPECT_EQ(d.price, 0);
-    EXPECT_TRUE(d.races.empty());
-    EXPECT_TRUE(d.allowedTracks.empty());
-    EXPECT_TRUE(d.allowedCars.empty());
-}
-
 TEST(GameConstantsRecords, TrackModeTextFollowsBothFlags) {
     struct Case {
         bool isDerby;
@@ -117,39 +88,43 @@ TEST(GameConstantsRecords, TrackModeTextFollowsBothFlags) {
     }
 }
 
-TEST(GameConstantsRecords, GetTrackImageGivesThePictureAtThatPosition) {
-    GameConstants catalogue;
-    for (const char* image : {"first", "second", "third"}) {
-        track t;
-        t.image = image;
-        catalogue.tracks.push_back(t);
-    }
-    EXPECT_EQ(catalogue.GetTrackImage(0), "first");
-    EXPECT_EQ(catalogue.GetTrackImage(2), "third");
-    catalogue.tracks[1].image = "changed";
-    EXPECT_EQ(catalogue.GetTrackImage(1), "changed");
-}
-
+// A record read without a field has the game's value for it: a car not owned and free until the
+// catalogue prices it, a track open and a derby unless it says otherwise, a race open and never
+// finished, a division not started.
 TEST(GameConstantsJson, AbsentFieldsTakeTheRecordDefaults) {
     const GameConstants catalogue = GameConstants::FromJsonText(ValidCatalogue().dump(), kOrigin);
     ASSERT_EQ(catalogue.vehicles.size(), 1u);
-    EXPECT_EQ(catalogue.vehicles[0].name, "Alpha");
-    EXPECT_FALSE(catalogue.vehicles[0].isOpen);
-    EXPECT_EQ(catalogue.vehicles[0].price, 0);
+    const vehicle& car = catalogue.vehicles[0];
+    EXPECT_EQ(car.name, "Alpha");
+    EXPECT_FALSE(car.isOpen);
+    EXPECT_EQ(car.price, 0);
+    EXPECT_TRUE(car.template_.empty());
+    EXPECT_TRUE(car.image.empty());
 
     ASSERT_EQ(catalogue.tracks.size(), 3u);
     EXPECT_FALSE(catalogue.tracks[0].isDerby);
-    EXPECT_TRUE(catalogue.tracks[1].isDerby);
-    EXPECT_TRUE(catalogue.tracks[1].isOpen);
-    EXPECT_FALSE(catalogue.tracks[1].isBattleRoyal);
+    const track& bowl = catalogue.tracks[1];  // only its name given
+    EXPECT_EQ(bowl.name, "Bowl");
+    EXPECT_TRUE(bowl.isDerby);
+    EXPECT_TRUE(bowl.isOpen);
+    EXPECT_FALSE(bowl.isBattleRoyal);
+    EXPECT_EQ(bowl.trackIndex, 0);
+    EXPECT_TRUE(bowl.template_.empty());
+    EXPECT_TRUE(bowl.image.empty());
     EXPECT_TRUE(catalogue.tracks[2].isDerby);
 
     ASSERT_EQ(catalogue.divisions.size(), 1u);
     const division& cup = catalogue.divisions[0];
     EXPECT_EQ(cup.status, 0);
+    EXPECT_EQ(cup.price, 0);
+    EXPECT_TRUE(cup.allowedTracks.empty());
+    EXPECT_TRUE(cup.allowedCars.empty());
+    EXPECT_TRUE(cup.template_.empty());
+    EXPECT_TRUE(cup.image.empty());
     ASSERT_EQ(cup.races.size(), 2u);
     EXPECT_TRUE(cup.races[1].isOpen);
     EXPECT_EQ(cup.races[1].lastPlace, 0);
+    EXPECT_TRUE(cup.races[1].image.empty());
     EXPECT_EQ(cup.races[0].reward, (std::vector<int>{300, 200, 100}));
     EXPECT_EQ(catalogue.Explosion, std::vector<std::string>{"boom"});
 }
@@ -413,7 +388,8 @@ TEST_F(ShippedCatalogue, HasLapRacesADerbyAndABattleRoyal) {
     int lapRaces = 0, derbies = 0, battleRoyals = 0;
     for (std::size_t i = 0; i < catalogue.tracks.size(); ++i) {
         const track& t = catalogue.tracks[i];
-        EXPECT_EQ(t.image, "track" + std::to_string(i + 1));
+        // The career screen shows each track by its picture.
+        EXPECT_EQ(catalogue.GetTrackImage(static_cast<int>(i)), "track" + std::to_string(i + 1));
         EXPECT_FALSE(t.name.empty());
         EXPECT_TRUE(t.isOpen) << t.name;
         const std::string mode = TrackModeText(t);
@@ -472,12 +448,6 @@ TEST_F(ShippedCatalogue, NamesTheSharedEffectsAndIcons) {
               (std::vector<std::string>{"explosion1", "explosion2", "explosion3"}));
     EXPECT_EQ(catalogue.money, "money");
     EXPECT_EQ(catalogue.gold, "gold");
-}
-
-TEST_F(ShippedCatalogue, GetTrackImageMatchesEveryTrack) {
-    for (std::size_t i = 0; i < catalogue.tracks.size(); ++i) {
-        EXPECT_EQ(catalogue.GetTrackImage(static_cast<int>(i)), catalogue.tracks[i].image);
-    }
 }
 
 }  // namespace

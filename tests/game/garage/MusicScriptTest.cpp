@@ -29,7 +29,7 @@ std::shared_ptr<AudioClip> Clip(const std::string& name, double seconds) {
 
 struct MusicScriptTest : ::testing::Test {
     Engine engine{3};
-    AudioLibrary library{1.0f};
+    AudioLibrary library;
 
     void SetUp() override {
         engine.Provide<AudioLibrary>(&library);

@@ -59,7 +59,7 @@ TEST(PurchaseWordingTest, TheQuestionNamesTheItemItsPriceAndWhatIsLeft) {
          8,
          {"BUY ENGINE STAGE 4?", "5", "You have 8 gold, leaving 3 gold.", true}},
         {"Armoured front bumper",
-         kGoldBumperPrice,
+         {4, true},
          0,
          4,
          {"BUY ARMOURED FRONT BUMPER?", "4", "You have 4 gold, leaving 0 gold.", true}},
@@ -81,7 +81,7 @@ TEST(PurchaseWordingTest, TheNoticeSaysWhatIsMissingInTheItemsCurrency) {
     EXPECT_TRUE(gold.gold);
     EXPECT_EQ(gold.detail, "Engine stage 4 needs 5 gold; you have 2 gold. Win races to earn more.");
 
-    const PurchaseWording money = NotEnoughFor("Hood", kBodyPartPrice, 1499, 50);
+    const PurchaseWording money = NotEnoughFor("Hood", {1500, false}, 1499, 50);
     EXPECT_EQ(money.title, "NOT ENOUGH MONEY");
     EXPECT_EQ(money.price, "1500");
     EXPECT_FALSE(money.gold);

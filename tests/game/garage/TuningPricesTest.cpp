@@ -4,11 +4,18 @@
 #include <string>
 #include <vector>
 
+#include "game/foundation/GamePrices.h"
 #include "game/garage/TuningPrices.h"
 
 namespace {
 
 const std::vector<int> kPrices = {2000, 5000, 9000, 5};
+
+// The body shop's prices as the game ships them.
+ItemPrices ShippedItemPrices() {
+    return ItemPrices::From(GamePrices::LoadFromFile(std::string(RUSTWING_ASSET_DIR) + "/" +
+                                                     GamePrices::kFileName));
+}
 
 }  // namespace
 
@@ -29,14 +36,30 @@ TEST(TuningPricesTest, LevelsOutsideTheListAreNotForSale) {
 }
 
 TEST(TuningPricesTest, BumpersUpToNineCostMoneyAndTheArmouredOnesGold) {
+    const ItemPrices prices = ShippedItemPrices();
     struct Case {
         int variant;
         Price price;
     };
     for (const Case& c : {Case{0, {2500, false}}, Case{9, {2500, false}}, Case{10, {4, true}},
                           Case{18, {4, true}}}) {
-        EXPECT_EQ(BumperPrice(c.variant), c.price) << "variant " << c.variant;
+        EXPECT_EQ(BumperPrice(prices, c.variant), c.price) << "variant " << c.variant;
     }
+}
+
+TEST(TuningPricesTest, TheBodyShopChargesThePriceFilesAmountsInMoneyButArmourInGold) {
+    GamePrices file;
+    file.wheelsPrice = 11;
+    file.paintPrice = 12;
+    file.bodyPartPrice = 13;
+    file.bumperPrice = 14;
+    file.armouredBumperGold = 3;
+    const ItemPrices prices = ItemPrices::From(file);
+    EXPECT_EQ(prices.wheels, (Price{11, false}));
+    EXPECT_EQ(prices.paint, (Price{12, false}));
+    EXPECT_EQ(prices.bodyPart, (Price{13, false}));
+    EXPECT_EQ(BumperPrice(prices, kLastMoneyBumper), (Price{14, false}));
+    EXPECT_EQ(BumperPrice(prices, kLastMoneyBumper + 1), (Price{3, true}));
 }
 
 TEST(TuningPricesTest, AnItemIsJudgedByItsOwnCurrencyAndExactlyEnoughIsEnough) {
@@ -51,10 +74,10 @@ TEST(TuningPricesTest, AnItemIsJudgedByItsOwnCurrencyAndExactlyEnoughIsEnough) {
         {{2000, false}, 1999, 99, false}, // gold does not pay money prices
         {{5, true}, 1000000, 4, false},   // nor money gold ones
         {{5, true}, 0, 5, true},
-        {kGoldBumperPrice, 0, 3, false},
-        {kGoldBumperPrice, 0, 4, true},
-        {kWheelsPrice, 1000, 0, true},
-        {kBodyPartPrice, 1499, 10, false},
+        {ShippedItemPrices().goldBumper, 0, 3, false},
+        {ShippedItemPrices().goldBumper, 0, 4, true},
+        {ShippedItemPrices().wheels, 1000, 0, true},
+        {ShippedItemPrices().bodyPart, 1499, 10, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CanAfford(c.price, c.money, c.gold), c.affordable)

@@ -66,7 +66,7 @@ TEST_F(CarBodyDentTest, ACarDentsItsOwnBodyWithinMaxDeformAndLeavesTheModelsMesh
     ASSERT_NE(car, nullptr);
     ASSERT_NE(another, nullptr);
     auto* damage = car->GetComponent<CarDamageCharp>();
-    const CarAssets::ModelAssets& model = CarAssets::Of(1);
+    const CarAssets::ModelAssets& model = CarAssets::Of(1, *world.shapes.Find(1));
     const std::vector<Vector3> bodyRest = model.body.body->vertices();
     const std::vector<Vector3> hullRest = model.body.hull->vertices();
 
@@ -116,7 +116,8 @@ TEST_F(CarBodyDentTest, OnATrackAHitOnTheHoodDentsItWithoutThrowingItAway) {
     ASSERT_NE(hood, nullptr);
     ASSERT_FALSE(hood->transform().IsChildOf(car->transform()));
     auto* hoodMesh = hood->GetComponent<MeshFilter>();
-    const std::vector<Vector3> hoodRest = CarAssets::Of(1).hood.mesh->vertices();
+    const CarAssets::ModelAssets& model = CarAssets::Of(1, *world.shapes.Find(1));
+    const std::vector<Vector3> hoodRest = model.hood.mesh->vertices();
 
     const Vector3 hoodAt = hood->transform().position();
     Collision hit = FrontalHit(*car, *wall, 60.0f);
@@ -169,7 +170,8 @@ TEST_P(CarWreckTest, StaysADentedCarWithinMaxDeform) {
     auto* damage = car->GetComponent<CarDamageCharp>();
     std::vector<std::vector<Vector3>> rest;
     for (const auto& filter : damage->DeformMeshes) rest.push_back(filter->mesh->vertices());
-    const std::vector<Vector3> hullRest = CarAssets::Of(1).body.hull->vertices();
+    const CarAssets::ModelAssets& model = CarAssets::Of(1, *world.shapes.Find(1));
+    const std::vector<Vector3> hullRest = model.body.hull->vertices();
     float floor = 1e9f;
     for (const Vector3& v : hullRest) floor = std::min(floor, v.y);
 

@@ -13,7 +13,7 @@
 #include "engine/graphics/Bitmap.h"
 #include "game/content/Content.h"
 #include "game/content/cars/CarPictures.h"
-#include "game/content/cars/CarShapes.h"
+#include "game/content/cars/CarShapeLibrary.h"
 #include "game/foundation/GameConstants.h"
 
 using engine::Bitmap;
@@ -23,6 +23,12 @@ namespace {
 
 GameConstants Catalogue() {
     return GameConstants::LoadFromFile(std::string(RUSTWING_ASSET_DIR) + "/catalogue.json");
+}
+
+CarShapes::Library& Shapes() {
+    static CarShapes::Library shapes = CarShapes::Library::LoadFromFile(
+        std::string(RUSTWING_ASSET_DIR) + "/" + CarShapes::Library::kFileName);
+    return shapes;
 }
 
 uint8_t AlphaAt(const Bitmap& b, int x, int y) {
@@ -142,7 +148,7 @@ class CarPicturesTest : public ::testing::Test {
     static void SetUpTestSuite() {
         catalogue_ = new GameConstants(Catalogue());
         library_ = new engine::SpriteLibrary();
-        CarPictures::DrawAll(*library_, *catalogue_);
+        CarPictures::DrawAll(*library_, *catalogue_, Shapes());
         // RUSTWING_CAR_PICTURES=/some/dir saves them as PNG to look at.
         if (const char* dir = std::getenv("RUSTWING_CAR_PICTURES")) {
             for (const vehicle& car : catalogue_->vehicles) {
@@ -150,7 +156,7 @@ class CarPicturesTest : public ::testing::Test {
                     SavePng(*b, std::string(dir) + "/" + car.image + ".png");
                 }
             }
-            SavePng(CarPictures::Draw(0), std::string(dir) + "/standin.png");
+            SavePng(CarPictures::Draw(Shapes(), 0), std::string(dir) + "/standin.png");
         }
     }
     static void TearDownTestSuite() {
@@ -196,8 +202,9 @@ TEST_F(CarPicturesTest, EveryCatalogueCarHasAPictureOfAFramedCar) {
 TEST_F(CarPicturesTest, EachCarShowsItsOwnPaint) {
     for (size_t i = 0; i < catalogue_->vehicles.size(); ++i) {
         SCOPED_TRACE(catalogue_->vehicles[i].image);
-        ASSERT_TRUE(CarPictures::HasModel(static_cast<int>(i) + 1));
-        const Color paint = CarShapes::Of(static_cast<int>(i) + 1).paint;
+        const CarShapes::CarShape* shape = Shapes().Find(static_cast<int>(i) + 1);
+        ASSERT_NE(shape, nullptr);
+        const Color paint = shape->paint;
         EXPECT_GT(PaintShare(Picture(i), paint), 0.25f);
     }
 }
@@ -213,10 +220,10 @@ TEST_F(CarPicturesTest, EveryTwoModelsLookClearlyDifferent) {
 }
 
 TEST(CarPicturesOfUnknownCars, ACarWithoutAModelGetsAPlainGreyStandIn) {
-    for (const int number : {0, CarShapes::kModelCount + 1, 99}) {
+    for (const int number : {0, Shapes().count() + 1, 99}) {
         SCOPED_TRACE(number);
-        EXPECT_FALSE(CarPictures::HasModel(number));
-        const Bitmap b = CarPictures::Draw(number);
+        EXPECT_EQ(Shapes().Find(number), nullptr);
+        const Bitmap b = CarPictures::Draw(Shapes(), number);
         ASSERT_EQ(b.width, CarPictures::kWidth);
         ASSERT_EQ(b.height, CarPictures::kHeight);
         EXPECT_GT(OpaqueShare(b), 0.1f);
@@ -232,7 +239,7 @@ TEST(CarPicturesOfUnknownCars, ACatalogueLongerThanTheModelsStillGetsEveryPictur
     extra.image = "car7";
     catalogue.vehicles.push_back(extra);
     engine::SpriteLibrary library;
-    CarPictures::DrawAll(library, catalogue);
+    CarPictures::DrawAll(library, catalogue, Shapes());
     const Bitmap* seventh = library.Find("car7");
     ASSERT_NE(seventh, nullptr);
     EXPECT_EQ(seventh->width, CarPictures::kWidth);
@@ -244,7 +251,7 @@ TEST(CarPicturesInstall, APictureAlreadyInTheLibraryIsKept) {
     GameConstants catalogue = Catalogue();
     engine::SpriteLibrary library;
     library.Add("car3", Bitmap(4, 4));
-    CarPictures::DrawAll(library, catalogue);
+    CarPictures::DrawAll(library, catalogue, Shapes());
     EXPECT_EQ(library.Find("car3")->width, 4);
     EXPECT_EQ(library.Find("car4")->width, CarPictures::kWidth);
 }
@@ -255,6 +262,7 @@ TEST(CarPicturesInstall, TheGameContentDrawsThemAtStart) {
     engine::Engine engine{1};
     engine.Provide<engine::SpriteLibrary>(&library);
     engine.Provide<GameConstants>(&catalogue);
+    engine.Provide<CarShapes::Library>(&Shapes());
     RegisterGameContent(engine);
     for (const vehicle& car : catalogue.vehicles) {
         const Bitmap* b = library.Find(car.image);

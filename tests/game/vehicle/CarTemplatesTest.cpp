@@ -24,9 +24,15 @@ using cartest::ShownChildren;
 
 namespace {
 
+// One car template for each shape of the game's assets.
+int CarCount() {
+    static const int count = cartest::LoadCarShapes().count();
+    return count;
+}
+
 std::vector<std::string> TemplateNames() {
     std::vector<std::string> names;
-    for (int n = 1; n <= kCarTemplateCount; ++n) {
+    for (int n = 1; n <= CarCount(); ++n) {
         names.push_back("car" + std::to_string(n) + "prefab");
         names.push_back("car" + std::to_string(n) + "prefabSkylink");
     }
@@ -215,9 +221,10 @@ TEST(CarTemplatesTest, AnotherCarOfAModelSharesItsMeshesAndPictures) {
 // The hull is rebuilt from its vertices after every dent: it holds each place once, and still
 // wraps the shell from nose to tail.
 TEST(CarTemplatesTest, EachHullHoldsEveryPlaceOnceAndSpansTheBody) {
-    for (int n = 1; n <= kCarTemplateCount; ++n) {
+    const CarShapes::Library shapes = cartest::LoadCarShapes();
+    for (int n = 1; n <= shapes.count(); ++n) {
         SCOPED_TRACE("car " + std::to_string(n));
-        const CarBody::BodyMeshes& body = CarAssets::Of(n).body;
+        const CarBody::BodyMeshes& body = CarAssets::Of(n, *shapes.Find(n)).body;
         const std::vector<Vector3>& places = body.hull->vertices();
         std::set<std::tuple<float, float, float>> distinct;
         for (const Vector3& p : places) distinct.insert({p.x, p.y, p.z});
@@ -228,19 +235,30 @@ TEST(CarTemplatesTest, EachHullHoldsEveryPlaceOnceAndSpansTheBody) {
     }
 }
 
-TEST(CarTemplatesTest, WithoutCarValuesNoCarIsBuilt) {
-    CarWorld world;
-    world.models.cars.resize(2);
-    world.Enter("garage");
-    EXPECT_NE(world.Spawn("car2prefab"), nullptr);
-    EXPECT_EQ(world.Spawn("car3prefab"), nullptr);
+// A car number beyond either data file builds no car, and the log names the file it lacks.
+TEST(CarTemplatesTest, WithoutCarValuesOrAShapeNoCarIsBuilt) {
+    for (const bool valuesMissing : {true, false}) {
+        SCOPED_TRACE(valuesMissing ? "values" : "shape");
+        CarWorld world;
+        if (valuesMissing) {
+            world.models.cars.resize(2);
+        } else {
+            world.shapes.shapes.resize(2);
+        }
+        world.Enter("garage");
+        EXPECT_NE(world.Spawn("car2prefab"), nullptr);
+        EXPECT_EQ(world.Spawn("car3prefab"), nullptr);
+        const std::string lack = valuesMissing ? "there are no values for car 3 (cars.json)"
+                                               : "there is no shape for car 3 (carshapes.json)";
+        EXPECT_TRUE(world.log.Contains("car3prefab cannot be built: " + lack));
+    }
 }
 
 TEST(CarTemplatesTest, TheModelsAreToldApartByTheirShape) {
     CarWorld world;
     world.Enter("garage");
     std::set<std::tuple<int, int, int>> sizes;  // length, width, height in centimetres
-    for (int n = 1; n <= kCarTemplateCount; ++n) {
+    for (int n = 1; n <= CarCount(); ++n) {
         GameObject* car = world.Spawn("car" + std::to_string(n) + "prefab");
         const Bounds b =
             car->transform().Find("Body")->gameObject().GetComponent<MeshFilter>()->mesh->bounds();
@@ -248,7 +266,7 @@ TEST(CarTemplatesTest, TheModelsAreToldApartByTheirShape) {
         sizes.insert(
             {static_cast<int>(size.z), static_cast<int>(size.x), static_cast<int>(size.y)});
     }
-    EXPECT_EQ(sizes.size(), static_cast<size_t>(kCarTemplateCount));
+    EXPECT_EQ(sizes.size(), static_cast<size_t>(CarCount()));
 }
 
 TEST(CarTemplatesTest, EveryWheelStyleAndBumperLooksDifferent) {
@@ -298,7 +316,7 @@ TEST(CarTemplatesTest, EachSkinOfAModelIsADifferentPicture) {
 // on and stay in place (nothing of the car pushes against another part of it), and the car stays
 // on its wheels.
 TEST(CarTemplatesTest, EveryCarDrivesFlatOutWithAllItsPartsOn) {
-    for (int n = 1; n <= kCarTemplateCount; ++n) {
+    for (int n = 1; n <= CarCount(); ++n) {
         SCOPED_TRACE("car " + std::to_string(n));
         CarWorld world;
         world.Enter(cartest::kRaceScene);

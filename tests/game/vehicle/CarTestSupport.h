@@ -12,6 +12,7 @@
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/vehicle/TransformRef.h"
 #include "engine/vehicle/VehicleController.h"
+#include "game/content/cars/CarShapeLibrary.h"
 #include "game/content/cars/CarTemplates.h"
 #include "game/foundation/CarModels.h"
 #include "game/foundation/GameConstants.h"
@@ -22,6 +23,12 @@
 #include "tests/support/TempDir.h"
 
 namespace cartest {
+
+// The game's car shapes, from its assets.
+inline CarShapes::Library LoadCarShapes() {
+    return CarShapes::Library::LoadFromFile(std::string(RUSTWING_ASSET_DIR) + "/" +
+                                            CarShapes::Library::kFileName);
+}
 
 // Scenes a car can be made in: the garage, the lobby and a race track.
 inline const char* const kRaceScene = "track1";
@@ -34,6 +41,7 @@ struct CarWorld {
     engine::Engine engine{1};
     engine::SpriteLibrary sprites;
     CarModels models = CarModels::LoadFromFile(std::string(RUSTWING_ASSET_DIR) + "/cars.json");
+    CarShapes::Library shapes = LoadCarShapes();
     engine::MemoryLogSink log;
 
     CarWorld() {
@@ -41,6 +49,7 @@ struct CarWorld {
         engine.Provide<engine::PreferenceStore>(&store);
         engine.Provide<engine::SpriteLibrary>(&sprites);
         engine.Provide<CarModels>(&models);
+        engine.Provide<CarShapes::Library>(&shapes);
         RegisterCarTemplates(engine);
         for (const char* scene : {SceneNames::garage, SceneNames::multiplayer, kRaceScene}) {
             engine.scenes().Register(scene, [](engine::SceneBuild&) {});
