@@ -3,10 +3,14 @@
 // The whole game with its renderer in an offscreen window, as the drawing benches run it.
 #include <benchmark/benchmark.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bench/support/BareLitBoxes.h"
 #include "bench/support/FrameStats.h"
@@ -68,6 +72,7 @@ struct OffscreenGame {
     void BesideBare(benchmark::State& state, const std::string& what, int rounds = 15,
                     int framesPerRound = 3) {
         if (render && render->world()) ReportFrameStats(state, what, render->world()->stats());
+        SaveFrameIfAsked(what);
         BareLitBoxes bare;
         std::string error;
         if (!bare.Open(*window, error)) {
@@ -75,11 +80,38 @@ struct OffscreenGame {
             return;
         }
         bare.Frame();  // its shaders compiled
-        SideBySide frames;
-        for (int round = 0; round < rounds; ++round) {
-            frames.Round(framesPerRound, [this] { Frame(); }, [&bare] { bare.Frame(); });
+        // Wall time, and the processor time of all threads: on a loaded machine the waits for
+        // the rasteriser's threads swing with the load, the work they do much less.
+        SideBySide frames, work;
+        const auto round = [&](auto&& job, std::vector<double>& wall, std::vector<double>& cpu) {
+            const double cpuStart = ProcessSeconds();
+            wall.push_back(SideBySide::Time(framesPerRound, job));
+            cpu.push_back((ProcessSeconds() - cpuStart) / framesPerRound);
+        };
+        for (int r = 0; r < rounds; ++r) {
+            round([this] { Frame(); }, frames.project, work.project);
+            round([&bare] { bare.Frame(); }, frames.reference, work.reference);
         }
+        // The wall-time figures last: theirs is the "ratio" counter.
+        work.Report(state, what + " (processor time, all threads)", 1e3, "cpu_ms");
         frames.Report(state, what, 1e3, "ms");
+    }
+    static double ProcessSeconds() {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    }
+    // With RUSTWING_BENCH_SHOTS set to a folder, the measured frame is saved there as a PNG
+    // named after what was measured, to see what the figures are for.
+    void SaveFrameIfAsked(const std::string& what) {
+        const char* folder = std::getenv("RUSTWING_BENCH_SHOTS");
+        if (!folder || !render) return;
+        std::string name;
+        for (char c : what) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
+        std::string error;
+        if (!render->SaveScreenshot(std::string(folder) + "/" + name + ".png", error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+        }
     }
     ~OffscreenGame() {
         engine.reset();

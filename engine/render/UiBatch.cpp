@@ -38,7 +38,12 @@ void main() {
 )";
 
 // Rounded corners and the edge are a signed distance to the rounded box, antialiased over one
-// pixel; fills cut the rect by position or by angle.
+// pixel; fills cut the rect by position or by angle. The program comes in three variants, a
+// quad drawn with the cheapest that shows it: a software rasteriser runs every branch of a
+// shader on every pixel, and most of the UI (text, pictures) is plain rectangles.
+//   PLAIN: colour times picture, nothing cut away.
+//   RADIAL: also round fills (the only ones that need an angle).
+//   neither: rounded corners, hollow bands and straight fills.
 constexpr const char* kFragmentShader = R"(
 in vec2 vUv;
 in vec4 vColor;
@@ -51,6 +56,14 @@ uniform sampler2D uTexture;
 
 layout(location = 0) out vec4 fragColor;
 
+#ifdef PLAIN
+void main() {
+    // Plain quads in a textured call read white where they have no picture.
+    vec4 color = vColor * mix(vec4(1.0), texture(uTexture, vUv), vExtra.y);
+    if (color.a <= 0.0) discard;
+    fragColor = color;
+}
+#else
 const float PI = 3.14159265;
 
 float RoundedBoxDistance(vec2 p, vec2 halfSize, float radius) {
@@ -62,12 +75,16 @@ float RoundedBoxDistance(vec2 p, vec2 halfSize, float radius) {
 bool InsideFill(vec2 t, float kind, float amount, float origin) {
     if (kind < 0.5) return true;
     if (kind < 1.5) return (origin < 0.5 ? t.x : 1.0 - t.x) < amount;
+#ifdef RADIAL
     if (kind < 2.5) return (origin < 0.5 ? t.y : 1.0 - t.y) < amount;
     // Clockwise from the origin's side: 0 bottom, 1 right, 2 top, 3 left.
     vec2 d = t - vec2(0.5);
     float start = origin < 0.5 ? -0.5 * PI : (origin < 1.5 ? 0.0 : (origin < 2.5 ? 0.5 * PI : PI));
     float swept = mod(start - atan(d.y, d.x), 2.0 * PI);
     return swept / (2.0 * PI) < amount;
+#else
+    return (origin < 0.5 ? t.y : 1.0 - t.y) < amount;
+#endif
 }
 
 void main() {
@@ -87,20 +104,26 @@ void main() {
     if (color.a <= 0.0) discard;
     fragColor = color;
 }
+#endif
 )";
 
 }  // namespace
 
 std::unique_ptr<UiBatch> UiBatch::Create(GlApi api, std::string& error) {
     std::unique_ptr<UiBatch> batch(new UiBatch());
-    batch->program_ = ShaderProgram::Build(api, kVertexShader, kFragmentShader, error);
-    if (!batch->program_) {
-        error = "UI " + error;
-        return nullptr;
+    const char* defines[kPrograms] = {"#define PLAIN 1\n", "", "#define RADIAL 1\n"};
+    for (int p = 0; p < kPrograms; ++p) {
+        Program& program = batch->programs_[static_cast<size_t>(p)];
+        program.shader = ShaderProgram::Build(api, kVertexShader,
+                                              std::string(defines[p]) + kFragmentShader, error);
+        if (!program.shader) {
+            error = "UI " + error;
+            return nullptr;
+        }
+        program.canvasSize = program.shader->UniformLocation("uCanvasSize");
+        program.shader->Use();
+        glUniform1i(program.shader->UniformLocation("uTexture"), 0);
     }
-    batch->canvasSizeLocation_ = batch->program_->UniformLocation("uCanvasSize");
-    batch->program_->Use();
-    glUniform1i(batch->program_->UniformLocation("uTexture"), 0);
     glUseProgram(0);
 
     glGenVertexArrays(1, &batch->vertexArray_);
@@ -162,9 +185,11 @@ void UiBatch::Add(const UiQuad& quad) {
     }
 
     const GLuint texture = quad.texture ? quad.texture->id() : 0;
+    const int program = ProgramFor(quad);
     const size_t index = quadCount();
-    if (calls_.empty() || (texture && calls_.back().texture && calls_.back().texture != texture)) {
-        calls_.push_back({texture, index, 0});
+    if (calls_.empty() || calls_.back().program != program ||
+        (texture && calls_.back().texture && calls_.back().texture != texture)) {
+        calls_.push_back({texture, program, index, 0});
     }
     Call& call = calls_.back();
     if (texture) call.texture = texture;
@@ -193,6 +218,15 @@ void UiBatch::Add(const UiQuad& quad) {
             {quad.hollowBand, textured},
         });
     }
+}
+
+int UiBatch::ProgramFor(const UiQuad& quad) {
+    if (quad.fill == UiQuad::Fill::Radial360) return kRadialProgram;
+    // Corners under a hundredth of a unit round off nothing a pixel shows.
+    if (quad.fill != UiQuad::Fill::None || quad.hollowBand > 0 || quad.cornerRadius > 0.01f) {
+        return kShapedProgram;
+    }
+    return kPlainProgram;
 }
 
 void UiBatch::EnsureIndices(size_t quads) {
@@ -232,10 +266,19 @@ void UiBatch::Draw(Vector2 canvasSize) {
     glEnable(GL_BLEND);
     // Colour blends by alpha; the framebuffer's alpha stays opaque over an opaque background.
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    program_->Use();
-    glUniform2f(canvasSizeLocation_, canvasSize.x, canvasSize.y);
+    for (Program& program : programs_) program.sizeSet = false;
     glActiveTexture(GL_TEXTURE0);
+    int current = -1;
     for (const Call& call : calls_) {
+        if (call.program != current) {
+            current = call.program;
+            Program& program = programs_[static_cast<size_t>(current)];
+            program.shader->Use();
+            if (!program.sizeSet) {
+                glUniform2f(program.canvasSize, canvasSize.x, canvasSize.y);
+                program.sizeSet = true;
+            }
+        }
         glBindTexture(GL_TEXTURE_2D, call.texture ? call.texture : white_.id());
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(call.quadCount * 6), GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(call.firstQuad * 6 * sizeof(GLuint)));

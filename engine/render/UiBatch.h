@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,9 +35,10 @@ struct UiQuad {
     Rect clip;
 };
 
-// Collects the UI's quads for one frame and draws them in order with one shader. Consecutive
-// quads share a draw call while they need at most one texture between them (plain quads fit in
-// any call). Buffers grow to the largest frame and are reused.
+// Collects the UI's quads for one frame and draws them in order. Consecutive quads share a
+// draw call while they need at most one texture between them (plain quads fit in any call) and
+// the same variant of the shader (plain rectangles, shaped ones, round fills). Buffers grow to
+// the largest frame and are reused.
 class UiBatch {
 public:
     static std::unique_ptr<UiBatch> Create(GlApi api, std::string& error);
@@ -63,17 +65,26 @@ private:
         float shape[4];  // corner radius, fill kind, fill amount, fill origin
         float extra[2];  // hollow band, textured (0 or 1)
     };
+    // The fragment program's variants, cheapest first (see UiBatch.cpp).
+    static constexpr int kPlainProgram = 0, kShapedProgram = 1, kRadialProgram = 2,
+                         kPrograms = 3;
+    struct Program {
+        std::unique_ptr<ShaderProgram> shader;
+        GLint canvasSize = -1;
+        bool sizeSet = false;  // this frame's canvas size given
+    };
     struct Call {
         GLuint texture = 0;  // 0 while only plain quads are in it
+        int program = kPlainProgram;
         size_t firstQuad = 0;
         size_t quadCount = 0;
     };
 
     UiBatch() = default;
+    static int ProgramFor(const UiQuad& quad);
     void EnsureIndices(size_t quads);
 
-    std::unique_ptr<ShaderProgram> program_;
-    GLint canvasSizeLocation_ = -1;
+    std::array<Program, kPrograms> programs_;
     GLuint vertexArray_ = 0;
     GLuint vertexBuffer_ = 0;
     GLuint indexBuffer_ = 0;

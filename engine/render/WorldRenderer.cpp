@@ -116,11 +116,19 @@ void WorldRenderer::SetMultisampling(bool allowed) {
     qualityApplied_ = false;  // the level is read again on the next frame, in full
 }
 
+void WorldRenderer::SetLowLevelSmoothing(bool allowed) {
+    if (allowed == lowLevelSmoothing_) return;
+    lowLevelSmoothing_ = allowed;
+    qualityApplied_ = false;
+}
+
 std::unique_ptr<WorldRenderer> WorldRenderer::Create(GlApi api, std::string& error) {
     std::unique_ptr<WorldRenderer> world(new WorldRenderer());
-    if (!world->surfaces_.Build(api, error) || !world->depth_.Build(api, error) ||
-        !world->sky_.Build(api, error) || !world->quad_.Build(api, error) ||
-        !world->screen_.Build(api, error)) {
+    world->softwareRasteriser_ = IsSoftwareRasteriser();
+    // On the CPU the shadow is read once per pixel, not four times.
+    if (!world->surfaces_.Build(api, world->softwareRasteriser_, error) ||
+        !world->depth_.Build(api, error) || !world->sky_.Build(api, error) ||
+        !world->quad_.Build(api, error) || !world->screen_.Build(api, error)) {
         error = "world renderer: " + error;
         return nullptr;
     }
@@ -134,8 +142,8 @@ std::unique_ptr<WorldRenderer> WorldRenderer::Create(GlApi api, std::string& err
     glSamplerParameteri(world->surfaceSampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     world->maxSamples_ = ColorTarget::MaxSamples();
     world->api_ = api;
-    world->softwareRasteriser_ = IsSoftwareRasteriser();
     world->multisampling_ = !world->softwareRasteriser_ && api != GlApi::Gles30;
+    world->lowLevelSmoothing_ = !world->softwareRasteriser_;
     world->maxTextureSize_ = Texture::MaxSize();
     world->frameLights_.reserve(SurfaceShader::kMaxFrameLights);
     return world;
@@ -156,7 +164,8 @@ void WorldRenderer::ApplyQuality(const QualitySettings& quality) {
     renderScale_ = std::clamp(level.renderScale, 0.1f, 1.0f);
     // Where multisampling is not worth its cost, levels that ask for it smooth their edges.
     const bool sampled = level.antiAliasing >= 2 && multisampling_;
-    smoothEdges_ = level.smoothEdges || (level.antiAliasing >= 2 && !multisampling_);
+    smoothEdges_ = (level.smoothEdges && lowLevelSmoothing_) ||
+                   (level.antiAliasing >= 2 && !multisampling_);
     // Multisampled targets and the shadow map are costly to remake: kept when asked to.
     if (!qualityApplied_ || quality.expensiveChangesAllowed()) {
         const int samples = sampled ? std::min(level.antiAliasing, maxSamples_) : 0;
@@ -314,20 +323,21 @@ void WorldRenderer::BuildDrawItems() {
             const GLuint texture = textures_->Find(material->mainTexture);
             const int variant = SurfaceShader::VariantFor(
                 material->unlit, shadowsDrawn_ && object.renderer->receiveShadows,
-                object.lightCount > 0, texture != textures_->white());
+                object.lightCount, texture != textures_->white());
+            if (!surfaces_.Ensure(variant)) continue;
             variantsUsed_[static_cast<size_t>(variant)] = true;
             DrawItem item{static_cast<uint32_t>(i), static_cast<uint32_t>(s), material, texture,
                           variant};
             (material->transparent ? transparent_ : opaque_).push_back(item);
         }
     }
-    // Opaque: one program after the other, and with each front to back, so that the depth
-    // test spares the shading of what is hidden: pixels are where a software rasteriser
-    // spends its time. Big things that surround the view (rooms, the ground) come last.
+    // Opaque: front to back, so that the depth test spares the shading of what is hidden:
+    // pixels are where a software rasteriser spends its time, far more than in changing
+    // programs. Big things that surround the view (rooms, the ground) come last.
     std::sort(opaque_.begin(), opaque_.end(), [this](const DrawItem& a, const DrawItem& b) {
-        if (a.variant != b.variant) return a.variant < b.variant;
         const float da = objects_[a.object].reach, db = objects_[b.object].reach;
         if (da != db) return da < db;
+        if (a.variant != b.variant) return a.variant < b.variant;
         if (a.texture != b.texture) return a.texture < b.texture;
         if (a.object != b.object) return a.object < b.object;
         return a.subMesh < b.subMesh;
@@ -407,15 +417,6 @@ void WorldRenderer::SetFrameUniforms(const Camera& camera, const RenderSettings&
                                        : glm::vec2(1e30f, 0.0f);
     const float texel = shadows ? 1.0f / static_cast<float>(shadowMap_.size()) : 0.0f;
 
-    glm::vec4 positions[SurfaceShader::kMaxFrameLights], colors[SurfaceShader::kMaxFrameLights],
-        spots[SurfaceShader::kMaxFrameLights];
-    const auto count = static_cast<GLsizei>(frameLights_.size());
-    for (size_t i = 0; i < frameLights_.size(); ++i) {
-        positions[i] = frameLights_[i].positionRange;
-        colors[i] = frameLights_[i].color;
-        spots[i] = frameLights_[i].spot;
-    }
-
     // Only the variants this frame draws with.
     for (int v = 0; v < SurfaceShader::kVariants; ++v) {
         if (!variantsUsed_[static_cast<size_t>(v)]) continue;
@@ -435,11 +436,6 @@ void WorldRenderer::SetFrameUniforms(const Camera& camera, const RenderSettings&
             glUniform4f(shader.shadowParams, texel, shadows ? 1.0f : 0.0f, shadowDistance,
                         shadowNormalOffset_);
         }
-        if ((v & SurfaceShader::kPointLights) && count > 0) {
-            glUniform4fv(shader.lightPositionRange, count, glm::value_ptr(positions[0]));
-            glUniform4fv(shader.lightColor, count, glm::value_ptr(colors[0]));
-            glUniform4fv(shader.lightSpot, count, glm::value_ptr(spots[0]));
-        }
     }
 
     // The quads' program fogs the same way.
@@ -448,6 +444,23 @@ void WorldRenderer::SetFrameUniforms(const Camera& camera, const RenderSettings&
     glUniform3fv(quad_.cameraPosition, 1, glm::value_ptr(cameraPosition_));
     glUniform3fv(quad_.fogColor, 1, glm::value_ptr(fogColor));
     glUniform2fv(quad_.fogRange, 1, glm::value_ptr(fog));
+}
+
+void WorldRenderer::SetObjectLights(const SurfaceShader& shader,
+                                    const VisibleObject& object) const {
+    constexpr int kSlots = SurfaceShader::kMaxObjectLights;
+    glm::vec4 positions[kSlots], colors[kSlots], spots[kSlots];
+    const int count = std::clamp(object.lightCount, 0, kSlots);
+    for (int k = 0; k < count; ++k) {
+        const FrameLight& light = frameLights_[static_cast<size_t>(object.lights[k])];
+        positions[k] = light.positionRange;
+        colors[k] = light.color;
+        spots[k] = light.spot;
+    }
+    if (count == 0) return;
+    glUniform4fv(shader.lightPositionRange, count, glm::value_ptr(positions[0]));
+    glUniform4fv(shader.lightColor, count, glm::value_ptr(colors[0]));
+    glUniform4fv(shader.lightSpot, count, glm::value_ptr(spots[0]));
 }
 
 void WorldRenderer::DrawSurfaces(const std::vector<DrawItem>& items, bool transparent) {
@@ -498,12 +511,11 @@ void WorldRenderer::DrawSurfaces(const std::vector<DrawItem>& items, bool transp
             const bool sameLights =
                 object.lightCount == lastLightCount &&
                 std::equal(object.lights, object.lights + object.lightCount, lastLights);
-            if (!sameLights && (item.variant & SurfaceShader::kPointLights)) {
+            if (!sameLights && SurfaceShader::LightsOf(item.variant) > 0) {
                 lastLightCount = object.lightCount;
                 std::copy(object.lights, object.lights + SurfaceShader::kMaxObjectLights,
                           lastLights);
-                glUniform1i(shader->lightCount, object.lightCount);
-                glUniform1iv(shader->lightIndex, SurfaceShader::kMaxObjectLights, object.lights);
+                SetObjectLights(*shader, object);
             }
         }
         state_.BindVertexArray(object.mesh->vertexArray);

@@ -92,6 +92,12 @@ class WorldRenderer {
     bool multisampling() const { return multisampling_; }
     void SetMultisampling(bool allowed);
     bool softwareRasteriser() const { return softwareRasteriser_; }
+    // Whether levels that ask for the smoothing pass without multisampling (the lowest ones)
+    // get it. Off by default on software rasterisers: there the pass, and the picture drawn
+    // aside for it, cost about as much as the whole world, and those levels are chosen for
+    // speed; levels that ask for multisampling still smooth. Applies on the next frame.
+    bool lowLevelSmoothing() const { return lowLevelSmoothing_; }
+    void SetLowLevelSmoothing(bool allowed);
 
     const Stats& stats() const { return stats_; }
     const MeshCache& meshes() const { return meshes_; }
@@ -153,6 +159,7 @@ class WorldRenderer {
     void SetFrameUniforms(const Camera& camera, const RenderSettings& settings, const Sun& sun,
                           const Matrix4& shadowMatrix, bool shadows, float shadowDistance);
     void DrawSurfaces(const std::vector<DrawItem>& items, bool transparent);
+    void SetObjectLights(const SurfaceShader& shader, const VisibleObject& object) const;
     void DrawSky(const RenderSettings& settings, const Sun& sun, bool fog);
     void DrawQuads(Engine& engine, const Camera& camera, TextCache& textCache);
     void CollectText(const Text3D& text, const Camera& camera);
@@ -179,6 +186,7 @@ class WorldRenderer {
     GlApi api_ = GlApi::Core33;
     bool softwareRasteriser_ = false;
     bool multisampling_ = true;
+    bool lowLevelSmoothing_ = true;
     int maxTextureSize_ = 2048;
 
     QualitySettings defaultQuality_;

@@ -1,15 +1,19 @@
 #include "engine/render/WorldShaders.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
+
+#include "engine/core/Log.h"
 
 namespace engine {
 
 namespace {
 
-// The surface program's variants are this source with some of SUN_SHADOW, POINT_LIGHTS, UNLIT
-// and TEXTURED defined: a software rasteriser runs every branch of a shader, so code a draw does not
-// need is left out of its variant rather than skipped at run time.
+// The surface program's variants are this source with some of SUN_SHADOW, UNLIT and TEXTURED
+// defined, and POINT_LIGHTS the number of lights it adds up: a software rasteriser runs every
+// branch of a shader, so code a draw does not need is left out of its variant rather than
+// skipped at run time.
 constexpr const char* kSurfaceVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -47,7 +51,6 @@ void main() {
 )";
 
 constexpr const char* kSurfaceFragment = R"(
-#define MAX_LIGHTS 8
 in vec3 vWorldPosition;
 in vec3 vNormal;
 in vec2 vUv;
@@ -77,6 +80,10 @@ uniform vec4 uShadowParams;
 float SunShadow(float distanceToCamera) {
     vec3 p = vShadowPosition;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+#ifdef ONE_SHADOW_TAP
+    // One filtered comparison (four texels): a software rasteriser pays for every read.
+    float lit = texture(uShadowMap, p);
+#else
     // Four filtered comparisons a texel apart: soft edges from a small map.
     float t = uShadowParams.x;
     float lit = texture(uShadowMap, vec3(p.xy + vec2(-t, -t), p.z));
@@ -84,18 +91,19 @@ float SunShadow(float distanceToCamera) {
     lit += texture(uShadowMap, vec3(p.xy + vec2(-t, t), p.z));
     lit += texture(uShadowMap, vec3(p.xy + vec2(t, t), p.z));
     lit *= 0.25;
+#endif
     // Shadows end softly where the map ends, not in a line.
     float fade = clamp((uShadowParams.z - distanceToCamera) / (uShadowParams.z * 0.15), 0.0, 1.0);
     return mix(1.0, lit, uShadowParams.y * fade);
 }
 #endif
 
-#ifdef POINT_LIGHTS
-uniform vec4 uLightPositionRange[MAX_LIGHTS];
-uniform vec4 uLightColor[MAX_LIGHTS];  // colour × intensity, cosine of the inner cone
-uniform vec4 uLightSpot[MAX_LIGHTS];   // direction, cosine of the outer cone (-2: point light)
-uniform int uLightIndex[4];
-uniform int uLightCount;
+#if POINT_LIGHTS > 0
+// The object's own lights, nearest first: indexed by the loop's counter only, so a software
+// rasteriser reads them as constants rather than fetching them pixel by pixel.
+uniform vec4 uLightPositionRange[MAX_OBJECT_LIGHTS];
+uniform vec4 uLightColor[MAX_OBJECT_LIGHTS];  // colour × intensity, cosine of the inner cone
+uniform vec4 uLightSpot[MAX_OBJECT_LIGHTS];   // direction, cosine of the outer cone (-2: point)
 #endif
 
 void main() {
@@ -129,20 +137,18 @@ void main() {
     light += uSunColor * (diffuse * shadow);
     vec3 specular = uSunColor * (highlight * shadow);
 
-#ifdef POINT_LIGHTS
-    for (int i = 0; i < 4; ++i) {
-        if (i >= uLightCount) break;
-        int li = uLightIndex[i];
-        vec3 toLight = uLightPositionRange[li].xyz - vWorldPosition;
-        float range = uLightPositionRange[li].w;
+#if POINT_LIGHTS > 0
+    for (int i = 0; i < POINT_LIGHTS; ++i) {
+        vec3 toLight = uLightPositionRange[i].xyz - vWorldPosition;
+        float range = uLightPositionRange[i].w;
         float d = length(toLight);
         vec3 l = toLight / max(d, 0.0001);
         float falloff = clamp(1.0 - (d * d) / (range * range), 0.0, 1.0);
         falloff *= falloff;
-        vec4 spot = uLightSpot[li];
-        float cone = smoothstep(spot.w, uLightColor[li].w, dot(-l, spot.xyz));
+        vec4 spot = uLightSpot[i];
+        float cone = smoothstep(spot.w, uLightColor[i].w, dot(-l, spot.xyz));
         float nl = max(dot(n, l), 0.0);
-        vec3 radiance = uLightColor[li].rgb * (falloff * cone);
+        vec3 radiance = uLightColor[i].rgb * (falloff * cone);
         light += radiance * nl;
         if (nl > 0.0) {
             specular += radiance *
@@ -185,10 +191,23 @@ void main() {
 }
 )";
 
-constexpr const char* kSkyFragment = R"(
-in vec2 vNdc;
-in vec2 vUv;
+// The sky's view ray per corner of the full-screen triangle: for a perspective (or
+// orthographic) camera it changes linearly across the screen, so it is interpolated exactly
+// and the pixels need no matrix of their own.
+constexpr const char* kSkyVertex = R"(
 uniform mat4 uInverseViewProjection;
+out vec3 vDirection;
+void main() {
+    vec2 corner = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
+    vec4 nearPoint = uInverseViewProjection * vec4(corner, -1.0, 1.0);
+    vec4 farPoint = uInverseViewProjection * vec4(corner, 1.0, 1.0);
+    vDirection = farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w;
+    gl_Position = vec4(corner, 1.0, 1.0);
+}
+)";
+
+constexpr const char* kSkyFragment = R"(
+in vec3 vDirection;
 uniform vec3 uSkyTop;
 uniform vec3 uSkyHorizon;
 uniform vec3 uGround;
@@ -199,9 +218,7 @@ uniform vec3 uSunColor;
 layout(location = 0) out vec4 fragColor;
 
 void main() {
-    vec4 nearPoint = uInverseViewProjection * vec4(vNdc, -1.0, 1.0);
-    vec4 farPoint = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
-    vec3 direction = normalize(farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w);
+    vec3 direction = normalize(vDirection);
     float up = direction.y;
     // Warm only near the horizon: the top colour takes over within the lowest third.
     float height = 1.0 - pow(1.0 - clamp(up, 0.0, 1.0), 2.5);
@@ -390,18 +407,22 @@ void SetSampler(const ShaderProgram& program, const char* name, int unit) {
 
 }  // namespace
 
-int SurfaceShader::VariantFor(bool unlit, bool shadows, bool lights, bool textured) {
+int SurfaceShader::VariantFor(bool unlit, bool shadows, int lights, bool textured) {
     const int texture = textured ? kTextured : 0;
     if (unlit) return kUnlit | texture;
-    return (shadows ? kSunShadow : 0) | (lights ? kPointLights : 0) | texture;
+    return (shadows ? kSunShadow : 0) | (std::clamp(lights, 0, kMaxObjectLights) << kLightShift) |
+           texture;
 }
 
-bool SurfaceShader::Build(GlApi api, int variant, std::string& error) {
+bool SurfaceShader::Build(GlApi api, int variant, bool oneShadowTap, std::string& error) {
     std::string defines;
     if (variant & kUnlit) defines += "#define UNLIT 1\n";
     if (variant & kSunShadow) defines += "#define SUN_SHADOW 1\n";
-    if (variant & kPointLights) defines += "#define POINT_LIGHTS 1\n";
+    if (oneShadowTap) defines += "#define ONE_SHADOW_TAP 1\n";
+    defines += "#define POINT_LIGHTS " + std::to_string(LightsOf(variant)) + "\n";
+    defines += "#define MAX_OBJECT_LIGHTS " + std::to_string(kMaxObjectLights) + "\n";
     if (variant & kTextured) defines += "#define TEXTURED 1\n";
+
     const std::string name = "surface variant " + std::to_string(variant);
     program = engine::Build(api, name.c_str(), defines + kSurfaceVertex,
                             defines + kSurfaceFragment, error);
@@ -422,8 +443,6 @@ bool SurfaceShader::Build(GlApi api, int variant, std::string& error) {
     lightSpot = p.UniformLocation("uLightSpot");
     model = p.UniformLocation("uModel");
     normalMatrix = p.UniformLocation("uNormalMatrix");
-    lightIndex = p.UniformLocation("uLightIndex");
-    lightCount = p.UniformLocation("uLightCount");
     color = p.UniformLocation("uColor");
     emission = p.UniformLocation("uEmission");
     surface = p.UniformLocation("uSurface");
@@ -433,12 +452,22 @@ bool SurfaceShader::Build(GlApi api, int variant, std::string& error) {
     return true;
 }
 
-bool SurfaceShaders::Build(GlApi api, std::string& error) {
-    for (int v = 0; v < SurfaceShader::kVariants; ++v) {
-        if (!SurfaceShader::Exists(v)) continue;
-        if (!variants[static_cast<size_t>(v)].Build(api, v, error)) return false;
-    }
-    return true;
+bool SurfaceShaders::Build(GlApi api, bool oneShadowTap, std::string& error) {
+    api_ = api;
+    oneShadowTap_ = oneShadowTap;
+    return variants[0].Build(api, 0, oneShadowTap, error);
+}
+
+bool SurfaceShaders::Ensure(int variant) {
+    if (!SurfaceShader::Exists(variant)) return false;
+    const auto v = static_cast<size_t>(variant);
+    if (variants[v].program) return true;
+    if (failed_[v]) return false;
+    std::string error;
+    if (variants[v].Build(api_, variant, oneShadowTap_, error)) return true;
+    failed_[v] = true;
+    Log::Error("render: " + error + "; its surfaces are left out");
+    return false;
 }
 
 bool DepthShader::Build(GlApi api, std::string& error) {
@@ -450,7 +479,7 @@ bool DepthShader::Build(GlApi api, std::string& error) {
 }
 
 bool SkyShader::Build(GlApi api, std::string& error) {
-    program = engine::Build(api, "sky dome", kFullScreenVertex, kSkyFragment, error);
+    program = engine::Build(api, "sky dome", kSkyVertex, kSkyFragment, error);
     if (!program) return false;
     const ShaderProgram& p = *program;
     inverseViewProjection = p.UniformLocation("uInverseViewProjection");

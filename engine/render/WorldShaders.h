@@ -16,22 +16,26 @@ namespace engine {
 // Lit and unlit surfaces: material colour × texture × vertex colour, the sun with its shadow,
 // hemisphere ambient, up to kMaxObjectLights point and spot lights per object out of
 // kMaxFrameLights, emission, fog. Built in variants that leave out what a draw does not use:
-// the shadow lookups, the point and spot light loop, or all lighting (unlit materials).
+// the shadow lookups, the lights the object does not have, or all lighting (unlit materials).
 struct SurfaceShader {
     static constexpr int kMaxFrameLights = 8;
     static constexpr int kMaxObjectLights = 4;
-    // Variant bits. Unlit variants have neither shadows nor lights.
+    // Variant bits, and above them the number of point and spot lights the variant adds up
+    // (0 to kMaxObjectLights): a loop of a known length costs a software rasteriser far less
+    // than one that stops at a count it reads. Unlit variants have neither shadows nor lights.
     static constexpr int kSunShadow = 1;
-    static constexpr int kPointLights = 2;
-    static constexpr int kUnlit = 4;
-    static constexpr int kTextured = 8;
-    static constexpr int kVariants = 16;
+    static constexpr int kUnlit = 2;
+    static constexpr int kTextured = 4;
+    static constexpr int kLightShift = 3;
+    static constexpr int kVariants = (kMaxObjectLights + 1) << kLightShift;
 
     // The variant a draw needs: unlit, or lit with what it receives; with a texture read
     // unless the material has no texture.
-    static int VariantFor(bool unlit, bool shadows, bool lights, bool textured);
+    static int VariantFor(bool unlit, bool shadows, int lights, bool textured);
+    static int LightsOf(int variant) { return variant >> kLightShift; }
     static bool Exists(int variant) {
-        return (variant & kUnlit) == 0 || (variant & (kSunShadow | kPointLights)) == 0;
+        return variant >= 0 && variant < kVariants &&
+               ((variant & kUnlit) == 0 || (variant & ~kTextured) == kUnlit);
     }
 
     std::unique_ptr<ShaderProgram> program;
@@ -39,23 +43,32 @@ struct SurfaceShader {
     GLint viewProjection = -1, shadowMatrix = -1, shadowParams = -1, cameraPosition = -1;
     GLint sunDirection = -1, sunColor = -1, skyAmbient = -1, groundAmbient = -1;
     GLint fogColor = -1, fogRange = -1;
-    GLint lightPositionRange = -1, lightColor = -1, lightSpot = -1;
     // Per object.
-    GLint model = -1, normalMatrix = -1, lightIndex = -1, lightCount = -1;
+    GLint model = -1, normalMatrix = -1;
+    GLint lightPositionRange = -1, lightColor = -1, lightSpot = -1;
     // Per material.
     GLint color = -1, emission = -1, surface = -1, uvTransform = -1;
 
-    bool Build(GlApi api, int variant, std::string& error);
+    // oneShadowTap: the sun's shadow in one filtered read instead of four (a harder edge).
+    bool Build(GlApi api, int variant, bool oneShadowTap, std::string& error);
 };
 
-// Every variant of the surface program (unbuilt where SurfaceShader::Exists is false).
+// The variants of the surface program, each built when a frame first needs it.
 struct SurfaceShaders {
     std::array<SurfaceShader, SurfaceShader::kVariants> variants;
 
     const SurfaceShader& operator[](int variant) const {
         return variants[static_cast<size_t>(variant)];
     }
-    bool Build(GlApi api, std::string& error);
+    // Builds the plain lit variant, so that a source that does not build shows at once.
+    bool Build(GlApi api, bool oneShadowTap, std::string& error);
+    // Whether the variant is built (building it now if not); a failure is logged once.
+    bool Ensure(int variant);
+
+  private:
+    GlApi api_ = GlApi::Core33;
+    bool oneShadowTap_ = false;
+    std::array<bool, SurfaceShader::kVariants> failed_{};
 };
 
 // Depth only, from the sun: the shadow map.

@@ -95,6 +95,7 @@ TEST_P(WorldQualityTest, MultisamplingFollowsTheLevelWhereTheDeviceAllowsIt) {
         EXPECT_FALSE(world.multisampling());
     }
     world.SetMultisampling(true);
+    world.SetLowLevelSmoothing(true);
     quality.SetQualityLevel(3);
     f().Capture();
     EXPECT_EQ(stats().samples, 4);
@@ -108,6 +109,7 @@ TEST_P(WorldQualityTest, MultisamplingFollowsTheLevelWhereTheDeviceAllowsIt) {
 TEST_P(WorldQualityTest, WithoutMultisamplingTheLevelsThatAskForItSmoothTheirEdges) {
     WorldRenderer& world = *f().render->world();
     world.SetMultisampling(false);
+    world.SetLowLevelSmoothing(true);  // as on a GPU: the lowest levels ask for it themselves
     const struct {
         int level;
         bool smoothed;
@@ -133,6 +135,32 @@ TEST_P(WorldQualityTest, WithoutMultisamplingTheLevelsThatAskForItSmoothTheirEdg
     world.SetMultisampling(true);
     f().Capture();
     EXPECT_EQ(stats().samples, 4);
+}
+
+TEST_P(WorldQualityTest, OnASoftwareRasteriserTheLowestLevelsDrawStraightIntoTheViewport) {
+    WorldRenderer& world = *f().render->world();
+    EXPECT_EQ(world.lowLevelSmoothing(), !world.softwareRasteriser());
+    world.SetMultisampling(false);
+    world.SetLowLevelSmoothing(false);
+    const struct {
+        int level;
+        bool smoothed;
+    } cases[] = {{0, false}, {1, false}, {2, true}, {3, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(quality.levels[static_cast<size_t>(c.level)].name);
+        quality.SetQualityLevel(c.level);
+        f().Capture();
+        EXPECT_EQ(stats().smoothed, c.smoothed);
+        // Nothing else to do: no picture drawn aside, no pass to copy it.
+        EXPECT_EQ(stats().offscreen, c.smoothed);
+        EXPECT_EQ(stats().passes, (c.smoothed ? 2 : 1) + (stats().shadowResolution > 0 ? 1 : 0));
+    }
+    // Allowed again: the lowest level smooths from the next frame on.
+    quality.SetQualityLevel(0);
+    world.SetLowLevelSmoothing(true);
+    f().Capture();
+    EXPECT_TRUE(stats().smoothed);
+    EXPECT_TRUE(stats().offscreen);
 }
 
 TEST_P(WorldQualityTest, PassesAndCountsOfTheFrame) {
@@ -233,7 +261,10 @@ class WorldSharpnessTest : public RenderTest {
 };
 
 TEST_P(WorldSharpnessTest, TheLowestLevelDrawsEveryPixelAndSmoothsOnlyStaircases) {
-    quality.SetQualityLevel(0);  // what a fresh install gets
+    // What a fresh install gets on a GPU; a software rasteriser leaves the smoothing out.
+    WorldRenderer& world = *f().render->world();
+    world.SetLowLevelSmoothing(true);
+    quality.SetQualityLevel(0);
     const FrameCapture smoothed = f().Capture();
     EXPECT_EQ(stats().renderWidth, 1280);
     EXPECT_EQ(stats().renderHeight, 720);
@@ -263,6 +294,13 @@ TEST_P(WorldSharpnessTest, TheLowestLevelDrawsEveryPixelAndSmoothsOnlyStaircases
     EXPECT_FALSE(stats().smoothed);
     EXPECT_LE(Blended(hard, bar, 100, 40), 2);
     EXPECT_GE(withSmoothing, 60);
+    // The level asking for it, but the renderer leaving it out: hard steps too.
+    quality.levels[0].smoothEdges = true;
+    quality.LevelsChanged();
+    world.SetLowLevelSmoothing(false);
+    const FrameCapture left = f().Capture();
+    EXPECT_FALSE(stats().smoothed);
+    EXPECT_LE(Blended(left, bar, 100, 40), 2);
     // Smoothing only blends: the bar covers as much of the picture either way.
     EXPECT_NEAR(Brightness(smoothed.At(static_cast<int>(bar.x), static_cast<int>(bar.y))), 1.0f,
                 0.02f);
