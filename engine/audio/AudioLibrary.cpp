@@ -15,8 +15,10 @@ constexpr uint64_t kMusicSeeds[kMusicStyleCount] = {0x5eed0001, 0x5eed0002, 0x5e
 
 AudioLibrary::AudioLibrary(float musicSeconds) {
     for (int style = 0; style < kMusicStyleCount; ++style) {
-        Define("music" + std::to_string(style + 1), [style, musicSeconds, stop = stop_] {
-            return GenerateMusicTrack(style, kMusicSeeds[style], musicSeconds, stop.get());
+        // Each track's loudness is measured by its first stream and kept for the later ones.
+        auto loudness = std::make_shared<std::atomic<float>>(0.0f);
+        Define("music" + std::to_string(style + 1), [style, musicSeconds, stop = stop_, loudness] {
+            return StreamMusicTrack(style, kMusicSeeds[style], musicSeconds, stop, loudness.get());
         });
     }
     Define("engine", [] { return GenerateEngineLoop(); });
@@ -44,6 +46,8 @@ std::shared_ptr<AudioClip> AudioLibrary::Get(std::string_view name) {
     Entry& entry = it->second;
     if (entry.building.valid()) entry.clip = entry.building.get();
     if (!entry.clip && entry.builder) entry.clip = entry.builder();
+    // A stream plays once: the next request gets a stream of its own.
+    if (entry.clip && entry.clip->isStreamed()) return std::move(entry.clip);
     return entry.clip;
 }
 

@@ -16,7 +16,8 @@ namespace engine {
 // The game's sounds by name, each built the first time it is asked for, so a run pays only for
 // the sounds it plays. Provided as a service (engine.Provide<AudioLibrary>). Used from the game
 // thread; only Prepare's builds run elsewhere.
-//   "music1" "music2" "music3"   music tracks of the three styles
+//   "music1" "music2" "music3"   music tracks of the three styles, streamed: each request
+//                                gets a stream of its own (a stream plays once)
 //   "engine"                     engine tone loop
 //   "impactSoft" "impactHard"    collision thuds
 //   "explosion" "glass" "squeal" "click"
@@ -32,10 +33,11 @@ class AudioLibrary {
     AudioLibrary& operator=(const AudioLibrary&) = delete;
 
     // The clip of that name, built now if it is not yet (or waited for, if Prepare is building
-    // it); nullptr (and an error logged) for a name it does not know.
+    // it); nullptr (and an error logged) for a name it does not know. A streamed clip is handed
+    // out once: the library forgets it, and the next request builds another.
     std::shared_ptr<AudioClip> Get(std::string_view name);
     // Starts building the clip on a worker thread, so a later Get does not stall the frame
-    // (a music track takes about half a second). Unknown names and built clips are ignored.
+    // (a music track's first stream takes about half a second: its loudness is measured). Unknown names and built clips are ignored.
     void Prepare(std::string_view name);
     bool Knows(std::string_view name) const;
     // True once the clip is ready, without waiting.

@@ -44,10 +44,21 @@ TEST(AudioLibraryTest, DefinedSoundReplacesTheBuiltIn) {
     EXPECT_EQ(builds, 1);
 }
 
-TEST(AudioLibraryTest, MusicLastsAtLeastTheLengthAsked) {
+// Music is streamed, and a stream plays once: every request gets one of its own.
+TEST(AudioLibraryTest, MusicLastsAtLeastTheLengthAskedAndEachRequestGetsItsOwnStream) {
     AudioLibrary library(60.0f);
-    EXPECT_GE(library.Get("music2")->length(), 60.0f);
-    EXPECT_EQ(library.Get("music2")->channels(), 2);
+    const auto first = library.Get("music2");
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isStreamed());
+    EXPECT_GE(first->length(), 60.0f);
+    EXPECT_EQ(first->channels(), 2);
+    EXPECT_FALSE(library.IsBuilt("music2"));
+    library.Prepare("music2");
+    const auto second = library.Get("music2");
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->frameCount(), first->frameCount());
+    EXPECT_EQ(second->SampleAt(44100, 0), first->SampleAt(44100, 0));
 }
 
 TEST(AudioLibraryTest, PreparedSoundIsBuiltOnceInTheBackground) {

@@ -520,11 +520,13 @@ Bitmap Draw(int carNumber) {
 }
 
 void DrawAll(engine::SpriteLibrary& library, const GameConstants& catalogue) {
-    Canvas canvas = MakeCanvas();
+    // Painted when first shown; the pictures share one canvas.
+    auto canvas = std::make_shared<Canvas>(MakeCanvas());
     for (size_t i = 0; i < catalogue.vehicles.size(); ++i) {
         const vehicle& car = catalogue.vehicles[i];
-        if (car.image.empty() || library.Find(car.image)) continue;
-        library.Add(car.image, DrawOn(canvas, static_cast<int>(i) + 1));
+        if (car.image.empty() || library.Has(car.image)) continue;
+        const int carNumber = static_cast<int>(i) + 1;
+        library.Paint(car.image, [canvas, carNumber] { return DrawOn(*canvas, carNumber); });
     }
 }
 
