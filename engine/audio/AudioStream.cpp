@@ -54,23 +54,28 @@ void AudioStream::Run() {
     while (!quit_.load() && !ended_.load()) {
         if (MakeBlock()) continue;
         if (ended_.load()) break;
-        // Full: the reader frees room as it plays on; look again shortly.
+        // Full: the reader frees room as it plays on and says so; look again shortly anyway.
         std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait_for(lock, std::chrono::milliseconds(20), [this] { return quit_.load(); });
+        wake_.wait_for(lock, std::chrono::milliseconds(20));
     }
 }
 
 float AudioStream::SampleAt(size_t frame, int channel) const {
     const size_t made = made_.load(std::memory_order_acquire);
-    if (frame >= made || frame + ringFrames_ < made + 1) return 0.0f;
+    if (frame >= made || frame + ringFrames_ < made) return 0.0f;
     const auto stride = static_cast<size_t>(channels_);
     const size_t index = (frame % ringFrames_) * stride + (stride == 2 && channel ? 1 : 0);
     return ring_[index] / 32768.0f;
 }
 
 void AudioStream::Release(size_t frame) {
-    size_t seen = released_.load(std::memory_order_relaxed);
-    if (frame > seen) released_.store(std::min(frame, made()), std::memory_order_release);
+    const size_t seen = released_.load(std::memory_order_relaxed);
+    frame = std::min(frame, made());
+    if (frame <= seen) return;
+    released_.store(frame, std::memory_order_release);
+    // Room for a block: the maker goes on at once (the reader may be an audio callback, so
+    // it only signals; a signal missed is made up by the maker's own timed look).
+    if (frame / kBlockFrames != seen / kBlockFrames) wake_.notify_one();
 }
 
 }  // namespace engine

@@ -175,7 +175,7 @@ TEST(MixerAudioDeviceTest, PlaysAStreamedClipLongerThanItsRingToTheEnd) {
         return made;
     };
     const auto clip = AudioClip::Streamed(
-        "streamed", std::make_shared<AudioStream>(2, kFrames, 8192, std::move(source)));
+        "streamed", std::make_shared<AudioStream>(2, kFrames, 16384, std::move(source)));
     DiskOutput output;
     {
         std::string error;
@@ -186,7 +186,7 @@ TEST(MixerAudioDeviceTest, PlaysAStreamedClipLongerThanItsRingToTheEnd) {
     }
     const std::vector<int16_t> samples = output.Read();
     size_t start = 0;
-    while (start < samples.size() / 2 && samples[2 * start] != pattern(0)) ++start;
+    while (start < samples.size() / 2 && samples[2 * start] == 0) ++start;
     ASSERT_LE((start + kFrames) * 2, samples.size());
     for (size_t f = 0; f < kFrames; ++f) {
         ASSERT_EQ(samples[2 * (start + f)], pattern(f)) << f;

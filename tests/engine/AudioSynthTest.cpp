@@ -292,11 +292,16 @@ TEST(MusicStreamTest, TheRingIsFilledAheadAndRefilledAsItIsRead) {
     AudioStream stream(1, kFrames, kRing, source);
     EXPECT_EQ(stream.made(), kRing);  // made before it returned
     EXPECT_FLOAT_EQ(stream.SampleAt(100, 0), 100 / 32768.0f);
+    EXPECT_FLOAT_EQ(stream.SampleAt(kRing - 1, 0), (kRing - 1) / 32768.0f);
     EXPECT_EQ(stream.SampleAt(kRing, 0), 0.0f);  // not made yet
     for (size_t frame = 0; frame < kFrames; ++frame) {
         while (stream.made() <= frame) std::this_thread::yield();
         ASSERT_FLOAT_EQ(stream.SampleAt(frame, 0), static_cast<float>(frame % 30000) / 32768.0f)
             << frame;
+        // The oldest frame still held, a whole ring behind the newest.
+        if (stream.made() == frame + kRing) {
+            ASSERT_FLOAT_EQ(stream.SampleAt(frame, 0), static_cast<float>(frame % 30000) / 32768.0f);
+        }
         ASSERT_LE(stream.made(), frame + kRing);  // never further ahead than the ring
         stream.Release(frame);
     }
