@@ -74,7 +74,7 @@ void GameWindow::TakeScreenshot() {
 void GameWindow::SyncSprites() {
     const auto* library = engine_.Get<engine::SpriteLibrary>();
     engine::SpriteRegistry* registry = render_->sprites();
-    if (library && registry) registry->Follow(*library);
+    if (library && registry) registry->Follow(*library, &engine_.scenes().activeScene());
 }
 
 int GameWindow::RunUntilQuit() {

@@ -86,6 +86,7 @@ std::shared_ptr<AudioClip> GenerateMusicTrack(int style, uint64_t seed, float se
 std::shared_ptr<AudioClip> StreamMusicTrack(int style, uint64_t seed, float seconds,
                                             std::shared_ptr<const std::atomic<bool>> stop,
                                             std::atomic<float>* loudness) {
+    if (stop && stop->load(std::memory_order_relaxed)) return nullptr;
     const int wrapped = WrapStyle(style);
     RenderOptions options;
     options.stop = stop.get();

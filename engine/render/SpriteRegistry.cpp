@@ -25,7 +25,11 @@ bool SpriteRegistry::Register(std::string name, int width, int height,
     return true;
 }
 
-void SpriteRegistry::Follow(const SpriteLibrary& library) {
+void SpriteRegistry::Follow(const SpriteLibrary& library, const Scene* shown) {
+    if (shown != shown_) {
+        if (shown_) FreeUploads();
+        shown_ = shown;
+    }
     if (library.version() == libraryVersion_) return;
     libraryVersion_ = library.version();
     for (const auto& [name, picture] : library.all()) {

@@ -13,6 +13,7 @@
 namespace engine {
 
 class Picture;
+class Scene;
 class SpriteLibrary;
 
 // The pictures UI images name in their sprite field: name → texture. Pictures taken from the
@@ -26,12 +27,15 @@ public:
     // size does not match the pixels or the texture cannot be made.
     bool Register(std::string name, int width, int height, std::span<const uint8_t> rgba);
     // Takes on the library's pictures whose names it does not know yet, each uploaded when
-    // first drawn. Cheap when the library has not changed since the last call.
-    void Follow(const SpriteLibrary& library);
+    // first drawn. Cheap when the library has not changed since the last call. When the scene
+    // shown is another than at the last call, the textures made from library pictures are freed
+    // first: those the new scene shows come back as it draws them.
+    void Follow(const SpriteLibrary& library, const Scene* shown = nullptr);
     void Remove(std::string_view name);
     void Clear() {
         sprites_.clear();
         libraryVersion_ = 0;
+        shown_ = nullptr;
     }
     // Frees the textures made from library pictures; each is made again when next drawn.
     void FreeUploads();
@@ -52,6 +56,7 @@ private:
     // Uploading on first use changes only this cache, not what a name stands for.
     mutable std::map<std::string, Sprite, std::less<>> sprites_;
     uint64_t libraryVersion_ = 0;
+    const Scene* shown_ = nullptr;
 };
 
 }  // namespace engine

@@ -94,7 +94,7 @@ class GameScreenTest : public ::testing::Test {
     void Step() {
         const auto* library = engine->Get<engine::SpriteLibrary>();
         engine::SpriteRegistry* registry = render->sprites();
-        if (library && registry) registry->Follow(*library);
+        if (library && registry) registry->Follow(*library, &engine->scenes().activeScene());
         engine->Frame(1.0f / 60.0f);
     }
     void Frames(int n) {

@@ -268,7 +268,7 @@ TEST_P(UiDrawingTest, SpritesDrawTheirPixelsAndUnknownNamesTheirColour) {
 }
 
 // Library pictures are painted and uploaded when first drawn, not when the library changes;
-// freed textures come back when drawn again.
+// another scene shown frees their textures, which come back when drawn again.
 TEST_P(UiDrawingTest, LibraryPicturesAreMadeWhenFirstDrawn) {
     int painted = 0;
     SpriteLibrary library;
@@ -284,7 +284,8 @@ TEST_P(UiDrawingTest, LibraryPicturesAreMadeWhenFirstDrawn) {
     library.Paint("neverShown", paintRed);
     library.Add("badSize", Bitmap());
     SpriteRegistry& sprites = *f().render->sprites();
-    sprites.Follow(library);
+    const Scene first("first"), second("second");
+    sprites.Follow(library, &first);
     EXPECT_TRUE(sprites.Has("shown"));
     EXPECT_EQ(sprites.uploadedCount(), 0u);
     EXPECT_EQ(painted, 0);
@@ -301,7 +302,9 @@ TEST_P(UiDrawingTest, LibraryPicturesAreMadeWhenFirstDrawn) {
     EXPECT_EQ(sprites.uploadedCount(), 1u);
     EXPECT_FALSE(sprites.Has("badSize"));
 
-    sprites.FreeUploads();
+    sprites.Follow(library, &first);  // the same scene: kept
+    EXPECT_EQ(sprites.uploadedCount(), 1u);
+    sprites.Follow(library, &second);
     EXPECT_EQ(sprites.uploadedCount(), 0u);
     frame = f().Capture();
     EXPECT_TRUE(SameColor(f().ColorAt(frame, {960, 540}), Color{1, 0, 0, 1}));

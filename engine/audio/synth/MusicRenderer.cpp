@@ -246,6 +246,7 @@ class ScoreStream::Mixer {
         std::vector<Buffer> takes;
         std::vector<double> times;
         for (const DrumHit& hit : score_.drums) {
+            if (stopped()) return;  // the track is given up: no part is heard
             const auto index = static_cast<size_t>(hit.drum);
             auto& take = kit[index][static_cast<size_t>(next[index]++ % kTakes)];
             if (!take) take = Share(RenderDrum(score_.style, hit.drum, rng_));
@@ -374,7 +375,7 @@ class ScoreStream::Mixer {
 
 ScoreStream::ScoreStream(Score score, uint64_t seed, RenderOptions options)
     : score_(std::move(score)), seed_(seed), options_(options) {
-    if (options_.level) {
+    if (options_.level && !(options_.stop && options_.stop->load(std::memory_order_relaxed))) {
         scale_ = options_.levelScale;
         if (!(scale_ > 0.0f)) {
             // Level to a steady loudness: no track is louder than another.

@@ -520,13 +520,13 @@ Bitmap Draw(int carNumber) {
 }
 
 void DrawAll(engine::SpriteLibrary& library, const GameConstants& catalogue) {
-    // Painted when first shown; the pictures share one canvas.
-    auto canvas = std::make_shared<Canvas>(MakeCanvas());
+    // Painted when first shown, each on a canvas of its own that goes once it is done: a run
+    // shows few of them.
     for (size_t i = 0; i < catalogue.vehicles.size(); ++i) {
         const vehicle& car = catalogue.vehicles[i];
         if (car.image.empty() || library.Has(car.image)) continue;
         const int carNumber = static_cast<int>(i) + 1;
-        library.Paint(car.image, [canvas, carNumber] { return DrawOn(*canvas, carNumber); });
+        library.Paint(car.image, [carNumber] { return Draw(carNumber); });
     }
 }
 

@@ -21,8 +21,8 @@ bool HasModel(int carNumber);
 // The picture of car N; a number without a model gets a plain grey stand-in car.
 engine::Bitmap Draw(int carNumber);
 
-// Draws every catalogue car's picture into the library under the car's image name, unless a
-// picture of that name is there already.
+// Puts every catalogue car's picture into the library under the car's image name, unless a
+// picture of that name is there already; each is painted when first looked at.
 void DrawAll(engine::SpriteLibrary& library, const GameConstants& catalogue);
 
 }  // namespace CarPictures
