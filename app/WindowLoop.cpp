@@ -74,13 +74,7 @@ void GameWindow::TakeScreenshot() {
 void GameWindow::SyncSprites() {
     const auto* library = engine_.Get<engine::SpriteLibrary>();
     engine::SpriteRegistry* registry = render_->sprites();
-    if (!library || !registry || library->version() == spritesVersion_) return;
-    spritesVersion_ = library->version();
-    for (const auto& [name, bitmap] : library->all()) {
-        if (!registry->Has(name)) {
-            registry->Register(name, bitmap->width, bitmap->height, bitmap->rgba);
-        }
-    }
+    if (library && registry) registry->Follow(*library, &engine_.scenes().activeScene());
 }
 
 int GameWindow::RunUntilQuit() {

@@ -38,12 +38,11 @@ private:
     // F12: a PNG named after the moment, in the screenshot folder.
     void TakeScreenshot();
     void Frame(float seconds);
-    // Uploads pictures the game has drawn since the last frame.
+    // Hands the renderer the pictures the game has drawn since the last frame.
     void SyncSprites();
 
     engine::Engine& engine_;
     std::unique_ptr<engine::Window> window_;
     engine::RenderSystem* render_ = nullptr;
-    uint64_t spritesVersion_ = 0;
     std::filesystem::path screenshotDir_;
 };

@@ -2,10 +2,12 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/AudioLibrary.h"
+#include "engine/audio/AudioStream.h"
 #include "engine/audio/Synth.h"
 #include "game/content/GameSounds.h"
 
@@ -30,7 +32,23 @@ void BM_GenerateMusicMinute(benchmark::State& state) {
 }
 BENCHMARK(BM_GenerateMusicMinute)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-// Every sound effect once, as the sound library builds them on first use.
+// A 90 s track streamed as the game plays it (arg: style), read through to its end: the memory
+// it needs is the ring and the notes sounding, not the track.
+void BM_StreamMusicTrack(benchmark::State& state) {
+    const int style = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        auto clip = StreamMusicTrack(style, 1, 90.0f);
+        float sum = 0.0f;
+        for (size_t frame = 0; frame < clip->frameCount(); frame += 64) {
+            while (clip->stream()->made() <= frame) std::this_thread::yield();
+            sum += clip->SampleAt(frame, 0);
+            clip->Release(frame);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_StreamMusicTrack)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
 // Quitting while a music track is being made: the library asked for a track (as the garage asks
 // at the start) and let go at once. The time is what quitting waits for.
 void BM_QuitWhileMusicIsMade(benchmark::State& state) {
@@ -43,6 +61,7 @@ void BM_QuitWhileMusicIsMade(benchmark::State& state) {
 }
 BENCHMARK(BM_QuitWhileMusicIsMade)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Every sound effect once, as the sound library builds them on first use.
 void BM_GenerateSoundEffects(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(GenerateEngineLoop());

@@ -23,7 +23,10 @@ void BM_DrawAllCarPictures(benchmark::State& state) {
     for (auto _ : state) {
         engine::SpriteLibrary library;
         CarPictures::DrawAll(library, catalogue, shapes);
-        benchmark::DoNotOptimize(library.all().size());
+        // The pictures are painted when first looked at: every one of them, here.
+        for (const auto& [name, picture] : library.all()) {
+            benchmark::DoNotOptimize(picture->bitmap().rgba.data());
+        }
     }
 }
 BENCHMARK(BM_DrawAllCarPictures)->Unit(benchmark::kMillisecond);

@@ -23,6 +23,8 @@ std::shared_ptr<AudioClip> AudioLibrary::Get(std::string_view name) {
     Entry& entry = it->second;
     if (entry.building.valid()) entry.clip = entry.building.get();
     if (!entry.clip && entry.builder) entry.clip = entry.builder();
+    // A stream plays once: the next request gets a stream of its own.
+    if (entry.clip && entry.clip->isStreamed()) return std::move(entry.clip);
     return entry.clip;
 }
 
@@ -57,7 +59,7 @@ void AudioLibrary::Define(std::string name, Builder builder) {
 
 void AudioLibrary::DefineStoppable(std::string name, StoppableBuilder builder) {
     Define(std::move(name),
-           [builder = std::move(builder), stop = stop_] { return builder(*stop); });
+           [builder = std::move(builder), stop = Stop(stop_)] { return builder(stop); });
 }
 
 std::vector<std::string> AudioLibrary::names() const {

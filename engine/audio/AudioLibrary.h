@@ -20,9 +20,10 @@ class AudioLibrary {
   public:
     using Builder = std::function<std::shared_ptr<AudioClip>()>;
     // A long build (a music track) is handed a flag that is set when the library goes; it gives
-    // up soon after, returning nullptr.
-    using StoppableBuilder =
-        std::function<std::shared_ptr<AudioClip>(const std::atomic<bool>& stop)>;
+    // up soon after, returning nullptr. A streamed clip keeps its share of the flag, since it
+    // goes on making its sound after the build returns and may outlive the library.
+    using Stop = std::shared_ptr<const std::atomic<bool>>;
+    using StoppableBuilder = std::function<std::shared_ptr<AudioClip>(const Stop& stop)>;
 
     AudioLibrary() = default;
     // Stoppable builds still running are told to give up: quitting does not wait for a track
@@ -32,10 +33,11 @@ class AudioLibrary {
     AudioLibrary& operator=(const AudioLibrary&) = delete;
 
     // The clip of that name, built now if it is not yet (or waited for, if Prepare is building
-    // it); nullptr (and an error logged) for a name it does not know.
+    // it); nullptr (and an error logged) for a name it does not know. A streamed clip is handed
+    // out once: the library forgets it, and the next request builds another.
     std::shared_ptr<AudioClip> Get(std::string_view name);
     // Starts building the clip on a worker thread, so a later Get does not stall the frame
-    // (a music track takes about half a second). Unknown names and built clips are ignored.
+    // (a music track's first stream takes about half a second: its loudness is measured). Unknown names and built clips are ignored.
     void Prepare(std::string_view name);
     bool Knows(std::string_view name) const;
     // True once the clip is ready, without waiting.

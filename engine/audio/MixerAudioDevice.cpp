@@ -129,6 +129,8 @@ void SDLCALL MixChannel(int /*channel*/, void* stream, int length, void* user) {
     }
     ch.left = endLeft;
     ch.right = endRight;
+    // The frames behind the next block's first read make room for the stream's next ones.
+    if (clip.isStreamed() && ch.position >= 2.0) clip.Release(static_cast<size_t>(ch.position) - 2);
     if (ch.stopping.load() && endLeft == 0.0f && endRight == 0.0f) ch.faded.store(true);
 }
 

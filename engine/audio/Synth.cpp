@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioStream.h"
 #include "engine/audio/synth/MusicRenderer.h"
 #include "engine/audio/synth/Score.h"
 #include "engine/audio/synth/SynthTools.h"
@@ -59,18 +60,53 @@ void AddNoise(std::vector<float>& out, Rng& rng, size_t start, float fromHz, flo
     }
 }
 
+int WrapStyle(int style) {
+    return ((style % kMusicStyleCount) + kMusicStyleCount) % kMusicStyleCount;
+}
+
+std::string TrackName(int wrapped, uint64_t seed) {
+    return "music" + std::to_string(wrapped + 1) + "-" + std::to_string(seed);
+}
+
+constexpr double kStreamAheadSeconds = 2.0;
+
 }  // namespace
 
 std::shared_ptr<AudioClip> GenerateMusicTrack(int style, uint64_t seed, float seconds,
                                               const std::atomic<bool>* stop) {
-    const int wrapped = ((style % kMusicStyleCount) + kMusicStyleCount) % kMusicStyleCount;
+    const int wrapped = WrapStyle(style);
     const Score score = Compose(static_cast<MusicStyle>(wrapped), seed, seconds);
     RenderOptions options;
     options.stop = stop;
     std::vector<float> mix = RenderScore(score, seed, options);
     if (stop && stop->load(std::memory_order_relaxed)) return nullptr;
-    return AudioClip::FromFloat("music" + std::to_string(wrapped + 1) + "-" + std::to_string(seed),
-                                2, mix);
+    return AudioClip::FromFloat(TrackName(wrapped, seed), 2, mix);
+}
+
+std::shared_ptr<AudioClip> StreamMusicTrack(int style, uint64_t seed, float seconds,
+                                            std::shared_ptr<const std::atomic<bool>> stop,
+                                            std::atomic<float>* loudness) {
+    if (stop && stop->load(std::memory_order_relaxed)) return nullptr;
+    const int wrapped = WrapStyle(style);
+    RenderOptions options;
+    options.stop = stop.get();
+    if (loudness) options.levelScale = loudness->load(std::memory_order_relaxed);
+    auto music = std::make_shared<ScoreStream>(
+        Compose(static_cast<MusicStyle>(wrapped), seed, seconds), seed, options);
+    if (music->stopped()) return nullptr;
+    if (loudness) loudness->store(music->levelScale(), std::memory_order_relaxed);
+    const size_t frames = music->frames();
+    auto source = [music, stop, mix = std::vector<float>()](int16_t* out,
+                                                            size_t count) mutable {
+        mix.resize(2 * count);
+        const size_t made = music->Render(mix.data(), count);
+        for (size_t i = 0; i < 2 * made; ++i) out[i] = AudioClip::ToPcm(mix[i]);
+        return made;
+    };
+    auto stream =
+        std::make_shared<AudioStream>(2, frames, Frames(kStreamAheadSeconds), std::move(source));
+    if (stop && stop->load(std::memory_order_relaxed)) return nullptr;
+    return AudioClip::Streamed(TrackName(wrapped, seed), std::move(stream));
 }
 
 std::shared_ptr<AudioClip> GenerateEngineLoop() {

@@ -21,6 +21,15 @@ constexpr int kMusicStyleCount = 3;
 std::shared_ptr<AudioClip> GenerateMusicTrack(int style, uint64_t seed, float seconds,
                                               const std::atomic<bool>* stop = nullptr);
 
+// The same track made as it plays: a few seconds of it are held at a time, made ahead on a
+// thread of the clip's own (the first seconds before it returns). Levelling needs the loudness of
+// the whole track, which costs a silent run through it first; `loudness` (when given) keeps the
+// gain it found, 0 until then, so the next stream of the same track skips that run. Once `stop`
+// is set it gives up soon: nullptr, or a clip that falls silent.
+std::shared_ptr<AudioClip> StreamMusicTrack(int style, uint64_t seed, float seconds,
+                                            std::shared_ptr<const std::atomic<bool>> stop = {},
+                                            std::atomic<float>* loudness = nullptr);
+
 // One second of engine tone (firing pulses with harmonics) at about 50 firings a second that
 // loops seamlessly; pitch it by revolutions.
 std::shared_ptr<AudioClip> GenerateEngineLoop();

@@ -28,19 +28,39 @@ void Bitmap::Blend(int x, int y, Color c) {
     Set(x, y, {mix(c.r, under.r), mix(c.g, under.g), mix(c.b, under.b), a});
 }
 
-void SpriteLibrary::Add(std::string name, Bitmap bitmap) {
-    Add(std::move(name), std::make_shared<const Bitmap>(std::move(bitmap)));
+Picture::Picture(Bitmap bitmap) : bitmap_(std::move(bitmap)) {
+    std::call_once(once_, [] {});
+    painted_.store(true, std::memory_order_release);
 }
 
-void SpriteLibrary::Add(std::string name, std::shared_ptr<const Bitmap> bitmap) {
-    if (!bitmap) return;
-    bitmaps_[std::move(name)] = std::move(bitmap);
+Picture::Picture(Painter paint) : paint_(std::move(paint)) {}
+
+const Bitmap& Picture::bitmap() const {
+    std::call_once(once_, [this] {
+        if (paint_) bitmap_ = paint_();
+        paint_ = nullptr;  // what it held (a shared canvas, a layout) can go
+        painted_.store(true, std::memory_order_release);
+    });
+    return bitmap_;
+}
+
+void SpriteLibrary::Add(std::string name, Bitmap bitmap) {
+    Add(std::move(name), std::make_shared<const Picture>(std::move(bitmap)));
+}
+
+void SpriteLibrary::Add(std::string name, std::shared_ptr<const Picture> picture) {
+    if (!picture) return;
+    pictures_[std::move(name)] = std::move(picture);
     ++version_;
 }
 
+void SpriteLibrary::Paint(std::string name, Picture::Painter paint) {
+    Add(std::move(name), std::make_shared<const Picture>(std::move(paint)));
+}
+
 const Bitmap* SpriteLibrary::Find(std::string_view name) const {
-    auto it = bitmaps_.find(name);
-    return it == bitmaps_.end() ? nullptr : it->second.get();
+    auto it = pictures_.find(name);
+    return it == pictures_.end() ? nullptr : &it->second->bitmap();
 }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 
 #include "engine/audio/AudioLibrary.h"
 #include "engine/audio/Synth.h"
@@ -19,9 +20,12 @@ static_assert(std::size(kMusic) == engine::kMusicStyleCount, "one track for each
 
 void Define(engine::AudioLibrary& library, float musicSeconds) {
     for (int style = 0; style < engine::kMusicStyleCount; ++style) {
+        // Each track's loudness is measured by its first stream and kept for the later ones.
+        auto loudness = std::make_shared<std::atomic<float>>(0.0f);
         library.DefineStoppable(
-            kMusic[style], [style, musicSeconds](const std::atomic<bool>& stop) {
-                return engine::GenerateMusicTrack(style, kMusicSeeds[style], musicSeconds, &stop);
+            kMusic[style], [style, musicSeconds, loudness](const engine::AudioLibrary::Stop& stop) {
+                return engine::StreamMusicTrack(style, kMusicSeeds[style], musicSeconds, stop,
+                                                loudness.get());
             });
     }
     library.Define("engine", [] { return engine::GenerateEngineLoop(); });

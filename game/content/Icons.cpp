@@ -228,22 +228,22 @@ Bitmap MapDot() {
 }  // namespace
 
 void DrawGameIcons(engine::SpriteLibrary& library) {
-    library.Add("money", Coin());
-    library.Add("gold", GoldBar());
-    library.Add("wrench", Wrench());
-    library.Add("flag", Flag());
-    library.Add("trophy", Trophy());
-    library.Add("people", People());
-    library.Add("link", Link());
-    library.Add("lock", Lock());
-    library.Add("touchButtons", TouchButtons());
-    library.Add("tilt", Tilt());
-    library.Add("steeringWheel", SteeringWheel());
-    library.Add("joystick", Joystick());
-    library.Add("optionFace", OptionFace());
-    library.Add("pause", Pause());
-    library.Add("video", Video());
-    library.Add("controlRing", ControlRing());
-    library.Add("controlKnob", ControlKnob());
-    library.Add("mapDot", MapDot());
+    library.Paint("money", Coin);
+    library.Paint("gold", GoldBar);
+    library.Paint("wrench", Wrench);
+    library.Paint("flag", Flag);
+    library.Paint("trophy", Trophy);
+    library.Paint("people", People);
+    library.Paint("link", Link);
+    library.Paint("lock", Lock);
+    library.Paint("touchButtons", TouchButtons);
+    library.Paint("tilt", Tilt);
+    library.Paint("steeringWheel", SteeringWheel);
+    library.Paint("joystick", Joystick);
+    library.Paint("optionFace", OptionFace);
+    library.Paint("pause", Pause);
+    library.Paint("video", Video);
+    library.Paint("controlRing", ControlRing);
+    library.Paint("controlKnob", ControlKnob);
+    library.Paint("mapDot", MapDot);
 }

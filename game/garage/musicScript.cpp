@@ -21,7 +21,7 @@ bool KeptPlayerOtherThan(engine::Engine& engine, const musicScript& self) {
 
 bool musicScript::Heard() const {
     // A run without a sound device (headless, or no card) would make the tracks for nobody:
-    // each takes most of a second of a core and a few hundred megabytes while it is made.
+    // each takes a second or so of a core while it plays.
     const auto* audio = engine().Get<engine::AudioSystem>();
     return musicEnabled == 1 && !(audio && audio->isSilent());
 }

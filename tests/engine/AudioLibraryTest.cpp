@@ -84,10 +84,10 @@ TEST(AudioLibraryTest, AStoppableBuildStillRunningIsToldToStopWhenTheLibraryGoes
     std::atomic<bool> sawStop{false};
     {
         AudioLibrary library;
-        library.DefineStoppable("long", [&](const std::atomic<bool>& stop) {
+        library.DefineStoppable("long", [&](const AudioLibrary::Stop& stop) {
             started = true;
             // Without the flag this build would never end, and neither would the test.
-            while (!stop.load()) std::this_thread::yield();
+            while (!stop->load()) std::this_thread::yield();
             sawStop = true;
             return std::shared_ptr<AudioClip>();
         });
@@ -100,8 +100,8 @@ TEST(AudioLibraryTest, AStoppableBuildStillRunningIsToldToStopWhenTheLibraryGoes
 
 TEST(AudioLibraryTest, AStoppableBuildLeftAloneBuildsItsClip) {
     AudioLibrary library;
-    library.DefineStoppable("long", [](const std::atomic<bool>& stop) {
-        return stop.load() ? nullptr : Tone("long");
+    library.DefineStoppable("long", [](const AudioLibrary::Stop& stop) {
+        return stop->load() ? nullptr : Tone("long");
     });
     auto clip = library.Get("long");
     ASSERT_NE(clip, nullptr);

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/audio/AudioStream.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/MixerAudioDevice.h"
 #include "engine/core/Log.h"
@@ -156,6 +158,40 @@ TEST(MixerAudioDeviceTest, PlaysAtPitchOnTheSideItIsPannedTo) {
     const double seconds = static_cast<double>(last - first + 1) / 44100.0;
     EXPECT_NEAR(seconds, 0.25, 0.005);
     EXPECT_NEAR(crossings / 2.0 / seconds, 880.0, 10.0);
+}
+
+// A streamed clip longer than its ring plays whole: the mixer lets go of the frames it has
+// played, and the stream makes the next ones in their room while the voice plays on.
+TEST(MixerAudioDeviceTest, PlaysAStreamedClipLongerThanItsRingToTheEnd) {
+    constexpr size_t kFrames = 3 * 44100;
+    auto pattern = [](size_t frame) { return static_cast<int16_t>(frame % 2000 * 8 - 8000); };
+    auto source = [pattern, next = size_t{0}](int16_t* out, size_t count) mutable {
+        const size_t made = std::min(count, kFrames - next);
+        for (size_t f = 0; f < made; ++f) {
+            out[2 * f] = pattern(next + f);
+            out[2 * f + 1] = static_cast<int16_t>(-pattern(next + f));
+        }
+        next += made;
+        return made;
+    };
+    const auto clip = AudioClip::Streamed(
+        "streamed", std::make_shared<AudioStream>(2, kFrames, 16384, std::move(source)));
+    DiskOutput output;
+    {
+        std::string error;
+        auto device = MixerAudioDevice::Open(error);
+        ASSERT_NE(device, nullptr) << error;
+        ASSERT_NE(device->Play(clip, {1.0f, 0.0f, 1.0f, false}), 0u);
+        output.WaitForSeconds(4.0);
+    }
+    const std::vector<int16_t> samples = output.Read();
+    size_t start = 0;
+    while (start < samples.size() / 2 && samples[2 * start] == 0) ++start;
+    ASSERT_LE((start + kFrames) * 2, samples.size());
+    for (size_t f = 0; f < kFrames; ++f) {
+        ASSERT_EQ(samples[2 * (start + f)], pattern(f)) << f;
+        ASSERT_EQ(samples[2 * (start + f) + 1], -pattern(f)) << f;
+    }
 }
 
 TEST(MixerAudioDeviceTest, StopFadesOutInsteadOfCutting) {

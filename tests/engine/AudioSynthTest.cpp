@@ -2,16 +2,20 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/audio/AudioStream.h"
 #include "engine/audio/Synth.h"
 #include "engine/audio/WavFile.h"
+#include "engine/audio/synth/MusicRenderer.h"
 #include "engine/audio/synth/Score.h"
 #include "tests/support/TempDir.h"
 
@@ -199,6 +203,119 @@ TEST(MusicGenerationTest, AStoppedTrackIsGivenUp) {
     std::atomic<bool> never{false};
     EXPECT_EQ(GenerateMusicTrack(0, 42, 30.0f, &never)->samples(),
               GenerateMusicTrack(0, 42, 30.0f)->samples());
+}
+
+// FNV-1a over 16-bit samples.
+uint64_t HashSamples(const std::vector<int16_t>& samples) {
+    uint64_t hash = 1469598103934665603ull;
+    for (int16_t s : samples) {
+        hash ^= static_cast<uint16_t>(s);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+// The samples of a streamed clip, read in order as a player reads them.
+std::vector<int16_t> ReadStream(const AudioClip& clip) {
+    std::vector<int16_t> samples;
+    for (size_t frame = 0; frame < clip.frameCount(); ++frame) {
+        while (clip.stream()->made() <= frame) std::this_thread::yield();
+        for (int side = 0; side < 2; ++side) {
+            samples.push_back(static_cast<int16_t>(std::lround(clip.SampleAt(frame, side) * 32768)));
+        }
+        clip.Release(frame);
+    }
+    return samples;
+}
+
+// The shortest track of each style (seeds 77, 78, 79) as the game made it when every track was
+// mixed whole in memory: streaming must not change a single sample.
+struct WholeTrack {
+    int style;
+    size_t frames;
+    uint64_t hash;
+};
+constexpr WholeTrack kWholeTracks[] = {
+    {0, 2079366, 0xf58383691c29b2f0ull},
+    {1, 1862084, 0xf4625eed64bf6a87ull},
+    {2, 2338461, 0x69b35c3519c6ff9cull},
+};
+
+TEST(MusicStreamTest, AStreamedTrackIsTheWholeTrackSampleForSample) {
+    for (const WholeTrack& whole : kWholeTracks) {
+        SCOPED_TRACE(whole.style);
+        std::atomic<float> loudness{0.0f};
+        const auto clip = StreamMusicTrack(whole.style, 77 + whole.style, 0.0f, {}, &loudness);
+        ASSERT_NE(clip, nullptr);
+        EXPECT_TRUE(clip->isStreamed());
+        EXPECT_TRUE(clip->samples().empty());  // only the ring is held
+        EXPECT_EQ(clip->frameCount(), whole.frames);
+        EXPECT_EQ(HashSamples(ReadStream(*clip)), whole.hash);
+        EXPECT_GT(loudness.load(), 0.0f);  // kept for the next stream of this track
+    }
+}
+
+// However the track is cut into pieces, the pieces join into the same track; a kept loudness
+// gives the same levelling as a measured one.
+TEST(MusicStreamTest, PiecesOfAnySizeJoinIntoTheSameTrack) {
+    const WholeTrack& whole = kWholeTracks[0];
+    const synth::Score score = synth::Compose(synth::MusicStyle::Electro, 77, 0.0f);
+    const synth::ScoreStream measured(score, 77);
+    synth::RenderOptions kept;
+    kept.levelScale = measured.levelScale();
+    synth::ScoreStream stream(score, 77, kept);
+    ASSERT_EQ(stream.frames(), whole.frames);
+    std::vector<int16_t> samples;
+    std::vector<float> piece;
+    const size_t sizes[] = {1, 777, 5000, 4096, 3};
+    for (size_t i = 0; stream.position() < stream.frames(); ++i) {
+        piece.assign(2 * sizes[i % std::size(sizes)], 0.0f);
+        const size_t made = stream.Render(piece.data(), sizes[i % std::size(sizes)]);
+        ASSERT_GT(made, 0u);
+        for (size_t k = 0; k < 2 * made; ++k) samples.push_back(AudioClip::ToPcm(piece[k]));
+    }
+    EXPECT_EQ(stream.Render(piece.data(), 1), 0u);  // past the end
+    EXPECT_EQ(HashSamples(samples), whole.hash);
+}
+
+// The ring holds what was made ahead; frames leave it as the reader lets them go, the maker
+// fills their room, and a stream dropped while full stops its thread at once.
+TEST(MusicStreamTest, TheRingIsFilledAheadAndRefilledAsItIsRead) {
+    constexpr size_t kFrames = 50000;
+    constexpr size_t kRing = 8192;
+    auto source = [next = size_t{0}](int16_t* out, size_t count) mutable {
+        const size_t made = std::min(count, kFrames - next);
+        for (size_t f = 0; f < made; ++f) out[f] = static_cast<int16_t>((next + f) % 30000);
+        next += made;
+        return made;
+    };
+    AudioStream stream(1, kFrames, kRing, source);
+    EXPECT_EQ(stream.made(), kRing);  // made before it returned
+    EXPECT_FLOAT_EQ(stream.SampleAt(100, 0), 100 / 32768.0f);
+    EXPECT_FLOAT_EQ(stream.SampleAt(kRing - 1, 0), (kRing - 1) / 32768.0f);
+    EXPECT_EQ(stream.SampleAt(kRing, 0), 0.0f);  // not made yet
+    for (size_t frame = 0; frame < kFrames; ++frame) {
+        while (stream.made() <= frame) std::this_thread::yield();
+        ASSERT_FLOAT_EQ(stream.SampleAt(frame, 0), static_cast<float>(frame % 30000) / 32768.0f)
+            << frame;
+        // The oldest frame still held, a whole ring behind the newest.
+        if (stream.made() == frame + kRing) {
+            ASSERT_FLOAT_EQ(stream.SampleAt(frame, 0), static_cast<float>(frame % 30000) / 32768.0f);
+        }
+        ASSERT_LE(stream.made(), frame + kRing);  // never further ahead than the ring
+        stream.Release(frame);
+    }
+    EXPECT_EQ(stream.made(), kFrames);
+    EXPECT_EQ(stream.SampleAt(0, 0), 0.0f);  // long gone
+
+    const auto started = std::chrono::steady_clock::now();
+    { AudioStream full(2, kFrames, kRing, source); }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+}
+
+TEST(MusicStreamTest, AStoppedStreamIsGivenUp) {
+    auto stop = std::make_shared<std::atomic<bool>>(true);
+    EXPECT_EQ(StreamMusicTrack(0, 42, 30.0f, stop), nullptr);
 }
 
 TEST(MusicGenerationTest, StyleNumbersWrapAround) {

@@ -8,6 +8,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/MeshBuilders.h"
+#include "engine/graphics/Bitmap.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/GraphicsScene.h"
 #include "engine/graphics/Light.h"
@@ -329,3 +330,38 @@ TEST(QualitySettingsTest, EditedLevelsStayInRange) {
     ASSERT_FALSE(log.lines.empty());
     EXPECT_EQ(log.lines.back().level, LogLevel::Warning);
 }
+
+namespace engine {
+namespace {
+
+// A picture given as a painter is painted the first time its pixels are wanted, once; asking
+// whether the library has it paints nothing.
+TEST(SpriteLibraryTest, PaintersRunWhenThePictureIsFirstWanted) {
+    int painted = 0;
+    SpriteLibrary library;
+    library.Paint("dot", [&painted] {
+        ++painted;
+        Bitmap dot(1, 1);
+        dot.Set(0, 0, Color{0, 1, 0, 1});
+        return dot;
+    });
+    const uint64_t version = library.version();
+    EXPECT_GT(version, 0u);
+    EXPECT_TRUE(library.Has("dot"));
+    EXPECT_FALSE(library.Has("other"));
+    EXPECT_FALSE(library.all().at("dot")->painted());
+    EXPECT_EQ(painted, 0);
+
+    const Bitmap* dot = library.Find("dot");
+    ASSERT_NE(dot, nullptr);
+    EXPECT_EQ(dot->width, 1);
+    EXPECT_EQ(dot->At(0, 0).g, 1.0f);
+    EXPECT_EQ(library.Find("dot"), dot);
+    EXPECT_EQ(painted, 1);
+    EXPECT_TRUE(library.all().at("dot")->painted());
+    EXPECT_EQ(library.Find("other"), nullptr);
+    EXPECT_EQ(library.version(), version);  // painting is not a change
+}
+
+}  // namespace
+}  // namespace engine

@@ -81,7 +81,6 @@ class GameScreenTest : public ::testing::Test {
     void Close() {
         engine.reset();
         window.reset();
-        spritesVersion = 0;
     }
 
     engine::FrameCapture Capture() {
@@ -95,14 +94,7 @@ class GameScreenTest : public ::testing::Test {
     void Step() {
         const auto* library = engine->Get<engine::SpriteLibrary>();
         engine::SpriteRegistry* registry = render->sprites();
-        if (library && registry && library->version() != spritesVersion) {
-            spritesVersion = library->version();
-            for (const auto& [name, bitmap] : library->all()) {
-                if (!registry->Has(name)) {
-                    registry->Register(name, bitmap->width, bitmap->height, bitmap->rgba);
-                }
-            }
-        }
+        if (library && registry) registry->Follow(*library, &engine->scenes().activeScene());
         engine->Frame(1.0f / 60.0f);
     }
     void Frames(int n) {
@@ -145,7 +137,6 @@ class GameScreenTest : public ::testing::Test {
     std::unique_ptr<engine::PreferenceStore> store;
     std::unique_ptr<engine::Engine> engine;
     engine::RenderSystem* render = nullptr;
-    uint64_t spritesVersion = 0;
 };
 
 }  // namespace gamescreens

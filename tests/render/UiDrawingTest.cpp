@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/graphics/Bitmap.h"
+#include "engine/render/SpriteRegistry.h"
 #include "engine/ui/ClipRect.h"
 #include "engine/ui/FadeGroup.h"
 #include "engine/ui/Image.h"
@@ -263,6 +265,51 @@ TEST_P(UiDrawingTest, SpritesDrawTheirPixelsAndUnknownNamesTheirColour) {
     EXPECT_TRUE(SameColor(f().ColorAt(frame, {660, 720}), Color{1, 0, 0, 1}));
     EXPECT_TRUE(SameColor(f().ColorAt(frame, {660, 360}), Color{0, 0, 1, 1}));
     EXPECT_TRUE(SameColor(f().ColorAt(frame, {1260, 540}), kOrange));
+}
+
+// Library pictures are painted and uploaded when first drawn, not when the library changes;
+// another scene shown frees their textures, which come back when drawn again.
+TEST_P(UiDrawingTest, LibraryPicturesAreMadeWhenFirstDrawn) {
+    int painted = 0;
+    SpriteLibrary library;
+    auto paintRed = [&painted] {
+        ++painted;
+        Bitmap red(2, 2);
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 2; ++x) red.Set(x, y, Color{1, 0, 0, 1});
+        }
+        return red;
+    };
+    library.Paint("shown", paintRed);
+    library.Paint("neverShown", paintRed);
+    library.Add("badSize", Bitmap());
+    SpriteRegistry& sprites = *f().render->sprites();
+    const Scene first("first"), second("second");
+    sprites.Follow(library, &first);
+    EXPECT_TRUE(sprites.Has("shown"));
+    EXPECT_EQ(sprites.uploadedCount(), 0u);
+    EXPECT_EQ(painted, 0);
+
+    UiRect rect;
+    rect.size = {400, 400};
+    CreateImage(*f().engine, &f().canvas->transform(), "Shown", rect, "shown", Color{1, 1, 1, 1});
+    rect.position = {400, 0};
+    CreateImage(*f().engine, &f().canvas->transform(), "Bad", rect, "badSize", kOrange);
+    FrameCapture frame = f().Capture();
+    EXPECT_TRUE(SameColor(f().ColorAt(frame, {960, 540}), Color{1, 0, 0, 1}));
+    EXPECT_TRUE(SameColor(f().ColorAt(frame, {1360, 540}), kOrange));  // its plain colour
+    EXPECT_EQ(painted, 1);
+    EXPECT_EQ(sprites.uploadedCount(), 1u);
+    EXPECT_FALSE(sprites.Has("badSize"));
+
+    sprites.Follow(library, &first);  // the same scene: kept
+    EXPECT_EQ(sprites.uploadedCount(), 1u);
+    sprites.Follow(library, &second);
+    EXPECT_EQ(sprites.uploadedCount(), 0u);
+    frame = f().Capture();
+    EXPECT_TRUE(SameColor(f().ColorAt(frame, {960, 540}), Color{1, 0, 0, 1}));
+    EXPECT_EQ(painted, 1);  // uploaded again from the same picture, not painted again
+    EXPECT_EQ(sprites.uploadedCount(), 1u);
 }
 
 TEST_P(UiDrawingTest, SpriteImagesAreTintedByTheirColour) {

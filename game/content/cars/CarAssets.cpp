@@ -55,8 +55,8 @@ std::unique_ptr<ModelAssets> Build(int carNumber, const CarShapes::CarShape& sha
     int index = 0;
     for (CarSkins::Scheme scheme : CarSkins::kSchemes) {
         assets->skins.push_back(CarSkins::Name(carNumber, index++));
-        assets->pictures.push_back(
-            std::make_shared<const engine::Bitmap>(CarSkins::Draw(shape, scheme)));
+        assets->pictures.push_back(std::make_shared<const engine::Picture>(
+            [&shape, scheme] { return CarSkins::Draw(shape, scheme); }));
     }
     // Paint takes the skin's colours as they are: the material is white.
     assets->skin = engine::MakeMaterial("skin", Color{});
@@ -105,7 +105,7 @@ const SharedMaterials& Materials() {
 
 void ProvideSkins(engine::SpriteLibrary& library, const ModelAssets& assets) {
     for (size_t i = 0; i < assets.skins.size(); ++i) {
-        if (!library.Find(assets.skins[i])) library.Add(assets.skins[i], assets.pictures[i]);
+        if (!library.Has(assets.skins[i])) library.Add(assets.skins[i], assets.pictures[i]);
     }
 }
 

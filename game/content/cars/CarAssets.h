@@ -31,7 +31,7 @@ struct ModelAssets {
     // The skins' names in the SpriteLibrary, and the pictures, in the same order (shared with
     // every library that shows them).
     std::vector<std::string> skins;
-    std::vector<std::shared_ptr<const engine::Bitmap>> pictures;
+    std::vector<std::shared_ptr<const engine::Picture>> pictures;  // painted when first shown
     // The paint of this model: the body's and the panels' (seen from both sides when loose).
     std::shared_ptr<engine::Material> skin, panelSkin;
 };

@@ -518,11 +518,15 @@ Bitmap Draw(const CarShapes::Library& shapes, int carNumber) {
 
 void DrawAll(engine::SpriteLibrary& library, const GameConstants& catalogue,
              const CarShapes::Library& shapes) {
-    Canvas canvas = MakeCanvas();
+    // Painted when first shown, each on a canvas of its own that goes once it is done: a run
+    // shows few of them. The pictures may be painted long after this call, so they share a
+    // copy of the shapes rather than the caller's.
+    auto kept = std::make_shared<const CarShapes::Library>(shapes);
     for (size_t i = 0; i < catalogue.vehicles.size(); ++i) {
         const vehicle& car = catalogue.vehicles[i];
-        if (car.image.empty() || library.Find(car.image)) continue;
-        library.Add(car.image, DrawOn(canvas, shapes, static_cast<int>(i) + 1));
+        if (car.image.empty() || library.Has(car.image)) continue;
+        const int carNumber = static_cast<int>(i) + 1;
+        library.Paint(car.image, [kept, carNumber] { return Draw(*kept, carNumber); });
     }
 }
 

@@ -22,8 +22,8 @@ inline constexpr int kHeight = 256;
 // stand-in car.
 engine::Bitmap Draw(const CarShapes::Library& shapes, int carNumber);
 
-// Draws every catalogue car's picture into the library under the car's image name, unless a
-// picture of that name is there already.
+// Puts every catalogue car's picture into the library under the car's image name, unless a
+// picture of that name is there already; each is painted when first looked at.
 void DrawAll(engine::SpriteLibrary& library, const GameConstants& catalogue,
              const CarShapes::Library& shapes);
 

@@ -52,10 +52,10 @@ namespace GarageParts {
 
 void ProvideGarageIcons(engine::Engine& e) {
     auto* library = e.Get<engine::SpriteLibrary>();
-    if (!library || library->Find("pointerDown")) return;
-    library->Add("pointerDown", PointerDown());
-    library->Add("bodyPart", Door());
-    library->Add("tick", Tick());
+    if (!library || library->Has("pointerDown")) return;
+    library->Paint("pointerDown", PointerDown);
+    library->Paint("bodyPart", Door);
+    library->Paint("tick", Tick);
 }
 
 }  // namespace GarageParts

@@ -275,9 +275,10 @@ void DrawAll(engine::SpriteLibrary& library, const GameConstants& catalogue) {
         const track& t = catalogue.tracks[i];
         if (t.image.empty()) continue;
         const TrackLayout* layout = TrackLayoutFor(static_cast<int>(i));
-        if (!library.Find(t.image)) library.Add(t.image, Draw(t, layout));
+        // Painted when first shown.
+        if (!library.Has(t.image)) library.Paint(t.image, [t, layout] { return Draw(t, layout); });
         const std::string map = MapSpriteName(t);
-        if (!library.Find(map)) library.Add(map, DrawMap(t, layout));
+        if (!library.Has(map)) library.Paint(map, [t, layout] { return DrawMap(t, layout); });
     }
 }
 

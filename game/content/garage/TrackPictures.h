@@ -41,8 +41,8 @@ engine::Bitmap DrawMap(const track& t, const TrackLayout* layout);
 MapProjection MapProjectionOf(const TrackLayout* layout);
 // The race screen's map of a track is kept under this name.
 std::string MapSpriteName(const track& t);
-// Draws every catalogue track's picture and race-screen map into the library: the picture
-// under the track's image name, the map under MapSpriteName.
+// Puts every catalogue track's picture and race-screen map into the library, each painted when
+// first looked at: the picture under the track's image name, the map under MapSpriteName.
 void DrawAll(engine::SpriteLibrary& library, const GameConstants& catalogue);
 
 }  // namespace TrackPictures

@@ -31,13 +31,23 @@ TEST(GameSoundsTest, DefinesEverySoundTheGameAndTheCarsAskForAndBuildsNoneUntilA
     EXPECT_FALSE(library.IsBuilt("music1"));
 }
 
-TEST(GameSoundsTest, MusicIsStereoAndLastsAtLeastTheLengthAsked) {
+// Music is streamed, and a stream plays once: every request gets one of its own, the same
+// track from its start.
+TEST(GameSoundsTest, MusicIsStereoLastsAtLeastTheLengthAskedAndEachRequestGetsItsOwnStream) {
     AudioLibrary library;
     GameSounds::Define(library, 60.0f);
-    auto track = library.Get(GameSounds::kMusic[1]);
-    ASSERT_NE(track, nullptr);
-    EXPECT_GE(track->length(), 60.0f);
-    EXPECT_EQ(track->channels(), 2);
+    const auto first = library.Get(GameSounds::kMusic[1]);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isStreamed());
+    EXPECT_GE(first->length(), 60.0f);
+    EXPECT_EQ(first->channels(), 2);
+    EXPECT_FALSE(library.IsBuilt(GameSounds::kMusic[1]));
+    library.Prepare(GameSounds::kMusic[1]);
+    const auto second = library.Get(GameSounds::kMusic[1]);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->frameCount(), first->frameCount());
+    EXPECT_EQ(second->SampleAt(44100, 0), first->SampleAt(44100, 0));
 }
 
 }  // namespace
