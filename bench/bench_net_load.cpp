@@ -19,12 +19,14 @@
 //
 // Options (before Google Benchmark's own): --rooms=N (100), --batch=N (clients connecting at
 // once; 0: all), --seconds=S (measured window, 10), --rounds=N (1), --servers=N (1),
-// --bare=0|1 (1; 0 with more than one server), --attacks=0|1 (1 where they fit), --threads=N.
+// --bare=0|1 (1; 0 with more than one server), --bare-in-step=0|1 (0: the bare relay's players
+// send at evenly spread moments; 1: all at once), --attacks=0|1 (1 where they fit), --threads=N.
 #include <benchmark/benchmark.h>
 #include <enet/enet.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,7 +62,9 @@ constexpr int kPlayersPerRoom = 5;
 constexpr int kWheels = 4;
 constexpr int kLobbyMembers = 50;
 constexpr double kSettleSeconds = 20.0;  // for each step of the set-up
-constexpr size_t kMaxClients = 4000;     // one ENet host: at most 4095 peers
+// One ENet host holds at most 4095 peers, 16 of them kept to tell the rest the server is full:
+// room for 800 rooms and the lobby's players on one server.
+constexpr size_t kMaxClients = 4064;
 constexpr const char* kVersion = "Rustwing.0.1";
 
 struct Options {
@@ -72,6 +76,7 @@ struct Options {
     int threads = 0;
     int bare = -1;     // -1: on for one server
     int attacks = -1;  // -1: on where the clients leave room for them
+    int bareInStep = 0;
 };
 Options options;
 
@@ -213,6 +218,12 @@ struct Player : ClientListener {
     }
 };
 
+// The bench's own client threads yield to the servers (nice 10), so that on a busy machine a
+// server is not starved by the clients that load it; the bare relay's clients alike.
+void YieldToServers() {
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+}
+
 // Room creations on the first server, for the lobby latency across servers.
 struct Creations {
     std::mutex mutex;
@@ -247,6 +258,7 @@ bool PollUntil(Each poll, Done done, double seconds) {
 // Drives the clients of the rooms group, group + threads, ...: set-up, then polling until
 // told to stop.
 void RunGroup(int group, Run& run, Measure& measure) {
+    YieldToServers();
     std::vector<int> rooms;
     for (int r = group; r < options.rooms; r += run.threads) rooms.push_back(r);
     std::vector<std::unique_ptr<Player>> players;
@@ -354,6 +366,7 @@ struct LobbyFigures {
 };
 
 void RunLobby(Run& run, std::atomic<bool>& inLobby, LobbyFigures& figures) {
+    YieldToServers();
     std::vector<std::unique_ptr<LobbyMember>> members;
     for (int i = 0; i < kLobbyMembers; ++i) {
         auto m = std::make_unique<LobbyMember>();
@@ -414,6 +427,7 @@ struct BarePlayer {
 };
 
 void RunBareGroup(int group, Run& run, Measure& measure) {
+    YieldToServers();
     std::vector<int> rooms;
     for (int r = group; r < options.rooms; r += run.threads) rooms.push_back(r);
     std::vector<BarePlayer> players(rooms.size() * kPlayersPerRoom);
@@ -440,7 +454,9 @@ void RunBareGroup(int group, Run& run, Measure& measure) {
                 }
             }
             if (send && p.connected && now >= p.nextSend) {
+                // The client library's rule: keep the rhythm, but no burst to catch up.
                 p.nextSend += std::chrono::milliseconds(50);
+                if (p.nextSend < now) p.nextSend = now + std::chrono::milliseconds(50);
                 uint8_t bytes[kBareUpdateBytes] = {};
                 const int32_t sent = MicrosSinceEpoch();
                 std::memcpy(bytes, &sent, sizeof sent);
@@ -474,10 +490,15 @@ void RunBareGroup(int group, Run& run, Measure& measure) {
     if (!std::all_of(players.begin(), players.end(), [](auto& p) { return p.connected; })) {
         run.failed = true;
     }
-    // Sends spread over the 50 ms, as the players of a real run are.
+    // Sends spread evenly over the 50 ms, as independent players' are; with --bare-in-step=1
+    // all at once, the relay's best case (a room's updates reach it in one pass and share a
+    // datagram to each reader). The project's players here fall between the two: each keeps
+    // the rhythm it began when it entered its room.
     const auto start = Clock::now();
     for (size_t i = 0; i < players.size(); ++i) {
-        players[i].nextSend = start + std::chrono::microseconds(50000 * i / players.size());
+        players[i].nextSend =
+            start + std::chrono::microseconds(
+                        options.bareInStep ? 0 : static_cast<int64_t>(50000 * i / players.size()));
     }
     ++run.ready;
     while (!run.stop) {
@@ -1023,7 +1044,8 @@ bool TakeOptions(int& argc, char** argv) {
         if (value("rooms", options.rooms) || value("batch", options.batch) ||
             value("seconds", options.seconds) || value("rounds", options.rounds) ||
             value("servers", options.servers) || value("threads", options.threads) ||
-            value("bare", options.bare) || value("attacks", options.attacks)) {
+            value("bare", options.bare) || value("attacks", options.attacks) ||
+            value("bare-in-step", options.bareInStep)) {
             continue;
         }
         argv[kept++] = argv[i];
