@@ -21,6 +21,10 @@ constexpr size_t kMaxWaitingBytes = 1024 * 1024;
 constexpr size_t kRoomListPartBytes = 32 * 1024;
 constexpr size_t kMaxEventsPerPass = 20000;
 constexpr double kSourceSweepSeconds = 1.0;
+// The socket's own buffers: a burst of joins arrives faster than one pass reads it, and what
+// does not fit is lost and sent again only after a wait. Not more: updates waiting there when
+// the server falls behind are late ones. The system may grant less (or twice this).
+constexpr int kSocketBufferBytes = 4 * 1024 * 1024;
 
 // The bytes ENet still holds for a peer: sent and unacknowledged, or waiting to be sent.
 size_t HeldBytes(const ENetPeer* peer) {
@@ -192,6 +196,8 @@ bool RoomServer::Start(std::string& error) {
     }
     host_->maximumPacketSize = settings_.limits.maxMessageBytes * kPacketSizeFactor;
     host_->maximumWaitingData = kMaxWaitingBytes;
+    enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, kSocketBufferBytes);
+    enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, kSocketBufferBytes);
     ENetAddress bound;
     port_ = enet_socket_get_address(host_->socket, &bound) == 0 ? bound.port : settings_.port;
     stats_ = {};
@@ -236,6 +242,9 @@ void RoomServer::Stop() {
     toPublish_.clear();
     delayed_.clear();
     sources_.clear();
+    helloDue_.clear();
+    closingDue_.clear();
+    dropSoon_.clear();
     Log("stopped");
 }
 
@@ -295,9 +304,12 @@ void RoomServer::HandleEvent(ENetEvent& event) {
             break;
         case ENET_EVENT_TYPE_RECEIVE: {
             if (auto* client = static_cast<Client*>(event.peer->data)) {
+                received_ = event.packet;
                 OnReceive(*client, event.channelID, event.packet->data, event.packet->dataLength);
+                received_ = nullptr;
             }
-            enet_packet_destroy(event.packet);
+            // Still held when it was passed on: ENet frees it once sent.
+            if (event.packet->referenceCount == 0) enet_packet_destroy(event.packet);
             break;
         }
         case ENET_EVENT_TYPE_NONE:
@@ -320,6 +332,7 @@ RoomServer::Client& RoomServer::AddClient(ENetPeer* peer, const std::string& add
     client->address = address;
     client->host = host;
     client->connectedAt = now;
+    helloDue_.emplace_back(now + settings_.bounds.helloSeconds, client->id);
     const ClientBounds& bounds = settings_.bounds;
     client->messages.Reset(bounds.messagesPerSecond, bounds.messageBurst, now);
     client->bytes.Reset(bounds.bytesPerSecond, bounds.byteBurst, now);
@@ -1251,8 +1264,15 @@ void RoomServer::OnStreamState(Client& client, std::span<const uint8_t> bytes) {
 }
 
 void RoomServer::RelayStream(Room& room, const Client& sender, std::span<const uint8_t> bytes) {
-    // The frame is the owner's business: the same bytes go on, only the type changes.
-    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), 0);
+    // The frame is the owner's business: the same bytes go on, only the type changes. They go
+    // in the packet they came in, unreliable whichever way the sender sent them.
+    ENetPacket* packet = nullptr;
+    if (received_ && received_->data == bytes.data() && received_->dataLength == bytes.size()) {
+        packet = received_;
+        packet->flags = 0;
+    } else {
+        packet = enet_packet_create(bytes.data(), bytes.size(), 0);
+    }
     if (!packet) return;
     const auto type = static_cast<uint16_t>(MessageType::StateUpdate);
     packet->data[0] = static_cast<uint8_t>(type);
@@ -1284,7 +1304,7 @@ void RoomServer::RelayStream(Room& room, const Client& sender, std::span<const u
             stats_.bytesOut += bytes.size();
         }
     }
-    if (packet->referenceCount == 0) enet_packet_destroy(packet);
+    if (packet != received_ && packet->referenceCount == 0) enet_packet_destroy(packet);
 }
 
 void RoomServer::SendDelayedStreams() {
@@ -1330,28 +1350,51 @@ void RoomServer::CutOff(Client& client, DisconnectCause cause, const std::string
     Send(client, Make(MessageType::Goodbye, {Value(static_cast<int32_t>(cause)), Value(reason)}));
     client.closing = true;
     client.closingAt = Now();
+    closingDue_.emplace_back(client.closingAt + settings_.closingSeconds, client.id);
+    if (!client.peer) DropSoon(client);
     // Later: the goodbye leaves first, then ENet ends the connection.
     if (client.peer) enet_peer_disconnect_later(client.peer, static_cast<uint32_t>(cause));
 }
 
+void RoomServer::DropSoon(const Client& client) {
+    dropSoon_.push_back(client.id);
+}
+
 void RoomServer::CloseSilentConnections() {
     const double now = Now();
-    for (auto& [id, client] : clients_) {
-        if (!client->welcomed && !client->closing &&
-            now - client->connectedAt > settings_.bounds.helloSeconds) {
-            CutOff(*client, DisconnectCause::HandshakeTimeout, "no Hello in time");
+    while (!helloDue_.empty() && helloDue_.front().first < now) {
+        const uint32_t id = helloDue_.front().second;
+        helloDue_.pop_front();
+        auto it = clients_.find(id);
+        if (it == clients_.end()) continue;
+        Client& client = *it->second;
+        if (!client.welcomed && !client.closing) {
+            CutOff(client, DisconnectCause::HandshakeTimeout, "no Hello in time");
         }
     }
 }
 
 void RoomServer::DropStalledAndClosed() {
     const double now = Now();
+    std::vector<uint32_t> due;
+    due.swap(dropSoon_);
+    while (!closingDue_.empty() && closingDue_.front().first <= now) {
+        due.push_back(closingDue_.front().second);
+        closingDue_.pop_front();
+    }
+    if (due.empty()) return;
+    // In the order they connected, whatever the order they came due.
+    std::sort(due.begin(), due.end());
+    due.erase(std::unique(due.begin(), due.end()), due.end());
     std::vector<Client*> gone;
-    for (auto& [id, client] : clients_) {
+    for (uint32_t id : due) {
+        auto it = clients_.find(id);
+        if (it == clients_.end()) continue;
+        Client* client = it->second.get();
         // A goodbye that is never acknowledged would hold the slot until ENet's own timeout.
-        const bool closed = client->closing && (!client->peer || client->stalled ||
-                                                now - client->closingAt > settings_.closingSeconds);
-        if (client->stalled || closed) gone.push_back(client.get());
+        const bool closed = client->closing &&
+                            (!client->peer || now >= client->closingAt + settings_.closingSeconds);
+        if (client->stalled || closed) gone.push_back(client);
     }
     for (Client* client : gone) {
         if (client->stalled && !client->closing) {
@@ -1405,7 +1448,10 @@ bool RoomServer::Queue(Client& client, uint8_t channel, const std::vector<uint8_
     if (!Fits(client, bytes.size())) {
         // A stream update may be left out (the next one replaces it); a reliable message may
         // not, so the client is dropped.
-        if (channel != kStreamChannel) client.stalled = true;
+        if (channel != kStreamChannel) {
+            client.stalled = true;
+            DropSoon(client);
+        }
         return false;
     }
     if (!client.peer) {

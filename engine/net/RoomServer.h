@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -49,7 +50,9 @@ struct ClientBounds {
     size_t maxPlayerPropertyBytes = 1024;
     // A room's lobby-published properties, encoded: every lobby member gets them.
     size_t maxPublishedBytes = 512;
-    double helloSeconds = 5.0;  // a connection that says nothing for this long is closed
+    // A connection that says nothing for this long is closed. Generous, so that a burst of
+    // joins, whose first messages may need a resend or two, still gets in.
+    double helloSeconds = 15.0;
     // What the server holds for one client, sent and unacknowledged or waiting to go. A client
     // that does not take its messages is disconnected once the next reliable one would not fit;
     // stream updates that do not fit are left out.
@@ -198,6 +201,7 @@ class RoomServer {
     void FlushLobbies();
     void CloseSilentConnections();
     void DropStalledAndClosed();
+    void DropSoon(const Client& client);
     void SweepSources();
 
     void PollDirectory();
@@ -239,6 +243,14 @@ class RoomServer {
     };
     std::multimap<double, Delayed> delayed_;
     std::mt19937_64 linkRandom_;
+
+    // Deadlines by client id, in the order they were set (each kind's wait is the same for
+    // all, so the earliest is always in front): a pass looks only at those that are due.
+    std::deque<std::pair<double, uint32_t>> helloDue_;    // connected, no Hello yet
+    std::deque<std::pair<double, uint32_t>> closingDue_;  // told goodbye, not gone yet
+    std::vector<uint32_t> dropSoon_;  // stalled, or closing without a connection
+    // The packet being handled: a stream update is passed on in it, with no copy.
+    _ENetPacket* received_ = nullptr;
 };
 
 }  // namespace engine::net

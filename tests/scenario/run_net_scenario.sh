@@ -30,7 +30,9 @@
 #                                         each on a free port of its own; the games take them
 #                                         in turn (a the first, b the second, c the first).
 #                                         Exits 77 (skipped) when redis-server is missing.
-#                                         Server lines stop and start the first server.
+#                                         "the server" in the lines above is server one;
+#   # runner: stop server one|two on REGEX   (directory runs) the same for the server named:
+#   # runner: start server one|two on REGEX  server two starts again on its own port, as two.
 # Server lines of all the scripts take turns in the order written, each once; output the games
 # wrote before the previous one fired does not count.
 #
@@ -58,9 +60,10 @@ work=$(mktemp -d)
 server_pid=
 server2_pid= redis_pid=  # a directory run's second server and its redis-server
 server_down=  # stopped on a game's word, to be started again
+server2_down=  # the same for a directory run's second server
 names=() pids=() ends=() holds=() forbids=()  # per game, in script order
-# The server lines, in turn: which game's output, stop or start, the pattern.
-trigger_games=() trigger_actions=() trigger_patterns=()
+# The server lines, in turn: which game's output, stop or start, which server, the pattern.
+trigger_games=() trigger_actions=() trigger_servers=() trigger_patterns=()
 next_trigger=0
 heard=()  # per game, the lines of its output written before the last server line fired
 
@@ -232,11 +235,12 @@ start_server() {
   [ -n "$port" ] && [ "$port" != 0 ]
 }
 
-# Starts the second server of a directory run on a random free port and sets port2.
+# Starts the second server of a directory run on port $1 (left out: a random free one) and sets
+# port2.
 start_second_server() {
   local try words ups
   for try in $(seq 10); do
-    port2=$(random_port)
+    port2=${1:-$(random_port)}
     read -r -a words <<< "$(directory_options two "$port2")"
     ups=$(grep -c ' directory: up' "$work/server2.log")
     if launch_server "$work/server2.log" "$port2" "${words[@]}" &&
@@ -247,6 +251,7 @@ start_second_server() {
     fi
     stop "$launched_pid"
     wait "$launched_pid" 2>/dev/null
+    [ -z "${1-}" ] || break
   done
   return 1
 }
@@ -290,12 +295,21 @@ for script in "$@"; do
     case $line in
       "# env: "*) settings+=("${line#\# env: }") ;;
       "# server: "*) ;;
-      "# runner: stop the server on "*)
-        trigger_games+=(${#names[@]}) trigger_actions+=(stop)
-        trigger_patterns+=("${line#\# runner: stop the server on }") ;;
-      "# runner: start the server on "*)
-        trigger_games+=(${#names[@]}) trigger_actions+=(start)
-        trigger_patterns+=("${line#\# runner: start the server on }") ;;
+      "# runner: stop the server on "* | "# runner: start the server on "* | \
+        "# runner: stop server one on "* | "# runner: start server one on "* | \
+        "# runner: stop server two on "* | "# runner: start server two on "*)
+        words=${line#\# runner: }
+        action=${words%% *} words=${words#* }
+        case $words in
+          "the server on "*) which=one ;;
+          *) which=${words#server } which=${which%% *} ;;
+        esac
+        if [ "$which" = two ] && [ -z "$directory" ]; then
+          say "$name: server two exists only in a directory run: $line"
+          exit 2
+        fi
+        trigger_games+=(${#names[@]}) trigger_actions+=("$action") trigger_servers+=("$which")
+        trigger_patterns+=("${line#* on }") ;;
       "# runner: hold until the others pass") hold=yes ;;
       "# runner: fail on "*) forbid=${line#\# runner: fail on } ;;
       "# runner: timeout "*)
@@ -327,6 +341,7 @@ fire_trigger() {
   [ "$next_trigger" -lt "${#trigger_games[@]}" ] || return 0
   local game_index=${trigger_games[$next_trigger]}
   local action=${trigger_actions[$next_trigger]}
+  local which=${trigger_servers[$next_trigger]}
   local out="$work/${names[$game_index]}.out"
   local lines from=${heard[$game_index]} i
   lines=$(wc -l < "$out")
@@ -335,6 +350,7 @@ fire_trigger() {
   for i in "${!names[@]}"; do heard[i]=$(wc -l < "$work/${names[$i]}.out"); done
   heard[game_index]=$lines
   next_trigger=$((next_trigger + 1))
+  [ "$which" = one ] || { fire_second_server "$game_index" "$action"; return; }
   if [ "$action" = stop ]; then
     if [ -n "$server_down" ]; then
       failed="game ${names[$game_index]} asked to stop the server, which was not running"
@@ -362,6 +378,39 @@ fire_trigger() {
     fi
     server_down=
     say "the server listens on 127.0.0.1:$port again, as game ${names[$game_index]} asked"
+  fi
+}
+
+# Stops ($2 = stop) or starts server two as game $1 asked; false when it does not do as told.
+fire_second_server() {
+  local game=${names[$1]}
+  if [ "$2" = stop ]; then
+    if [ -n "$server2_down" ]; then
+      failed="game $game asked to stop server two, which was not running"
+      return 1
+    fi
+    say "stopping server two, as game $game asked"
+    stop "$server2_pid"
+    wait "$server2_pid"
+    local code=$?
+    server2_pid=
+    server2_down=yes
+    if [ "$code" -ne 0 ]; then
+      failed="server two did not stop cleanly (exit $code)"
+      return 1
+    fi
+  else
+    if [ -z "$server2_down" ]; then
+      failed="game $game asked to start server two, which was running"
+      return 1
+    fi
+    local wanted=$port2
+    if ! start_second_server "$wanted" || [ "$port2" != "$wanted" ]; then
+      failed="server two did not start again on port $wanted"
+      return 1
+    fi
+    server2_down=
+    say "server two listens on 127.0.0.1:$port2 again, as game $game asked"
   fi
 }
 
@@ -457,7 +506,9 @@ if [ -z "$failed" ] && [ "$server_code" -ne 0 ]; then
   failed="the server did not stop cleanly (exit $server_code)"
 fi
 if [ -z "$failed" ] && [ "$next_trigger" -lt "${#trigger_games[@]}" ]; then
-  failed="game ${names[${trigger_games[$next_trigger]}]} never showed a line matching '${trigger_patterns[$next_trigger]}' to ${trigger_actions[$next_trigger]} the server"
+  which="the server"
+  [ "${trigger_servers[$next_trigger]}" = one ] || which="server ${trigger_servers[$next_trigger]}"
+  failed="game ${names[${trigger_games[$next_trigger]}]} never showed a line matching '${trigger_patterns[$next_trigger]}' to ${trigger_actions[$next_trigger]} $which"
 fi
 show
 if [ -n "$failed" ]; then
