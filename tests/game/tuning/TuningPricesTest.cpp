@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "game/garage/TuningPrices.h"
+#include "game/tuning/TuningPrices.h"
 
 namespace {
 
