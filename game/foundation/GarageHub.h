@@ -22,14 +22,10 @@ class GarageHub {
     // Routines run on the garage itself, so that its stop-all ends every one of them.
     virtual engine::RoutineId Run(engine::Routine routine) = 0;
     virtual void StopAll() = 0;
-    // Fades out the tuning panels and the garage panel.
-    virtual void CloseAllMenus() = 0;
 
-    // The garage camera: the pivot it glides to, by name or as an object, and whether the
-    // player orbits it instead.
+    // The pivot the garage camera glides to, by name or as an object.
     virtual void SetViewpoint(const char* pivotName) = 0;
     virtual void SetTarget(engine::GameObject* pivot) = 0;
-    virtual void SetOrbit(bool orbit) = 0;
 
     // The car on show in the garage room, or nullptr.
     virtual engine::GameObject* shownCar() const = 0;

@@ -151,7 +151,8 @@ class garageScript : public StoredMoneyHolder, public GarageHub {
     void OnRaceTypeSelectClick(int index);
     void OnRaceTypeBackClick();
     void OnGarageBackClick();
-    void CloseAllMenus() override;
+    // Fades out the tuning panels and the garage panel.
+    void CloseAllMenus();
     void OnOptionsClick();
     void OnOptionsBackClick();
     void OnNewGameClick();
@@ -237,7 +238,6 @@ class garageScript : public StoredMoneyHolder, public GarageHub {
     engine::RoutineId Run(engine::Routine routine) override;
     void SetViewpoint(const char* pivotName) override;
     void SetTarget(engine::GameObject* pivot) override { currentTarget = pivot; }
-    void SetOrbit(bool orbit) override { isOrbit = orbit; }
     engine::GameObject* shownCar() const override { return currentVehicle.get(); }
     int money() const override { return playerMoney; }
     int gold() const override { return playerGold; }
