@@ -8,10 +8,10 @@
 class PurchaseConfirmation;
 
 // The car shop: a room of its own with every catalogue car on display, browsed one car at a
-// time with its price and specification, and bought through the purchase confirmation.
+// time with its price and its performance bars, and bought through the purchase confirmation.
 class CarShop : public GaragePart {
   public:
-    // showSpecs shows the specification of car number N (catalogue position + 1).
+    // showSpecs fills the performance bars for car number N (catalogue position + 1).
     CarShop(GarageHub& hub, PurchaseConfirmation& confirmation,
             std::function<void(int carNumber)> showSpecs)
         : GaragePart(hub), confirmation_(confirmation), showSpecs_(std::move(showSpecs)) {}
