@@ -12,7 +12,7 @@
 #include "engine/vehicle/VehicleController.h"
 #include "game/foundation/CarModels.h"
 #include "game/foundation/PrefKeys.h"
-#include "game/garage/TuningPrices.h"
+#include "game/tuning/TuningPrices.h"
 #include "game/vehicle/CarControl.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "engine/ui/Text.h"
 #include "game/foundation/PrefKeys.h"
 #include "game/foundation/ProgressNotice.h"
-#include "game/garage/TuningPrices.h"
+#include "game/tuning/TuningPrices.h"
 #include "game/garage/garageScript.h"
 #include "tests/support/HeadlessGame.h"
 

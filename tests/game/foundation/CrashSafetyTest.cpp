@@ -24,7 +24,7 @@
 #include "engine/prefs/PreferenceStore.h"
 #include "game/content/GameSetup.h"
 #include "game/foundation/PrefKeys.h"
-#include "game/garage/TuningPrices.h"
+#include "game/tuning/TuningPrices.h"
 #include "game/garage/garageScript.h"
 #include "game/race/mainSceneScript.h"
 #include "game/race/raceControllerScript.h"

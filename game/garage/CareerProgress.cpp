@@ -1,14 +1,16 @@
-// Career progress: loaded from the store into the catalogue at every start, reset by a new game.
+#include "game/garage/CareerProgress.h"
+
+#include <string>
+
 #include "engine/core/Engine.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "game/foundation/GameConstants.h"
 #include "game/foundation/PrefKeys.h"
 #include "game/foundation/SavedProgress.h"
-#include "game/garage/garageScript.h"
 
-void garageScript::SetCarrier() {
+void LoadCareerProgress(engine::Engine& engine, GameConstants* constants) {
     if (!constants) return;
-    const SavedProgress saved = SavedProgress::Of(engine());
+    const SavedProgress saved = SavedProgress::Of(engine);
     for (size_t i = 0; i < constants->divisions.size(); ++i) {
         division& d = constants->divisions[i];
         const std::string statusKey = PrefKeys::DivisionStatus(static_cast<int>(i));
@@ -23,9 +25,9 @@ void garageScript::SetCarrier() {
     }
 }
 
-void garageScript::NewCarrier() {
+void ResetCareerProgress(engine::Engine& engine, const GameConstants* constants) {
     if (!constants) return;
-    engine::PreferenceStore& store = SavedProgress::Of(engine()).store();
+    engine::PreferenceStore& store = SavedProgress::Of(engine).store();
     for (size_t i = 0; i < constants->divisions.size(); ++i) {
         store.SetInt(PrefKeys::DivisionStatus(static_cast<int>(i)), 0);
         for (size_t j = 0; j < constants->divisions[i].races.size(); ++j) {

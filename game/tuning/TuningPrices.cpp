@@ -1,4 +1,6 @@
-#include "game/garage/TuningPrices.h"
+#include "game/tuning/TuningPrices.h"
+
+#include <iterator>
 
 #include "game/foundation/GamePrices.h"
 #include "game/foundation/PrefKeys.h"
@@ -32,18 +34,14 @@ StageState StageStateOf(int stage, int level) {
 
 const char* TuningKeySuffix(int tuningType) {
     namespace car = PrefKeys::car;
-    switch (tuningType) {
-        case TuningType::Engine: return car::engineTuningIndex;
-        case TuningType::Brakes: return car::brakesTuningIndex;
-        case TuningType::Control: return car::controlTuningIndex;
-        case TuningType::FrontBumper: return car::frontBumperIndex;
-        case TuningType::RearBumper: return car::rearBumperIndex;
-        case TuningType::Wheels: return car::wheelIndex;
-        case TuningType::Paint: return car::bodyTextureIndex;
-        case TuningType::Hood: return car::hoodIndex;
-        case TuningType::Trunk: return car::trunkIndex;
-        case TuningType::LDoor: return car::LDoorIndex;
-        case TuningType::RDoor: return car::RDoorIndex;
-        default: return nullptr;
-    }
+    // In tuning type order, 0..10.
+    constexpr const char* kSuffixes[] = {
+        car::engineTuningIndex, car::brakesTuningIndex, car::controlTuningIndex,
+        car::frontBumperIndex,  car::rearBumperIndex,   car::wheelIndex,
+        car::bodyTextureIndex,  car::hoodIndex,         car::trunkIndex,
+        car::LDoorIndex,        car::RDoorIndex,
+    };
+    static_assert(std::size(kSuffixes) == TuningType::RDoor + 1);
+    if (tuningType < 0 || tuningType > TuningType::RDoor) return nullptr;
+    return kSuffixes[tuningType];
 }

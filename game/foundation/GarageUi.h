@@ -28,6 +28,8 @@ void SetInteractable(engine::Button* button, bool interactable);
 // Removes every click action of the button and adds this one.
 void Bind(engine::Button* button, std::function<void()> action);
 void SetText(engine::Text* label, std::string text);
+// The text of the first active object of that name, on it or below it.
+void SetTextNamed(engine::Engine& engine, std::string_view name, std::string text);
 // Switches the first object of that name below root on or off.
 void SetActiveBelow(engine::GameObject* root, std::string_view name, bool active);
 

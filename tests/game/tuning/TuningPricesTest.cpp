@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "game/foundation/GamePrices.h"
-#include "game/garage/TuningPrices.h"
+#include "game/tuning/TuningPrices.h"
 
 namespace {
 

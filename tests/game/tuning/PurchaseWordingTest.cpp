@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "game/garage/PurchaseWording.h"
-#include "game/garage/TuningPrices.h"
+#include "game/tuning/PurchaseWording.h"
+#include "game/tuning/TuningPrices.h"
 
 TEST(PurchaseWordingTest, EveryKindOfItemHasItsOwnName) {
     struct Case {

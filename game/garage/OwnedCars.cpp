@@ -1,14 +1,16 @@
+#include "game/garage/OwnedCars.h"
+
 #include "engine/core/Engine.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/ui/Button.h"
 #include "game/foundation/GameConstants.h"
+#include "game/foundation/GarageUi.h"
 #include "game/foundation/PrefKeys.h"
 #include "game/foundation/SavedProgress.h"
-#include "game/garage/GarageUi.h"
-#include "game/garage/garageScript.h"
+#include "game/garage/OpenEntries.h"
 #include "game/vehicle/CarControl.h"
 
-void garageScript::CheckOpenedCars() {
+void OwnedCars::CheckOpenedCars() {
     const SavedProgress saved = SavedProgress::Of(engine());
     for (int n = 1; n <= PrefKeys::kSavedCarCount; ++n) {
         saved.EnsureInt(PrefKeys::CarTemplate(n), 0);
@@ -16,7 +18,7 @@ void garageScript::CheckOpenedCars() {
 
     // The car on show is the owned car with the highest catalogue position.
     openedCarsCount = 0;
-    if (constants) {
+    if (GameConstants* constants = hub().catalogue()) {
         for (size_t i = 0; i < constants->vehicles.size(); ++i) {
             const int carNumber = static_cast<int>(i) + 1;
             const bool owned = saved.store().GetInt(PrefKeys::CarTemplate(carNumber)) == 1;
@@ -42,24 +44,30 @@ void garageScript::CheckOpenedCars() {
     if (garageNext) garageNext->SetActive(openedCarsCount > 1);
 }
 
-void garageScript::SpawnCar(int carIndex) {
+void OwnedCars::SpawnCar(int carIndex) {
     if (currentVehicle) engine().Destroy(currentVehicle.get());
     const engine::Transform* at = spawnPoint ? &spawnPoint->transform() : nullptr;
     currentVehicle = engine().Instantiate(PrefKeys::CarTemplate(carIndex + 1),
                                           at ? at->position() : engine::Vector3(0.0f),
                                           at ? at->rotation() : engine::IdentityRotation());
-    CarControl* car = ShownCar();
-    if (!car) return;
-    wheelIndex = car->wheelIndex;
-    CheckTuning();
-    car->SetBumpers();
+    CarControl* car = currentVehicle ? currentVehicle->GetComponent<CarControl>() : nullptr;
+    if (car && shown_) shown_(*car);
 }
 
-void garageScript::OnGarageChangeCarClick(int index) {
+void OwnedCars::OnGarageChangeCarClick(int index) {
+    const GameConstants* constants = hub().catalogue();
     if (!constants) return;
     // With no other owned car the arrows change nothing, however often they are pressed.
-    const int next = NextOpenEntry(constants->vehicles, currentVehicleIndex, index);
-    if (next == currentVehicleIndex) return;
-    currentVehicleIndex = next;
-    SpawnCar(currentVehicleIndex);
+    if (StepToOpenEntry(constants->vehicles, currentVehicleIndex, index)) {
+        SpawnCar(currentVehicleIndex);
+    }
+}
+
+void OwnedCars::RemoveCar() {
+    if (currentVehicle) engine().Destroy(currentVehicle.get());
+    currentVehicle.reset();
+}
+
+void OwnedCars::HideFirstCarPrompt() const {
+    MoveMenu(engine().Find("BuyFirstCar"), false);
 }

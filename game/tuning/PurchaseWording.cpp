@@ -1,4 +1,4 @@
-#include "game/garage/PurchaseWording.h"
+#include "game/tuning/PurchaseWording.h"
 
 #include <cctype>
 
@@ -27,6 +27,9 @@ int Held(const Price& price, int money, int gold) {
 }  // namespace
 
 std::string TuningItemName(int tuningType, int tuningIndex) {
+    // The items that come in one kind only, from the wheel set (type 5) on.
+    constexpr const char* kSingleItems[] = {"Wheel set", "Paint",     "Hood",
+                                            "Trunk",     "Left door", "Right door"};
     switch (tuningType) {
         case TuningType::Engine:
             return Level("Engine", tuningIndex);
@@ -38,21 +41,11 @@ std::string TuningItemName(int tuningType, int tuningIndex) {
             return Bumper(true, tuningIndex);
         case TuningType::RearBumper:
             return Bumper(false, tuningIndex);
-        case TuningType::Wheels:
-            return "Wheel set";
-        case TuningType::Paint:
-            return "Paint";
-        case TuningType::Hood:
-            return "Hood";
-        case TuningType::Trunk:
-            return "Trunk";
-        case TuningType::LDoor:
-            return "Left door";
-        case TuningType::RDoor:
-            return "Right door";
         default:
-            return "Item";
+            break;
     }
+    if (tuningType < TuningType::Wheels || tuningType > TuningType::RDoor) return "Item";
+    return kSingleItems[tuningType - TuningType::Wheels];
 }
 
 std::string PriceText(const Price& price) {

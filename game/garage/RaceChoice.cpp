@@ -1,4 +1,5 @@
-// Race type, the garage's race button and the track selection with its animated picture.
+#include "game/garage/RaceChoice.h"
+
 #include "engine/core/Engine.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/ui/Image.h"
@@ -8,8 +9,8 @@
 #include "game/foundation/PrefKeys.h"
 #include "game/foundation/SavedProgress.h"
 #include "game/foundation/SceneFlow.h"
+#include "game/garage/OpenEntries.h"
 #include "game/garage/carrierDisplayScript.h"
-#include "game/garage/garageScript.h"
 
 namespace {
 
@@ -21,6 +22,12 @@ constexpr int kPictureSteps = 10;
 engine::Text* ChildText(engine::GameObject& parent, const char* name) {
     engine::Transform* child = parent.transform().Find(name);
     return child ? child->gameObject().GetComponent<engine::Text>() : nullptr;
+}
+
+void SetPictureHeight(engine::GameObject& picture, float height) {
+    if (auto* rect = picture.GetComponent<engine::RectTransform>()) {
+        rect->sizeDelta = {kPictureWidth, height};
+    }
 }
 
 }  // namespace
@@ -35,86 +42,66 @@ int NextOpenTrack(const std::vector<track>& tracks, int from, int step) {
     return NextOpenEntry(tracks, from, step);
 }
 
-void garageScript::OnRaceClick() {
-    MoveMenu(carSpecsMenu, false);
-    engine::PreferenceStore& store = SavedProgress::Of(engine()).store();
-    if (store.GetInt(PrefKeys::isMultiplayer) != 0) {
-        store.SetInt(PrefKeys::carIndex, currentVehicleIndex);
-        engine().scenes().LoadScene(SceneNames::multiplayer);
-        return;
-    }
+void RaceChoice::SetRaceType(int index) {
+    raceType = index;
+    SavedProgress::Of(engine()).store().SetInt(PrefKeys::isCarrier, index);
+}
+
+bool RaceChoice::OpenPanel(int carIndex) {
     if (raceType == 0) {
-        MoveMenu(garageMenu, false);
         MoveMenu(selectTrack, true);
         // A picture cut short by an earlier stop-all is opened again for the current track.
         engine::GameObject* picture = engine().Find("TrackImage");
         auto* rect = picture ? picture->GetComponent<engine::RectTransform>() : nullptr;
-        if (rect && rect->sizeDelta.y != kPictureHeight) StartRoutine(ChangeTrackImage(trackIndex));
+        if (rect && rect->sizeDelta.y != kPictureHeight) hub().Run(ChangeTrackImage(trackIndex));
+        return true;
     }
     if (raceType == 1) {
-        store.SetInt(PrefKeys::carIndex, currentVehicleIndex);
-        MoveMenu(garageMenu, false);
+        SavedProgress::Of(engine()).store().SetInt(PrefKeys::carIndex, carIndex);
         MoveMenu(carrierMenu, true);
         if (auto* career =
                 carrierMenu ? carrierMenu->GetComponent<carrierDisplayScript>() : nullptr) {
             career->CheckOpenedRaces();
         }
+        return true;
+    }
+    return false;
+}
+
+void RaceChoice::OnSelectTrackChangeClick(int index) {
+    const GameConstants* constants = hub().catalogue();
+    if (!constants) return;
+    // With no other open track the choice stays as it is shown.
+    if (StepToOpenEntry(constants->tracks, trackIndex, index)) {
+        hub().Run(ChangeTrackImage(trackIndex));
     }
 }
 
-void garageScript::OnSelectTrackChangeClick(int index) {
-    if (!constants) return;
-    const int next = NextOpenTrack(constants->tracks, trackIndex, index);
-    // With no other open track the choice stays as it is shown.
-    if (next == trackIndex) return;
-    trackIndex = next;
-    StartRoutine(ChangeTrackImage(trackIndex));
-}
-
-void garageScript::OnSelectTrackNextClick() {
-    if (progressBar) progressBar->SetActive(true);
+void RaceChoice::StoreChoice(int carIndex) const {
     engine::PreferenceStore& store = SavedProgress::Of(engine()).store();
     store.SetInt(PrefKeys::trackIndex, trackIndex);
-    store.SetInt(PrefKeys::carIndex, currentVehicleIndex);
-    LoadScene(SceneNames::Track(trackIndex));
+    store.SetInt(PrefKeys::carIndex, carIndex);
 }
 
-void garageScript::OnSelectTrackBackClick() {
-    MoveMenu(garageMenu, true);
-    MoveMenu(carSpecsMenu, true);
-    MoveMenu(selectTrack, false);
-}
-
-void garageScript::OnCarrierBackClick() {
-    MoveMenu(garageMenu, true);
-    MoveMenu(carSpecsMenu, true);
-    MoveMenu(carrierMenu, false);
-}
-
-engine::Routine garageScript::ChangeTrackImage(int index) {
+engine::Routine RaceChoice::ChangeTrackImage(int index) {
     engine::Ref<engine::GameObject> picture(engine().Find("TrackImage"));
     if (!picture) co_return;
     for (int step = 0; step < kPictureSteps && picture; ++step) {
-        SetTrackPictureHeight(*picture, kPictureHeight - kPictureStep * static_cast<float>(step));
+        SetPictureHeight(*picture, kPictureHeight - kPictureStep * static_cast<float>(step));
         co_await engine::NextFrame{};
     }
     if (!picture) co_return;
     ShowTrack(*picture, index);
-    SetTrackPictureHeight(*picture, 0.0f);
+    SetPictureHeight(*picture, 0.0f);
     co_await engine::NextFrame{};
     for (int step = 1; step <= kPictureSteps && picture; ++step) {
-        SetTrackPictureHeight(*picture, kPictureStep * static_cast<float>(step));
+        SetPictureHeight(*picture, kPictureStep * static_cast<float>(step));
         if (step < kPictureSteps) co_await engine::NextFrame{};
     }
 }
 
-void garageScript::SetTrackPictureHeight(engine::GameObject& picture, float height) {
-    if (auto* rect = picture.GetComponent<engine::RectTransform>()) {
-        rect->sizeDelta = {kPictureWidth, height};
-    }
-}
-
-void garageScript::ShowTrack(engine::GameObject& picture, int index) {
+void RaceChoice::ShowTrack(engine::GameObject& picture, int index) const {
+    const GameConstants* constants = hub().catalogue();
     if (!constants || index < 0 || index >= static_cast<int>(constants->tracks.size())) return;
     const track& shown = constants->tracks[static_cast<size_t>(index)];
     if (auto* image = picture.GetComponent<engine::Image>()) image->sprite = shown.image;

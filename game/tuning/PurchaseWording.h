@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "game/garage/TuningPrices.h"
+#include "game/tuning/TuningPrices.h"
 
 // What the purchase dialogs say: which item, what it costs in its own currency, and what the
 // player has of that currency.

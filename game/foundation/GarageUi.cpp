@@ -1,4 +1,4 @@
-#include "game/garage/GarageUi.h"
+#include "game/foundation/GarageUi.h"
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -46,6 +46,11 @@ void Bind(engine::Button* button, std::function<void()> action) {
 
 void SetText(engine::Text* label, std::string text) {
     if (label) label->text = std::move(text);
+}
+
+void SetTextNamed(engine::Engine& engine, std::string_view name, std::string text) {
+    engine::GameObject* object = engine.Find(name);
+    SetText(object ? object->GetComponentInChildren<engine::Text>() : nullptr, std::move(text));
 }
 
 void SetActiveBelow(engine::GameObject* root, std::string_view name, bool active) {
