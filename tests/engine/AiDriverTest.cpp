@@ -22,6 +22,13 @@ struct HitLog : Component {
     int Hits(const GameObject* other) const {
         return static_cast<int>(std::count(others.begin(), others.end(), other));
     }
+    // How fast the n-th contact with `other` came (m/s; 0: there was none).
+    float ClosingSpeed(const GameObject* other, int n) const {
+        for (size_t i = 0; i < others.size(); ++i) {
+            if (others[i] == other && n-- == 0) return closingSpeeds[i];
+        }
+        return 0.0f;
+    }
     bool Hit(const GameObject* other) const {
         return std::find(others.begin(), others.end(), other) != others.end();
     }
@@ -322,13 +329,27 @@ TEST_F(AiDriverTest, AChaserBacksOffAfterARamAndChargesAgainFromARunUp) {
     // Then it charges again, and that ram comes hard, not as a shove.
     Simulate(10.0f, [&] { return log->Hits(prey.object) >= 2; });
     ASSERT_GE(log->Hits(prey.object), 2);
-    float second = 0.0f;
-    for (size_t i = 0; i < log->others.size(); ++i) {
-        if (log->others[i] == prey.object) second = log->closingSpeeds[i];
-    }
+    const float second = log->ClosingSpeed(prey.object, 1);
     EXPECT_GT(second, 10.0f);  // m/s
     EXPECT_EQ(driver->timesStuck(), 0);
     RecordProperty("secondRamClosingSpeed", std::to_string(second));
+}
+
+TEST_F(AiDriverTest, AChaserRamsATargetStandingAgainstAWallAtSpeed) {
+    // The wall right behind the target is no reason to swerve or brake: the target is nearer.
+    GameObject* wall = engine.CreateObject("Wall");
+    wall->transform().SetPosition(Vector3(0.0f, 1.0f, 43.5f));
+    wall->AddComponent<BoxCollider>()->SetSize(Vector3(30.0f, 2.0f, 1.0f));
+    TestCar prey = MakeCar("Prey", Vector3(0, 0, 40), 90.0f);  // broadside on to the hunter
+    TestCar hunter = MakeCar("Hunter");
+    auto* log = hunter.object->AddComponent<HitLog>();
+    AiDriver* driver = AddDriver(hunter);
+    driver->mode = AiDriver::Mode::ChaseTarget;
+    driver->target = &prey.object->transform();
+    Simulate(15.0f, [&] { return log->Hit(prey.object); });
+    ASSERT_TRUE(log->Hit(prey.object));
+    EXPECT_GT(log->ClosingSpeed(prey.object, 0), 12.0f);  // m/s: a full-throttle ram
+    EXPECT_FALSE(log->Hit(wall));
 }
 
 TEST_F(AiDriverTest, AChaserBackingOffThatMeetsAWallChargesFromThere) {
