@@ -175,8 +175,7 @@ void AiDriver::FixedUpdate() {
     Drive drive = mode == Mode::ChaseTarget ? Chase(position, forward, kmh, dt)
                                             : FollowPath(position, forward, kmh);
     const Avoid avoid =
-        Avoidance(position, rotation, kmh, mode == Mode::FollowWaypoints, drive.steer,
-                  drive.preyDistance >= 0.0f ? drive.preyDistance : 1e9f);
+        Avoidance(position, rotation, kmh, mode == Mode::FollowWaypoints, drive.steer);
     // Turning round, the walls beside a narrow road must not hold the car on its wrong-way
     // course: it swings round on the aim alone and backs out where it meets a wall.
     if (!drive.turningRound) {
@@ -493,7 +492,6 @@ AiDriver::Drive AiDriver::Chase(const Vector3& position, const Vector3& forward,
     const float closing = std::max(std::abs(kmh) / 3.6f, 5.0f);
     const float lead = std::clamp(distance / closing, 0.0f, 2.0f);
     drive.steer = SteerTowards(position, forward, at + velocity * lead);
-    drive.preyDistance = distance;
     drive.gas = 1.0f;
     drive.boost = std::abs(drive.steer) < 0.2f && distance > 20.0f;
     return drive;
@@ -519,14 +517,13 @@ float AiDriver::SteerTowards(const Vector3& position, const Vector3& forward,
 }
 
 AiDriver::Avoid AiDriver::Avoidance(const Vector3& position, const Quaternion& rotation, float kmh,
-                                    bool carsToo, float aimSteer, float wallReach) {
+                                    bool carsToo, float aimSteer) {
     PhysicsWorld& world = PhysicsWorld::Of(engine());
     const Vector3 up = rotation * Vector3(0, 1, 0);
     const Vector3 right = rotation * Vector3(1, 0, 0);
     const Vector3 forward = rotation * Vector3(0, 0, 1);
     const Vector3 origin = position + up * kSensorHeight;
-    const float length = std::min(
-        obstacleCheckDistance * std::clamp(std::abs(kmh) / 60.0f, 0.6f, 1.5f), wallReach);
+    const float length = obstacleCheckDistance * std::clamp(std::abs(kmh) / 60.0f, 0.6f, 1.5f);
     QueryFilter filter;
     filter.layerMask = obstacleLayers;
     filter.ignoreBody = body_.get();

@@ -39,8 +39,7 @@ class VehicleController;
 // alone, the forward rays left out of the steering, backing out where it meets a wall.
 //
 // ChaseTarget steers at where the target will be when it gets there and rams it at full
-// throttle, going round walls on the way but not round cars (a wall beyond the target, say the
-// one it is pinned against, is no reason to swerve). Each time it runs into the target, and when
+// throttle, going round walls but not round cars. Each time it runs into the target, and when
 // it only shoves the target along (close to it and no longer closing in, for a second), it
 // backs straight off, swinging its nose onto the target, until it is runUpDistance from it (for
 // at most runUpTime, less when something stops it), and charges again from there: a ram from a
@@ -119,7 +118,6 @@ class AiDriver : public Component {
         bool boost = false;
         bool turningRound = false;  // the way on lies behind the car
         bool backOff = false;       // a chaser shoving its target: back off to charge again
-        float preyDistance = -1.0f;  // a chaser's metres to its target; < 0: none
         float wanted = -1.0f;       // km/h to hold; < 0: the pedals are set already
     };
     // What the car can do, read from its wheels when its brakes or mass change.
@@ -151,9 +149,8 @@ class AiDriver : public Component {
     // The fastest it may go now (km/h) and still make every bend within its braking distance.
     float RoadSpeed(const Vector3& position, float kmh) const;
     Drive Chase(const Vector3& position, const Vector3& forward, float kmh, float dt);
-    // Walls further off than wallReach metres count for nothing.
     Avoid Avoidance(const Vector3& position, const Quaternion& rotation, float kmh, bool carsToo,
-                    float aimSteer, float wallReach);
+                    float aimSteer);
     // A body fixed to this car by a joint (a panel that rides beside it): not an obstacle.
     bool HeldByThisCar(const Rigidbody& other) const;
     Drive Stop(float kmh) const;

@@ -335,23 +335,6 @@ TEST_F(AiDriverTest, AChaserBacksOffAfterARamAndChargesAgainFromARunUp) {
     RecordProperty("secondRamClosingSpeed", std::to_string(second));
 }
 
-TEST_F(AiDriverTest, AChaserRamsATargetStandingAgainstAWallAtSpeed) {
-    // The wall right behind the target is no reason to swerve or brake: the target is nearer.
-    GameObject* wall = engine.CreateObject("Wall");
-    wall->transform().SetPosition(Vector3(0.0f, 1.0f, 43.5f));
-    wall->AddComponent<BoxCollider>()->SetSize(Vector3(30.0f, 2.0f, 1.0f));
-    TestCar prey = MakeCar("Prey", Vector3(0, 0, 40), 90.0f);  // broadside on to the hunter
-    TestCar hunter = MakeCar("Hunter");
-    auto* log = hunter.object->AddComponent<HitLog>();
-    AiDriver* driver = AddDriver(hunter);
-    driver->mode = AiDriver::Mode::ChaseTarget;
-    driver->target = &prey.object->transform();
-    Simulate(15.0f, [&] { return log->Hit(prey.object); });
-    ASSERT_TRUE(log->Hit(prey.object));
-    EXPECT_GT(log->ClosingSpeed(prey.object, 0), 12.0f);  // m/s: a full-throttle ram
-    EXPECT_FALSE(log->Hit(wall));
-}
-
 TEST_F(AiDriverTest, AChaserBackingOffThatMeetsAWallChargesFromThere) {
     GameObject* wall = engine.CreateObject("Wall");
     wall->transform().SetPosition(Vector3(0.0f, 1.0f, -6.0f));
