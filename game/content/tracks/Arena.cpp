@@ -16,7 +16,6 @@ using Obstacle = TrackLayout::Obstacle;
 
 namespace {
 
-const Vector3 kUp(0.0f, 1.0f, 0.0f);
 constexpr float kWallTop = 12.0f;  // the collision wall: no car jumps it from a ramp
 
 Vector3 On(Vector2 p, float y = 0.0f) {
