@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "bench/support/CarEngine.h"
 #include "game/vehicle/CarControl.h"
+#include "tests/game/vehicle/CarTestSupport.h"
 
 namespace {
 
-struct CarBench : benchsupport::CarEngine {
-    explicit CarBench(const char* scene) : CarEngine("rustwing-bench-cars", scene) {
+struct CarBench : cartest::CarWorld {
+    explicit CarBench(const char* scene) {
+        Enter(scene);
         // A tuned car with bumpers, so that every step of the assembly has work to do.
         for (const char* suffix : {"wheelIndex", "engineTuningIndex", "frontBumperIndex",
                                    "rearBumperIndex", "bodyTextureIndex", "hoodIndex"}) {

@@ -10,24 +10,25 @@
 #include <string>
 #include <vector>
 
-#include "bench/support/CarEngine.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/vehicle/CarDamageCharp.h"
+#include "tests/game/vehicle/CarTestSupport.h"
 
 namespace {
 
 using engine::Vector3;
 
-struct DentBench : benchsupport::CarEngine {
+struct DentBench : cartest::CarWorld {
     engine::GameObject* car = nullptr;
     CarDamageCharp* damage = nullptr;
     engine::Collision hit;
     std::vector<engine::Collision> allRound;  // blows from every side, in turn
     size_t verticesPerHit = 0;
 
-    DentBench() : CarEngine("rustwing-bench-deform", "track1") {
+    DentBench() {
+        Enter(cartest::kRaceScene);
         car = engine.Instantiate("car1prefab", Vector3(0.0f), engine::IdentityRotation());
         damage = car->GetComponent<CarDamageCharp>();
 

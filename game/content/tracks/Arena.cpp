@@ -116,6 +116,8 @@ float WallRadius(const TrackLayout& layout, float angle) {
     return best;
 }
 
+namespace {
+
 void BuildArenaFloor(TrackKit& kit, const TrackLayout& layout, const ArenaStyle& style) {
     const size_t n = layout.wall.size();
     for (size_t i = 0; i < n; ++i) {
@@ -185,6 +187,14 @@ void BuildArenaObstacles(TrackKit& kit, const TrackLayout& layout, const ArenaSt
                 break;
         }
     }
+}
+
+}  // namespace
+
+void BuildArena(TrackKit& kit, const TrackLayout& layout, const ArenaStyle& style) {
+    BuildArenaFloor(kit, layout, style);
+    BuildArenaWall(kit, layout, style);
+    BuildArenaObstacles(kit, layout, style);
 }
 
 void PlaceArenaMarkers(TrackKit& kit, const TrackLayout& layout, int count, float share) {

@@ -122,9 +122,7 @@ void BuildScrapyardBowl(TrackKit& kit, const TrackLayout& layout) {
     style.wallTop = Color::FromHex(0xF2C418);
     style.pile = Color::FromHex(0x5A4636);
     style.ramp = Color::FromHex(0xA7A29A);
-    BuildArenaFloor(kit, layout, style);
-    BuildArenaWall(kit, layout, style);
-    BuildArenaObstacles(kit, layout, style);
+    BuildArena(kit, layout, style);
     BuildYard(kit, layout, style);
     PlaceArenaMarkers(kit, kSpawns);
 

@@ -115,9 +115,7 @@ void BuildThePit(TrackKit& kit, const TrackLayout& layout) {
     style.wallTop = Color::FromHex(0xF2C418);
     style.pile = Color::FromHex(0x3A3440);
     style.ramp = Color::FromHex(0x9A96A0);
-    BuildArenaFloor(kit, layout, style);
-    BuildArenaWall(kit, layout, style);
-    BuildArenaObstacles(kit, layout, style);
+    BuildArena(kit, layout, style);
     if (hole > 0.0f) BuildHole(kit, hole);
     // Painted rings on the floor: a hazard ring round the hole, and two more further out.
     for (const float r : {hole + 3.0f, 26.0f, 44.0f}) {
