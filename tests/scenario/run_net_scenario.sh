@@ -391,6 +391,19 @@ switch_server() {
   fi
 }
 
+# Stops every game still running, saying $1 with the game's name for %s, and records $2 as
+# how it ended.
+stop_running_games() {
+  local i
+  for i in "${!pids[@]}"; do
+    [ "${ends[$i]}" = running ] || continue
+    say "${1/\%s/${names[$i]}}"
+    stop "${pids[$i]}"
+    wait "${pids[$i]}" 2>/dev/null
+    ends[i]=$2
+  done
+}
+
 # False once a game has written a line its script forbids.
 check_forbidden() {
   local i
@@ -433,13 +446,8 @@ while :; do
     [ -z "${holds[$i]}" ] && others=$((others + 1))
   done
   if [ "$others" -eq 0 ]; then
-    for i in "${!pids[@]}"; do
-      [ "${ends[$i]}" = running ] || continue
-      say "every other game passed; stopping game ${names[$i]}, which held for them"
-      stop "${pids[$i]}"
-      wait "${pids[$i]}" 2>/dev/null
-      ends[i]="passed (held until the others passed)"
-    done
+    stop_running_games "every other game passed; stopping game %s, which held for them" \
+      "passed (held until the others passed)"
     break
   fi
   fire_trigger || break
@@ -463,13 +471,7 @@ while :; do
     break
   fi
   if [ $((SECONDS - started_at)) -gt "$timeout" ]; then  # whole seconds: a little over, never under
-    for i in "${!pids[@]}"; do
-      [ "${ends[$i]}" = running ] || continue
-      say "game ${names[$i]} timed out; stopping it"
-      stop "${pids[$i]}"
-      wait "${pids[$i]}" 2>/dev/null
-      ends[i]="timed out after $timeout s, stopped"
-    done
+    stop_running_games "game %s timed out; stopping it" "timed out after $timeout s, stopped"
     failed="timed out after $timeout s"
     break
   fi
