@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "bench/support/HostileClient.h"
+#include "bench/support/ProcessFigures.h"
 #include "bench/support/SideBySide.h"
 #include "engine/net/Client.h"
 #include "engine/net/EnetSupport.h"
@@ -57,6 +58,9 @@ namespace {
 
 using namespace engine::net;
 using Clock = std::chrono::steady_clock;
+using benchsupport::CpuSeconds;
+using benchsupport::Percentile;
+using benchsupport::RedisCommands;
 
 constexpr int kPlayersPerRoom = 5;
 constexpr int kWheels = 4;
@@ -680,21 +684,6 @@ double UdpBufferDrops() {
     return 0;
 }
 
-// CPU seconds the process has used (user and system).
-double CpuSeconds(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14 || i == 15) ticks += std::stod(field);
-    }
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 // A "VmRSS:"-style line of /proc/<pid>/status, in MiB.
 double StatusMiB(pid_t pid, const std::string& key) {
     std::ifstream file("/proc/" + std::to_string(pid) + "/status");
@@ -703,26 +692,6 @@ double StatusMiB(pid_t pid, const std::string& key) {
         if (line.rfind(key, 0) == 0) return std::stod(line.substr(key.size())) / 1024.0;
     }
     return 0;
-}
-
-// Commands Redis has processed so far, through redis-cli.
-double RedisCommands(uint16_t port) {
-    const std::string command = "redis-cli -p " + std::to_string(port) + " info stats 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return 0;
-    char line[256];
-    double total = 0;
-    while (std::fgets(line, sizeof line, pipe)) {
-        if (std::sscanf(line, "total_commands_processed:%lf", &total) == 1) break;
-    }
-    pclose(pipe);
-    return total;
-}
-
-double Percentile(std::vector<double> values, double share) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[static_cast<size_t>(share * static_cast<double>(values.size() - 1))];
 }
 
 // One measured round, of the room servers or of the bare relay.

@@ -20,8 +20,7 @@
 namespace {
 
 constexpr float kRespawnDelay = 3.0f;
-// Battle-royal replacements: any model, at any spawn point but the player's.
-constexpr int kRespawnCarModels = 6;
+// Battle-royal replacements come at any spawn point but the player's.
 constexpr int kRespawnPoints = 5;
 
 CarControl* ControlOf(const engine::Ref<engine::GameObject>& car) {
@@ -245,12 +244,12 @@ void raceControllerScript::RaceOver(int place) {
 engine::Routine raceControllerScript::RespawnBot(engine::Ref<engine::GameObject> car) {
     co_await engine::Seconds{kRespawnDelay};
     mainSceneScript* scene = mainSceneObject.get();
-    if (!scene) co_return;
+    if (!scene || respawnCarModels < 1) co_return;
     engine::Random& random = engine().random();
     for (size_t k = 0; k < sceneCars.size(); ++k) {
         // The dead car may be gone already (it removes itself); its entry still reads as it.
         if (!sceneCars[k].SameObject(car)) continue;
-        const int model = random.Range(1, kRespawnCarModels + 1);
+        const int model = random.Range(1, respawnCarModels + 1);
         const int point = random.Range(1, kRespawnPoints + 1);
         engine::GameObject* fresh =
             scene->SpawnCar(PrefKeys::CarTemplate(model), scene->SpawnPoint(point), false, false);

@@ -40,6 +40,7 @@ struct MainSceneTest : ::testing::Test {
         race = world.engine.CreateObject("RaceController")->AddComponent<raceControllerScript>();
         race->constants = &catalogue;
         race->placeBonus = {6000, 4000, 2500, 1500, 800};
+        race->respawnCarModels = world.shapes.count();  // as the track scene sets it
         scene = world.engine.CreateObject("mainSceneScript")->AddComponent<mainSceneScript>();
         scene->constants = &catalogue;
         for (int i = 0; i < 6; ++i) {
