@@ -144,13 +144,13 @@ std::function<void(GameOn&)> OwnedCar(int money, int gold, Values extra = {}) {
 // Buying level `level` of `type` for car 1 in the garage of OwnedCar(money, gold, extra); where
 // the purchase takes the level from the garage's choice, `chosen` is set to it first.
 std::function<std::function<void()>(GameOn&)> Tuning(int type, int level, int money, int gold,
-                                                     int garageScript::*chosen = nullptr,
+                                                     int& (*chosen)(garageScript&) = nullptr,
                                                      Values extra = {}) {
     return [=](GameOn& game) {
         OwnedCar(money, gold, extra)(game);
         garageScript* g = &game.Garage();
         return std::function<void()>([g, type, level, chosen] {
-            if (chosen) g->*chosen = level;
+            if (chosen) chosen(*g) = level;
             g->BuyTuning(type, level);
         });
     };
@@ -181,10 +181,10 @@ const Case kCases[] = {
      Tuning(TuningType::Engine, 3, 9000, 0, nullptr, {{"car1engineTuningIndex", 2}}),
      {{"playerMoney", 0}, {"car1engineTuningIndex", 3}}},
     {"front bumper in gold",
-     Tuning(TuningType::FrontBumper, 12, 500, 6, &garageScript::frontBumperIndex),
+     Tuning(TuningType::FrontBumper, 12, 500, 6, [](garageScript& g) -> int& { return g.frontBumperIndex; }),
      {{"playerGold", 2}, {"car1frontBumperIndex", 12}}},
     {"paint",
-     Tuning(TuningType::Paint, 3, 1500, 0, &garageScript::bodyTextureIndex),
+     Tuning(TuningType::Paint, 3, 1500, 0, [](garageScript& g) -> int& { return g.bodyTextureIndex; }),
      {{"playerMoney", 500}, {"car1bodyTextureIndex", 3}}},
     {"hood",
      [](GameOn& game) {
