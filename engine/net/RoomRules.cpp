@@ -21,8 +21,8 @@ size_t LongestText(const Value& value) {
 
 size_t EncodedSize(const Value& value) {
     try {
-        return EncodeMessage(Message{static_cast<uint16_t>(MessageType::SetRoomProperties),
-                                     {value}})
+        return EncodeMessage(
+                   Message{static_cast<uint16_t>(MessageType::SetRoomProperties), {value}})
             .size();
     } catch (const EncodeError&) {
         return SIZE_MAX;
@@ -58,7 +58,7 @@ RoomRules::RoomRules(const ClientBounds& bounds, double lobbyUpdateSeconds,
 
 RoomRules::~RoomRules() = default;
 
-// --- Connections --------------------------------------------------------------------------------
+// --- Connections ----------------------------------------------------------------------------
 
 void RoomRules::Welcome(uint32_t connection, const std::string& version,
                         const std::string& nickname) {
@@ -149,15 +149,15 @@ void RoomRules::SendToRoom(const Room& room, const Message& message, uint32_t ex
     sink_.SendToEach(to, message);
 }
 
-// --- Nickname -----------------------------------------------------------------------------------
+// --- Nickname -------------------------------------------------------------------------------
 
 void RoomRules::Handle(uint32_t connection, const msg::SetNickname& message) {
     Member* member = Find(connection);
     if (!member) return;
     if (message.nickname.size() > bounds_.maxNicknameBytes) {
-        Refuse(*member, MessageType::SetNickname, RefusalCode::TooLong,
-               "a nickname may have at most " + std::to_string(bounds_.maxNicknameBytes) +
-                   " bytes");
+        Refuse(
+            *member, MessageType::SetNickname, RefusalCode::TooLong,
+            "a nickname may have at most " + std::to_string(bounds_.maxNicknameBytes) + " bytes");
         return;
     }
     member->nickname = message.nickname;
@@ -167,7 +167,7 @@ void RoomRules::Handle(uint32_t connection, const msg::SetNickname& message) {
     }
 }
 
-// --- Rooms --------------------------------------------------------------------------------------
+// --- Rooms ----------------------------------------------------------------------------------
 
 void RoomRules::Handle(uint32_t connection, const msg::CreateRoom& message) {
     Member* found = Find(connection);
@@ -180,9 +180,9 @@ void RoomRules::Handle(uint32_t connection, const msg::CreateRoom& message) {
     }
     std::string name = message.name;
     if (name.size() > bounds_.maxRoomNameBytes) {
-        Refuse(member, MessageType::CreateRoom, RefusalCode::TooLong,
-               "a room name may have at most " + std::to_string(bounds_.maxRoomNameBytes) +
-                   " bytes");
+        Refuse(
+            member, MessageType::CreateRoom, RefusalCode::TooLong,
+            "a room name may have at most " + std::to_string(bounds_.maxRoomNameBytes) + " bytes");
         return;
     }
     if (message.maxPlayers < 0 || message.maxPlayers > bounds_.maxPlayersPerRoom) {
@@ -282,8 +282,8 @@ void RoomRules::Handle(uint32_t connection, const msg::JoinRoom& message) {
                    "room '" + name + "' is full (" + std::to_string(limit) + " players)");
         } else {
             sink_.Send(connection, msg::ToMessage(msg::RoomElsewhere{name, there.address}));
-            sink_.LogFor(connection, Who(connection) + " sent to server " + there.server +
-                                         " at " + there.address + " for room '" + name + "'");
+            sink_.LogFor(connection, Who(connection) + " sent to server " + there.server + " at " +
+                                         there.address + " for room '" + name + "'");
         }
         return;
     }
@@ -332,20 +332,18 @@ void RoomRules::EnterRoom(Member& member, Room& room) {
     room.players[number] = member.connection;
 
     const uint32_t connection = member.connection;
-    sink_.Send(connection,
-               msg::ToMessage(msg::JoinedRoom{room.name, room.maxPlayers, room.open, room.visible,
-                                              room.properties, room.lobbyKeys, number,
-                                              room.master}));
+    sink_.Send(connection, msg::ToMessage(msg::JoinedRoom{room.name, room.maxPlayers, room.open,
+                                                          room.visible, room.properties,
+                                                          room.lobbyKeys, number, room.master}));
     for (const auto& [seat, player] : room.players) {
         const Member& other = members_.at(player);
         sink_.Send(connection,
                    msg::ToMessage(msg::PlayerEntered{seat, other.nickname, other.properties}));
     }
     for (const auto& [id, object] : room.objects) {
-        sink_.Send(connection,
-                   msg::ToMessage(msg::ObjectCreated{object.id, object.owner, object.resource,
-                                                     object.position, object.rotation,
-                                                     object.group}));
+        sink_.Send(connection, msg::ToMessage(msg::ObjectCreated{object.id, object.owner,
+                                                                 object.resource, object.position,
+                                                                 object.rotation, object.group}));
     }
     sink_.Send(connection, msg::ToMessage(msg::RoomReady{}));
     MarkListChanged(room);
@@ -415,13 +413,13 @@ void RoomRules::RemoveFromRoom(Member& member, LeaveCause cause, const std::stri
     if (room.master == number) {
         room.master = room.players.begin()->first;  // the lowest number left
         SendToRoom(room, msg::ToMessage(msg::MasterChanged{room.master}));
-        sink_.LogFor(connection, "room '" + room.name + "': player " +
-                                     std::to_string(room.master) + " is master");
+        sink_.LogFor(connection, "room '" + room.name + "': player " + std::to_string(room.master) +
+                                     " is master");
     }
     MarkListChanged(room);
 }
 
-// --- Properties, flags and calls ----------------------------------------------------------------
+// --- Properties, flags and calls ------------------------------------------------------------
 
 void RoomRules::Handle(uint32_t connection, const msg::SetRoomProperties& message) {
     Member* member = InRoom(connection, MessageType::SetRoomProperties);
@@ -529,8 +527,8 @@ void RoomRules::Handle(uint32_t connection, const msg::RemoteCall& message) {
                    "unknown call target " + std::to_string(static_cast<int32_t>(message.target)));
             return;
     }
-    sink_.LogFor(connection, Who(connection) + " called '" + message.name + "' in room '" +
-                                 room.name + "'");
+    sink_.LogFor(connection,
+                 Who(connection) + " called '" + message.name + "' in room '" + room.name + "'");
 }
 
 void RoomRules::Handle(uint32_t connection, const msg::CloseConnection& message) {

@@ -99,7 +99,7 @@ class RoomRules {
         uint32_t connection = 0;
         std::string version;
         std::string nickname;
-        bool gone = false;      // disconnecting: no room is made for it any more
+        bool gone = false;  // disconnecting: no room is made for it any more
         bool inLobby = false;
         bool creating = false;  // its room waits for the directory's word on the name
         Room* room = nullptr;

@@ -16,7 +16,7 @@ RoomEntry RemovedEntry(const std::string& name) {
 }
 
 RoomEntry RemoteEntry(const DirectoryRoom& room) {
-    return RoomEntry{room.name,    room.players, room.maxPlayers, room.open,
+    return RoomEntry{room.name,    room.players,  room.maxPlayers, room.open,
                      room.visible, !Listed(room), room.published};
 }
 
@@ -61,9 +61,12 @@ RoomRules::Lobby& RoomRules::LobbyOf(const std::string& version) {
 
 RoomEntry RoomRules::EntryOf(const Room& room) const {
     const bool listed = room.visible && room.open && !room.players.empty();
-    RoomEntry entry{room.name, static_cast<int32_t>(room.players.size()),
-                    room.maxPlayers, room.open,
-                    room.visible, !listed,
+    RoomEntry entry{room.name,
+                    static_cast<int32_t>(room.players.size()),
+                    room.maxPlayers,
+                    room.open,
+                    room.visible,
+                    !listed,
                     {}};
     for (const auto& key : room.lobbyKeys) {
         auto it = room.properties.find(key);
@@ -123,7 +126,7 @@ void RoomRules::FlushLobbies(double now) {
     }
 }
 
-// --- The room directory -------------------------------------------------------------------------
+// --- The room directory ---------------------------------------------------------------------
 
 void RoomRules::PollDirectory() {
     if (!directory_) return;

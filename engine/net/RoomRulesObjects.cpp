@@ -32,9 +32,9 @@ void RoomRules::Handle(uint32_t connection, const msg::CreateObject& message) {
         std::count_if(room.objects.begin(), room.objects.end(),
                       [&](const auto& entry) { return entry.second.owner == number; }));
     if (owned >= bounds_.maxObjectsPerPlayer) {
-        Refuse(*member, MessageType::CreateObject, RefusalCode::TooMany,
-               "a player may own at most " + std::to_string(bounds_.maxObjectsPerPlayer) +
-                   " objects");
+        Refuse(
+            *member, MessageType::CreateObject, RefusalCode::TooMany,
+            "a player may own at most " + std::to_string(bounds_.maxObjectsPerPlayer) + " objects");
         return;
     }
     NetObject& object = room.objects[id];

@@ -133,8 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"create a taken name", kArena, [](auto& t) { t.Create(kBob, "Arena"); },
                     MessageType::CreateRoom, RefusalCode::NameTaken},
         RefusalCase{"create with a name too long", kNothing,
-                    [](auto& t) { t.Create(kBob, std::string(65, 'x')); },
-                    MessageType::CreateRoom, RefusalCode::TooLong},
+                    [](auto& t) { t.Create(kBob, std::string(65, 'x')); }, MessageType::CreateRoom,
+                    RefusalCode::TooLong},
         RefusalCase{"create for too many players", kNothing,
                     [](auto& t) { t.Create(kBob, "Big", 65); }, MessageType::CreateRoom,
                     RefusalCode::BadValue},
@@ -160,22 +160,26 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"join while in a room", kBothInArena, [](auto& t) { t.Join(kBob, "Arena"); },
                     MessageType::JoinRoom, RefusalCode::AlreadyInRoom},
         RefusalCase{"join the lobby while in a room", kBothInArena,
-                    [](auto& t) { t.rules.Handle(kBob, msg::JoinLobby{}); },
-                    MessageType::JoinLobby, RefusalCode::AlreadyInRoom},
+                    [](auto& t) { t.rules.Handle(kBob, msg::JoinLobby{}); }, MessageType::JoinLobby,
+                    RefusalCode::AlreadyInRoom},
         RefusalCase{"leave without a room", kArena,
-                    [](auto& t) { t.rules.Handle(kBob, msg::LeaveRoom{}); },
-                    MessageType::LeaveRoom, RefusalCode::NotInRoom},
+                    [](auto& t) { t.rules.Handle(kBob, msg::LeaveRoom{}); }, MessageType::LeaveRoom,
+                    RefusalCode::NotInRoom},
         RefusalCase{"set room properties without a room", kArena,
                     [](auto& t) { t.rules.Handle(kBob, msg::SetRoomProperties{}); },
                     MessageType::SetRoomProperties, RefusalCode::NotInRoom},
         RefusalCase{"close the room when not master", kBothInArena,
-                    [](auto& t) { t.rules.Handle(kBob, msg::SetRoomFlags{false, true}); },
+                    [](auto& t) {
+                        t.rules.Handle(kBob, msg::SetRoomFlags{false, true});
+                    },
                     MessageType::SetRoomFlags, RefusalCode::NotMaster},
         RefusalCase{"kick when not master", kBothInArena,
                     [](auto& t) { t.rules.Handle(kBob, msg::CloseConnection{1}); },
                     MessageType::CloseConnection, RefusalCode::NotMaster},
         RefusalCase{"set another player's properties", kBothInArena,
-                    [](auto& t) { t.rules.Handle(kBob, msg::SetPlayerProperties{1, {}}); },
+                    [](auto& t) {
+                        t.rules.Handle(kBob, msg::SetPlayerProperties{1, {}});
+                    },
                     MessageType::SetPlayerProperties, RefusalCode::NotYourPlayer},
         RefusalCase{"create an object outside its block", kBothInArena,
                     [](auto& t) { t.Spawn(kBob, 1001); }, MessageType::CreateObject,
@@ -215,10 +219,10 @@ TEST_F(RoomRulesTest, AJoinerGetsTheRoomThenEachPlayerAndObjectThenReady) {
     Spawn(kAlice, 1001);
     Clear();
     Join(kBob, "Arena");
-    EXPECT_EQ(TypesTo(kBob), (std::vector<MessageType>{
-                                 MessageType::JoinedRoom, MessageType::PlayerEntered,
-                                 MessageType::PlayerEntered, MessageType::ObjectCreated,
-                                 MessageType::RoomReady}));
+    EXPECT_EQ(TypesTo(kBob),
+              (std::vector<MessageType>{MessageType::JoinedRoom, MessageType::PlayerEntered,
+                                        MessageType::PlayerEntered, MessageType::ObjectCreated,
+                                        MessageType::RoomReady}));
     const auto joined = To<msg::JoinedRoom>(kBob);
     EXPECT_EQ(joined[0].localPlayer, 2);
     EXPECT_EQ(joined[0].master, 1);
@@ -342,7 +346,8 @@ TEST_F(RoomRulesTest, PropertiesMergeAndANilValueRemovesItsKey) {
               (Table{{"map", Value("Dunes")}, {"mode", Value("derby")}}));
 
     // Player properties merge the same way, and a joiner sees them.
-    rules.Handle(kBob, msg::SetPlayerProperties{2, {{"car", Value("Skylink")}, {"team", Value(1)}}});
+    rules.Handle(kBob,
+                 msg::SetPlayerProperties{2, {{"car", Value("Skylink")}, {"team", Value(1)}}});
     rules.Handle(kBob, msg::SetPlayerProperties{2, {{"team", Value()}}});
     rules.Handle(kCarol, msg::LeaveRoom{});
     Clear();
@@ -404,15 +409,17 @@ TEST_F(RoomRulesTest, NumbersStayInRangeForAnyNumberOfJoinsAndNeverShareAnIdenti
         EXPECT_LE(number, 4);
         std::set<int32_t> live;
         for (const auto& player : To<msg::PlayerEntered>(churn)) {
-            EXPECT_TRUE(live.insert(player.number).second) << "two players share number "
-                                                           << player.number;
+            EXPECT_TRUE(live.insert(player.number).second)
+                << "two players share number " << player.number;
         }
         EXPECT_EQ(live, (std::set<int32_t>{1, 2, number}));
         EXPECT_EQ(leftBehind.count(number), 0u) << "a block still in use by an object left behind";
         // The first leaver leaves an object behind: its number may not come back while it stays.
         if (round == 0) {
-            numbered.Handle(churn, msg::CreateObject{number * kObjectIdsPerPlayer + 1, "crate",
-                                                     {}, engine::IdentityRotation(), 0});
+            numbered.Handle(
+                churn,
+                msg::CreateObject{
+                    number * kObjectIdsPerPlayer + 1, "crate", {}, engine::IdentityRotation(), 0});
             EXPECT_FALSE(LastRefusal(churn).has_value());
             leftBehind.insert(number);
         }
