@@ -124,9 +124,6 @@ RoomRules::Counts RoomRules::Count() const {
     if (directory_) {
         counts.directoryRooms += counts.rooms;
         counts.directoryPlayers += counts.playersInRooms;
-    } else {
-        counts.directoryRooms = 0;
-        counts.directoryPlayers = 0;
     }
     return counts;
 }
