@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/core/Log.h"
+#include "engine/render/FullScreenTriangle.h"
 
 namespace engine {
 
@@ -176,18 +177,6 @@ void main() {
 
 constexpr const char* kDepthFragment = R"(
 void main() {
-}
-)";
-
-// One triangle that covers the viewport, on the far plane.
-constexpr const char* kFullScreenVertex = R"(
-out vec2 vNdc;
-out vec2 vUv;
-void main() {
-    vec2 corner = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
-    vNdc = corner;
-    vUv = corner * 0.5 + 0.5;
-    gl_Position = vec4(corner, 1.0, 1.0);
 }
 )";
 
