@@ -8,6 +8,7 @@
 #include "engine/core/Math.h"
 #include "engine/render/Gl.h"
 #include "engine/render/Shader.h"
+#include "engine/render/StreamingQuadBuffer.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/RectTransform.h"
 
@@ -82,18 +83,12 @@ private:
 
     UiBatch() = default;
     static int ProgramFor(const UiQuad& quad);
-    void EnsureIndices(size_t quads);
 
     std::array<Program, kPrograms> programs_;
-    GLuint vertexArray_ = 0;
-    GLuint vertexBuffer_ = 0;
-    GLuint indexBuffer_ = 0;
-    size_t vertexCapacityBytes_ = 0;
-    size_t indexQuads_ = 0;
+    std::unique_ptr<StreamingQuadBuffer> buffer_;
     Texture white_;  // bound for calls of plain quads only
     std::vector<Vertex> vertices_;
     std::vector<Call> calls_;
-    std::vector<GLuint> indices_;
     int lastDrawCalls_ = 0;
 };
 
