@@ -29,7 +29,6 @@
 #include "engine/net/RoomServer.h"
 #include "tests/support/ChildProcesses.h"
 
-
 namespace {
 
 using namespace engine::net;

@@ -16,10 +16,9 @@ StreamingQuadBuffer::StreamingQuadBuffer(size_t vertexBytes,
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
     for (const Attribute& a : attributes) {
         glEnableVertexAttribArray(a.location);
-        glVertexAttribPointer(a.location, a.components, a.type,
-                              a.type == GL_FLOAT ? GL_FALSE : GL_TRUE,
-                              static_cast<GLsizei>(vertexBytes_),
-                              reinterpret_cast<const void*>(a.offset));
+        glVertexAttribPointer(
+            a.location, a.components, a.type, a.type == GL_FLOAT ? GL_FALSE : GL_TRUE,
+            static_cast<GLsizei>(vertexBytes_), reinterpret_cast<const void*>(a.offset));
     }
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);

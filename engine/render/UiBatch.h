@@ -41,7 +41,7 @@ struct UiQuad {
 // the same variant of the shader (plain rectangles, shaped ones, round fills). Buffers grow to
 // the largest frame and are reused.
 class UiBatch {
-public:
+  public:
     static std::unique_ptr<UiBatch> Create(GlApi api, std::string& error);
     ~UiBatch();
     UiBatch(const UiBatch&) = delete;
@@ -56,7 +56,7 @@ public:
     // Draw calls the last Draw made.
     int lastDrawCalls() const { return lastDrawCalls_; }
 
-private:
+  private:
     struct Vertex {
         float position[2];
         float uv[2];
@@ -67,8 +67,7 @@ private:
         float extra[2];  // hollow band, textured (0 or 1)
     };
     // The fragment program's variants, cheapest first (see UiBatch.cpp).
-    static constexpr int kPlainProgram = 0, kShapedProgram = 1, kRadialProgram = 2,
-                         kPrograms = 3;
+    static constexpr int kPlainProgram = 0, kShapedProgram = 1, kRadialProgram = 2, kPrograms = 3;
     struct Program {
         std::unique_ptr<ShaderProgram> shader;
         GLint canvasSize = -1;

@@ -31,7 +31,7 @@ struct WindowOptions {
 // The context is OpenGL 3.3 core, or GLES 3.0 where core 3.3 is refused; it stays current on
 // the thread that opened the window. Only one window is open at a time.
 class Window {
-public:
+  public:
     // nullptr with a one-line reason in error when there is no display (and offscreen is not
     // set) or no usable context.
     static std::unique_ptr<Window> Open(const WindowOptions& options, std::string& error);
@@ -59,7 +59,7 @@ public:
     GlApi api() const { return api_; }
     SDL_Window* sdlWindow() const { return window_; }
 
-private:
+  private:
     Window() = default;
     void HandleEvent(const SDL_Event& event, Input& input);
     void QueuePointer(Input& input, PointerEvent::Type type, Vector2 windowPosition, int pointerId);

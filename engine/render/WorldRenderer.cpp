@@ -164,8 +164,8 @@ void WorldRenderer::ApplyQuality(const QualitySettings& quality) {
     renderScale_ = std::clamp(level.renderScale, 0.1f, 1.0f);
     // Where multisampling is not worth its cost, levels that ask for it smooth their edges.
     const bool sampled = level.antiAliasing >= 2 && multisampling_;
-    smoothEdges_ = (level.smoothEdges && lowLevelSmoothing_) ||
-                   (level.antiAliasing >= 2 && !multisampling_);
+    smoothEdges_ =
+        (level.smoothEdges && lowLevelSmoothing_) || (level.antiAliasing >= 2 && !multisampling_);
     // Multisampled targets and the shadow map are costly to remake: kept when asked to.
     if (!qualityApplied_ || quality.expensiveChangesAllowed()) {
         const int samples = sampled ? std::min(level.antiAliasing, maxSamples_) : 0;

@@ -429,8 +429,8 @@ bool SurfaceShader::Build(GlApi api, int variant, bool oneShadowTap, std::string
     if (variant & kTextured) defines += "#define TEXTURED 1\n";
 
     const std::string name = "surface variant " + std::to_string(variant);
-    program = engine::Build(api, name.c_str(), defines + kSurfaceVertex,
-                            defines + kSurfaceFragment, error);
+    program = engine::Build(api, name.c_str(), defines + kSurfaceVertex, defines + kSurfaceFragment,
+                            error);
     if (!program) return false;
     const ShaderProgram& p = *program;
     viewProjection = p.UniformLocation("uViewProjection");

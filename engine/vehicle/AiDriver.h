@@ -37,8 +37,9 @@ class VehicleController;
 // as it needs to stop). Bodies held to the car by a joint (its own loose panels) are no
 // obstacles. The rays take turns: the nose and the angled ones at one step, the flanks at the
 // next; a ray not cast this step counts what it saw a step ago, moved on by how far the car
-// (and the car it saw) went since. A car whose way on lies behind it (after a spin) turns round slowly on the aim
-// alone, the forward rays left out of the steering, backing out where it meets a wall.
+// (and the car it saw) went since. A car whose way on lies behind it (after a spin) turns round
+// slowly on the aim alone, the forward rays left out of the steering, backing out where it meets a
+// wall.
 //
 // ChaseTarget steers at where the target will be when it gets there and rams it at full
 // throttle, going round walls but not round cars. Each time it runs into the target, and when
@@ -170,8 +171,8 @@ class AiDriver : public Component {
     float SteerTowards(const Vector3& position, const Vector3& forward, const Vector3& aim) const;
     void StartBackingOut(float steer);
     void StartRunUp();
-    void BackOut(VehicleController& car, const Vector3& position, const Vector3& forward,
-                 float kmh, float dt);
+    void BackOut(VehicleController& car, const Vector3& position, const Vector3& forward, float kmh,
+                 float dt);
     // Whether a body that touched the car is the target's (its own, a child's, or a part held
     // on it by a joint).
     bool PartOfTarget(const Collision& collision) const;
@@ -195,8 +196,8 @@ class AiDriver : public Component {
     bool tookOver_ = false;
     Limits limits_;
     float wantedSpeed_ = 0.0f;
-    float lane_ = 0.0f;             // its side of the path when it set off
-    float laneAge_ = 0.0f;          // seconds since
+    float lane_ = 0.0f;     // its side of the path when it set off
+    float laneAge_ = 0.0f;  // seconds since
     float stuckFor_ = 0.0f;
     float reverseLeft_ = 0.0f;
     float reverseSteer_ = 1.0f;

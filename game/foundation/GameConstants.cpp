@@ -146,8 +146,8 @@ class CatalogueReader {
             const std::string loadedAs = PrefKeys::CarTemplate(static_cast<int>(i) + 1);
             const std::string& named = vehicles[i].template_;
             if (!named.empty() && named != loadedAs) {
-                Fail(path + ".template is " + JsonQuoted(named) + ", but car " + std::to_string(i + 1) +
-                     " is loaded as " + JsonQuoted(loadedAs));
+                Fail(path + ".template is " + JsonQuoted(named) + ", but car " +
+                     std::to_string(i + 1) + " is loaded as " + JsonQuoted(loadedAs));
             }
         }
     }

@@ -125,7 +125,9 @@ void raceControllerScript::RankCars() {
     }
 }
 
-int raceControllerScript::RaceCarCount() const { return static_cast<int>(sceneCars.size()); }
+int raceControllerScript::RaceCarCount() const {
+    return static_cast<int>(sceneCars.size());
+}
 
 engine::GameObject* raceControllerScript::RaceCar(int index) const {
     if (index < 0 || index >= RaceCarCount()) return nullptr;
@@ -166,10 +168,9 @@ void raceControllerScript::OnCarDeath(engine::GameObject& car) {
 }
 
 void raceControllerScript::AddRaceCar(engine::GameObject& car) {
-    const bool listed = std::any_of(sceneCars.begin(), sceneCars.end(),
-                                    [&car](const engine::Ref<engine::GameObject>& entry) {
-                                        return entry.get() == &car;
-                                    });
+    const bool listed = std::any_of(
+        sceneCars.begin(), sceneCars.end(),
+        [&car](const engine::Ref<engine::GameObject>& entry) { return entry.get() == &car; });
     if (!listed) sceneCars.emplace_back(&car);
 }
 
@@ -190,7 +191,8 @@ int raceControllerScript::RecordCareerResult(int place) {
     if (currentCarrierRace < 0 || currentCarrierRace >= static_cast<int>(d.races.size())) return 0;
     engine::PreferenceStore& store = SavedProgress::Of(engine()).store();
     const int lastPlace = this->lastPlace();
-    const int reward = RewardForPlace(d.races[static_cast<size_t>(currentCarrierRace)].reward, place);
+    const int reward =
+        RewardForPlace(d.races[static_cast<size_t>(currentCarrierRace)].reward, place);
     const std::string statusKey = PrefKeys::DivisionStatus(currentCarrierDivision);
     const bool completeBefore = store.GetInt(statusKey) == 2;
     if (lastPlace == 0 || place < lastPlace) {

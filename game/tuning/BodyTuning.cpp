@@ -191,7 +191,8 @@ void BodyTuning::ChangeBumper(int& variant, int step, bool front) {
         }
     }
     const bool gold = variant > kLastMoneyBumper;
-    ShowLabels(std::to_string(BumperPrice(itemPrices, variant).amount), gold ? "+15 HP" : "+10 HP", gold);
+    ShowLabels(std::to_string(BumperPrice(itemPrices, variant).amount), gold ? "+15 HP" : "+10 HP",
+               gold);
     const int fitted = car ? (front ? car->frontBumperIndex : car->rearBumperIndex) : -1;
     OfferOption(front ? &BodyTuning::TryBuyFrontBumper : &BodyTuning::TryBuyRearBumper,
                 variant == fitted);

@@ -262,8 +262,7 @@ TEST(ParseScriptTest, ReadsTheCarComparingForms) {
          [](Cmd c) {
              EXPECT_EQ(c.kind, CommandKind::Until);
              EXPECT_EQ(c.expectation.kind, ExpectKind::Near);
-             EXPECT_THAT(c.expectation.words,
-                         ElementsAre("@car:Ann/frontBumpers", "Ann", "spot"));
+             EXPECT_THAT(c.expectation.words, ElementsAre("@car:Ann/frontBumpers", "Ann", "spot"));
              EXPECT_THAT(c.expectation.numbers, ElementsAre(5));
          }},
         {"expect skin @car:Ann car1skin2",
@@ -311,7 +310,7 @@ TEST(ParseScriptTest, ReadsTheNetForms) {
     }
     EXPECT_THAT(c[3].words, ElementsAre("Ann's room"));
     EXPECT_THAT(c[3].numbers, ElementsAre(5));
-    EXPECT_THAT(c[4].words, ElementsAre(""));  // the server names the room
+    EXPECT_THAT(c[4].words, ElementsAre(""));   // the server names the room
     EXPECT_THAT(c[4].numbers, ElementsAre(0));  // as many players as the server allows
     EXPECT_THAT(c[5].words, ElementsAre("Ann's room"));
     EXPECT_THAT(c[7].words, ElementsAre("PLAYER_READY"));
@@ -322,9 +321,9 @@ TEST(ParseScriptTest, ReadsTheNetForms) {
 
     EXPECT_EQ(c[11].kind, CommandKind::Until);
     EXPECT_THAT(c[11].numbers, ElementsAre(10));
-    const NetQuery queries[] = {NetQuery::State,   NetQuery::InLobby, NetQuery::InRoom,
-                                NetQuery::Room,    NetQuery::Master,  NetQuery::Players,
-                                NetQuery::Prop,    NetQuery::Rooms,   NetQuery::Listed};
+    const NetQuery queries[] = {NetQuery::State, NetQuery::InLobby, NetQuery::InRoom,
+                                NetQuery::Room,  NetQuery::Master,  NetQuery::Players,
+                                NetQuery::Prop,  NetQuery::Rooms,   NetQuery::Listed};
     for (size_t i = 0; i < std::size(queries); ++i) {
         const automation::Expectation& e = c[11 + i].expectation;
         EXPECT_EQ(e.kind, ExpectKind::Net) << c[11 + i].source;
@@ -470,8 +469,9 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedLine{"ad 2 finished", "expected finished, skipped or failed"},
         MalformedLine{"ad skipped soon", "\"soon\" is not a number of seconds"},
         MalformedLine{"ad failed -1", "not a number of seconds"},
-        MalformedLine{"net", "net what? (connect, disconnect, joinlobby, create, join, leave, "
-                             "sharepos, loaddelay, setprop)"},
+        MalformedLine{"net",
+                      "net what? (connect, disconnect, joinlobby, create, join, leave, "
+                      "sharepos, loaddelay, setprop)"},
         MalformedLine{"net dance", "net what?"}, MalformedLine{"Net connect", "unknown command"},
         MalformedLine{"net connect now", "usage: net connect"},
         MalformedLine{"net disconnect 1", "usage: net disconnect"},
@@ -499,8 +499,9 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedLine{"expect near @player 1 2 3 -1", "\"-1\" is not a distance"},
         MalformedLine{"expect near @player Ann spot far", "\"far\" is not a distance"},
         MalformedLine{"expect skin @player", "usage: skin PATH PICTURE"},
-        MalformedLine{"expect net", "net what? (state, inlobby, inroom, room, master, prop, "
-                                    "listed, players, rooms)"},
+        MalformedLine{"expect net",
+                      "net what? (state, inlobby, inroom, room, master, prop, "
+                      "listed, players, rooms)"},
         MalformedLine{"expect net mood calm", "net what?"},
         MalformedLine{"expect net state", "usage: net state"},
         MalformedLine{"expect net state online",

@@ -36,8 +36,7 @@ void BuildHole(TrackKit& kit, float radius) {
         kit.Paint(Finish::Solid, On(p0))
             .Quad(On(p0), On(p1), On(p1, -kHoleDepth), On(p0, -kHoleDepth),
                   i % 2 ? rock : Color::FromHex(0x3A3440), inward);
-        kit.walls.Quad(On(p0), On(p1), On(p1, -kHoleDepth), On(p0, -kHoleDepth),
-                       Color{}, inward);
+        kit.walls.Quad(On(p0), On(p1), On(p1, -kHoleDepth), On(p0, -kHoleDepth), Color{}, inward);
         kit.Paint(Finish::Glow, Vector3(0.0f))
             .Triangle(On(Vector2(0.0f), -kHoleDepth), On(p0, -kHoleDepth), On(p1, -kHoleDepth),
                       Color::FromHex(0xB8321E), kUp);

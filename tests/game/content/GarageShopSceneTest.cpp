@@ -30,7 +30,6 @@ struct GarageShopSceneTest : ::testing::Test, testsupport::HeadlessGame {
     GarageShopSceneTest() : HeadlessGame("rustwing-garage-shop", 3) {}
     garageScript* g = nullptr;
 
-
     // The garage scene, started.
     void LoadGarage() {
         engine.scenes().LoadScene("garage");

@@ -24,10 +24,10 @@
 #include "engine/prefs/PreferenceStore.h"
 #include "game/content/GameSetup.h"
 #include "game/foundation/PrefKeys.h"
-#include "game/tuning/TuningPrices.h"
 #include "game/garage/garageScript.h"
 #include "game/race/mainSceneScript.h"
 #include "game/race/raceControllerScript.h"
+#include "game/tuning/TuningPrices.h"
 #include "tests/support/HeadlessGame.h"
 #include "tests/support/TempDir.h"
 
@@ -181,10 +181,12 @@ const Case kCases[] = {
      Tuning(TuningType::Engine, 3, 9000, 0, nullptr, {{"car1engineTuningIndex", 2}}),
      {{"playerMoney", 0}, {"car1engineTuningIndex", 3}}},
     {"front bumper in gold",
-     Tuning(TuningType::FrontBumper, 12, 500, 6, [](garageScript& g) -> int& { return g.frontBumperIndex; }),
+     Tuning(TuningType::FrontBumper, 12, 500, 6,
+            [](garageScript& g) -> int& { return g.frontBumperIndex; }),
      {{"playerGold", 2}, {"car1frontBumperIndex", 12}}},
     {"paint",
-     Tuning(TuningType::Paint, 3, 1500, 0, [](garageScript& g) -> int& { return g.bodyTextureIndex; }),
+     Tuning(TuningType::Paint, 3, 1500, 0,
+            [](garageScript& g) -> int& { return g.bodyTextureIndex; }),
      {{"playerMoney", 500}, {"car1bodyTextureIndex", 3}}},
     {"hood",
      [](GameOn& game) {
@@ -197,7 +199,8 @@ const Case kCases[] = {
      {{"playerMoney", 500}, {"car1hoodIndex", 1}}},
     {"career win completing a division",
      [](GameOn& game) {
-         const int lastRace = static_cast<int>(game.services.catalogue.divisions[0].races.size()) - 1;
+         const int lastRace =
+             static_cast<int>(game.services.catalogue.divisions[0].races.size()) - 1;
          OwnedCar(1000, 1,
                   {{"isCarrier", 1},
                    {"menuIndex", 0},
@@ -216,8 +219,7 @@ const Case kCases[] = {
      [](GameOn& game) {
          OwnedCar(1000, 0, {{"isCarrier", 0}, {"menuIndex", 0}, {"trackIndex", 0}})(game);
          raceControllerScript* race = RaceIn(game);
-         auto* scene =
-             game.engine.CreateObject("mainSceneScript")->AddComponent<mainSceneScript>();
+         auto* scene = game.engine.CreateObject("mainSceneScript")->AddComponent<mainSceneScript>();
          scene->constants = &game.services.catalogue;
          for (int i = 0; i < 6; ++i) {
              GameObject* point = game.engine.CreateObject("Respawn" + std::to_string(i));

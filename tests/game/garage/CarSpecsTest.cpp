@@ -21,9 +21,9 @@ TEST(CarSpecsFiguresTest, HalvesRoundToTheEvenNeighbour) {
         double value;
         double rounded;
     };
-    for (const Case& c : {Case{2.5, 2}, Case{3.5, 4}, Case{1650.5, 1650}, Case{1651.5, 1652},
-                          Case{2.4999, 2}, Case{2.5001, 3}, Case{-2.5, -2}, Case{-3.5, -4},
-                          Case{24, 24}}) {
+    for (const Case& c :
+         {Case{2.5, 2}, Case{3.5, 4}, Case{1650.5, 1650}, Case{1651.5, 1652}, Case{2.4999, 2},
+          Case{2.5001, 3}, Case{-2.5, -2}, Case{-3.5, -4}, Case{24, 24}}) {
         EXPECT_EQ(RoundHalfEven(c.value), c.rounded) << c.value;
     }
 }
@@ -52,7 +52,8 @@ struct CarSpecsPanelTest : ::testing::Test {
          "drive": "FWD"},
         {"defaultTorque": 140, "defaultMaxSpeed": 140, "defaultBrakeTorque": 1900,
          "steerAngle": 22, "defaultHitpoints": 100, "coefficientArmor": 1, "mass": 1000,
-         "drive": "RWD"}]})", "test cars");
+         "drive": "RWD"}]})",
+                                               "test cars");
     carSpecsScript* figures = nullptr;
 
     void SetUp() override {
@@ -61,7 +62,8 @@ struct CarSpecsPanelTest : ::testing::Test {
         figures = panel->AddComponent<carSpecsScript>();
         for (const char* row : {"SpecsEngine", "SpecsBrake", "SpecsSteer", "SpecsHitpoints"}) {
             GameObject* line = engine.CreateObject(std::string(row) + "Row", &panel->transform());
-            engine.CreateObject(std::string(row) + "Text", &line->transform())->AddComponent<Text>();
+            engine.CreateObject(std::string(row) + "Text", &line->transform())
+                ->AddComponent<Text>();
             if (std::string(row) == "SpecsHitpoints") continue;
             for (int k = 1; k <= 4; ++k) {
                 engine.CreateObject(row + std::to_string(k), &line->transform())

@@ -90,8 +90,8 @@ TEST_F(MainSceneTest, CareerDivisionsDrawTheirOwnModels) {
         world.store.SetInt(PrefKeys::currentCarrierDivision, c.division);
         Start(false, [](mainSceneScript& s) { s.botsCount = 5; });
         for (int k = 1; k <= 5; ++k) {
-            EXPECT_TRUE(c.models.count(ModelOf(k))) << "division " << c.division << ": car "
-                                                    << ModelOf(k);
+            EXPECT_TRUE(c.models.count(ModelOf(k)))
+                << "division " << c.division << ": car " << ModelOf(k);
             EXPECT_EQ(Car(k)->GetComponent<AiDriver>()->cornerGrip, AiDriver{}.cornerGrip)
                 << "career drivers keep their skill";
         }

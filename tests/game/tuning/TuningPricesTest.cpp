@@ -13,8 +13,8 @@ const std::vector<int> kPrices = {2000, 5000, 9000, 5};
 
 // The body shop's prices as the game ships them.
 ItemPrices ShippedItemPrices() {
-    return ItemPrices::From(GamePrices::LoadFromFile(std::string(RUSTWING_ASSET_DIR) + "/" +
-                                                     GamePrices::kFileName));
+    return ItemPrices::From(
+        GamePrices::LoadFromFile(std::string(RUSTWING_ASSET_DIR) + "/" + GamePrices::kFileName));
 }
 
 }  // namespace
@@ -70,9 +70,9 @@ TEST(TuningPricesTest, AnItemIsJudgedByItsOwnCurrencyAndExactlyEnoughIsEnough) {
         bool affordable;
     };
     const Case cases[] = {
-        {{2000, false}, 2000, 0, true},   // exactly the price
-        {{2000, false}, 1999, 99, false}, // gold does not pay money prices
-        {{5, true}, 1000000, 4, false},   // nor money gold ones
+        {{2000, false}, 2000, 0, true},    // exactly the price
+        {{2000, false}, 1999, 99, false},  // gold does not pay money prices
+        {{5, true}, 1000000, 4, false},    // nor money gold ones
         {{5, true}, 0, 5, true},
         {ShippedItemPrices().goldBumper, 0, 3, false},
         {ShippedItemPrices().goldBumper, 0, 4, true},
