@@ -298,7 +298,9 @@ TEST(PhysicsShapes, HullSimplificationKeepsTheExtremes) {
 // per direction the first of the farthest points, dot products made in the same order.
 TEST(PhysicsShapes, HullSimplificationPicksTheFirstFarthestPointOfEachDirection) {
     std::vector<btVector3> points;
-    for (const Vector3& v : MeshBuilders::Sphere(1.0f, 9, 14)->vertices()) {
+    // The mesh is held: a loop over a temporary's vertices would read freed memory.
+    const auto sphere = MeshBuilders::Sphere(1.0f, 9, 14);
+    for (const Vector3& v : sphere->vertices()) {
         points.emplace_back(v.x, v.y, v.z);
     }
     uint32_t seed = 11;
