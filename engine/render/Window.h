@@ -8,6 +8,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/input/Input.h"
+#include "engine/render/FramesInFlight.h"
 #include "engine/render/GameDevices.h"
 #include "engine/render/Gl.h"
 
@@ -44,7 +45,9 @@ class Window {
     bool PumpEvents(Input& input);
     // Shows the drawn frame. Paced by vsync, or held to 60 frames a second where vsync is
     // refused (and while minimised, when nothing is shown); offscreen frames are not paced.
+    // At most two frames are left unfinished in the driver: the third waits for the first.
     void Present();
+    const FramesInFlight& framesInFlight() const { return *framesInFlight_; }
 
     // Size of the framebuffer in pixels (larger than size() on high-DPI screens).
     Vector2 drawableSize() const;
@@ -78,6 +81,7 @@ class Window {
     std::string keyName_;                           // reused for lower-casing key names
     std::vector<std::pair<int64_t, int>> fingers_;  // SDL finger → pointer id (1, 2, ...)
     std::unique_ptr<GameDevices> devices_;
+    std::unique_ptr<FramesInFlight> framesInFlight_;
 };
 
 }  // namespace engine
