@@ -12,8 +12,8 @@
 #include "game/foundation/PrefKeys.h"
 #include "game/foundation/SavedProgress.h"
 #include "game/foundation/SceneFlow.h"
+#include "game/garage/CarFiguresPanel.h"
 #include "game/garage/CareerProgress.h"
-#include "game/garage/carSpecsScript.h"
 #include "game/tuning/TuningPrices.h"
 #include "game/vehicle/CarControl.h"
 

@@ -43,6 +43,13 @@ struct AiDriverTest : VehicleTest {
         auto* driver = car.object->AddComponent<AiDriver>();
         return driver;
     }
+    // A driver that chases the target car (a derby's computer car).
+    AiDriver* AddChaser(TestCar& hunter, TestCar& target) {
+        AiDriver* driver = AddDriver(hunter);
+        driver->mode = AiDriver::Mode::ChaseTarget;
+        driver->target = &target.object->transform();
+        return driver;
+    }
     // Entries into the pass radius of a point, counted from outside it.
     struct PassCounter {
         Vector3 point;
@@ -293,9 +300,7 @@ TEST_F(AiDriverTest, ChaserRamsItsTarget) {
     TestCar prey = MakeCar("Prey", Vector3(20, 0, 40), 90.0f);  // ahead and to the side, moving
     TestCar hunter = MakeCar("Hunter");
     auto* log = hunter.object->AddComponent<HitLog>();
-    AiDriver* driver = AddDriver(hunter);
-    driver->mode = AiDriver::Mode::ChaseTarget;
-    driver->target = &prey.object->transform();
+    AddChaser(hunter, prey);
     Drive(prey, 0.5f);
     const float seconds = Simulate(30.0f, [&] { return log->Hit(prey.object); });
     EXPECT_TRUE(log->Hit(prey.object));
@@ -307,9 +312,7 @@ TEST_F(AiDriverTest, AChaserBacksOffAfterARamAndChargesAgainFromARunUp) {
     TestCar prey = MakeCar("Prey", Vector3(0, 0, 15));
     TestCar hunter = MakeCar("Hunter");
     auto* log = hunter.object->AddComponent<HitLog>();
-    AiDriver* driver = AddDriver(hunter);
-    driver->mode = AiDriver::Mode::ChaseTarget;
-    driver->target = &prey.object->transform();
+    AiDriver* driver = AddChaser(hunter, prey);
     Simulate(15.0f, [&] { return log->Hit(prey.object); });
     ASSERT_EQ(log->Hits(prey.object), 1);
     // At once it goes back (not stuck: it chose to), nose on the target...
@@ -342,9 +345,7 @@ TEST_F(AiDriverTest, AChaserBackingOffThatMeetsAWallChargesFromThere) {
     TestCar prey = MakeCar("Prey", Vector3(0, 0, 8));
     TestCar hunter = MakeCar("Hunter");
     auto* log = hunter.object->AddComponent<HitLog>();
-    AiDriver* driver = AddDriver(hunter);
-    driver->mode = AiDriver::Mode::ChaseTarget;
-    driver->target = &prey.object->transform();
+    AiDriver* driver = AddChaser(hunter, prey);
     Simulate(15.0f, [&] { return log->Hit(prey.object); });
     ASSERT_TRUE(log->Hit(prey.object));
     Simulate(0.2f, [&] { return driver->backingOffForRunUp(); });
@@ -361,9 +362,7 @@ TEST_F(AiDriverTest, TargetCanChangeAtAnyTime) {
     TestCar right = MakeCar("Right", Vector3(30, 0, 20));
     TestCar hunter = MakeCar("Hunter");
     auto* log = hunter.object->AddComponent<HitLog>();
-    AiDriver* driver = AddDriver(hunter);
-    driver->mode = AiDriver::Mode::ChaseTarget;
-    driver->target = &left.object->transform();
+    AiDriver* driver = AddChaser(hunter, left);
     Simulate(1.0f);
     EXPECT_LT(hunter.controller->steerInput, 0.0f);  // heading for the left one
     driver->target = &right.object->transform();
@@ -375,9 +374,7 @@ TEST_F(AiDriverTest, TargetCanChangeAtAnyTime) {
 TEST_F(AiDriverTest, AChaserWhoseTargetIsGoneSlowsDown) {
     TestCar prey = MakeCar("Prey", Vector3(0, 0, 60));
     TestCar hunter = MakeCar("Hunter");
-    AiDriver* driver = AddDriver(hunter);
-    driver->mode = AiDriver::Mode::ChaseTarget;
-    driver->target = &prey.object->transform();
+    AiDriver* driver = AddChaser(hunter, prey);
     Simulate(2.0f);
     engine.Destroy(prey.object);
     Simulate(15.0f);

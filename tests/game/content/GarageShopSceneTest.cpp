@@ -16,7 +16,7 @@
 #include "engine/ui/Text.h"
 #include "game/content/GameSetup.h"
 #include "game/foundation/GameConstants.h"
-#include "game/garage/carSpecsScript.h"
+#include "game/garage/CarFiguresPanel.h"
 #include "game/garage/garageScript.h"
 #include "tests/support/HeadlessGame.h"
 

@@ -5,7 +5,7 @@
 #include "engine/ui/Text.h"
 #include "game/content/Style.h"
 #include "game/content/garage/GarageParts.h"
-#include "game/garage/carSpecsScript.h"
+#include "game/garage/CarFiguresPanel.h"
 #include "game/garage/garageScript.h"
 
 using namespace engine;

@@ -1,4 +1,4 @@
-#include "game/garage/carSpecsScript.h"
+#include "game/garage/CarFiguresPanel.h"
 
 #include <array>
 #include <cmath>

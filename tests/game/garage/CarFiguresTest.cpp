@@ -10,13 +10,13 @@
 #include "engine/ui/Text.h"
 #include "engine/vehicle/VehicleController.h"
 #include "game/foundation/CarModels.h"
-#include "game/garage/carSpecsScript.h"
+#include "game/garage/CarFiguresPanel.h"
 #include "game/vehicle/CarControl.h"
 #include "tests/support/TempDir.h"
 
 using namespace engine;
 
-TEST(CarSpecsFiguresTest, HalvesRoundToTheEvenNeighbour) {
+TEST(CarFiguresTest, HalvesRoundToTheEvenNeighbour) {
     struct Case {
         double value;
         double rounded;
@@ -28,7 +28,7 @@ TEST(CarSpecsFiguresTest, HalvesRoundToTheEvenNeighbour) {
     }
 }
 
-TEST(CarSpecsFiguresTest, FiguresPrintInShortestFormWithAPoint) {
+TEST(CarFiguresTest, FiguresPrintInShortestFormWithAPoint) {
     EXPECT_EQ(PanelFigure(110.0), "110");
     EXPECT_EQ(PanelFigure(static_cast<float>(100 * 1.1)), "110");
     EXPECT_EQ(PanelFigure(1234567.0), "1234567");
@@ -44,7 +44,7 @@ TEST(CarSpecsFiguresTest, FiguresPrintInShortestFormWithAPoint) {
 namespace {
 
 // A figures panel with its labels and bar segments, as the garage scene builds it.
-struct CarSpecsPanelTest : ::testing::Test {
+struct CarFiguresPanelTest : ::testing::Test {
     Engine engine;
     CarModels models = CarModels::FromJsonText(R"({"cars": [
         {"defaultTorque": 100, "defaultMaxSpeed": 130, "defaultBrakeTorque": 1500,
@@ -105,7 +105,7 @@ struct CarSpecsPanelTest : ::testing::Test {
 
 }  // namespace
 
-TEST_F(CarSpecsPanelTest, TheGarageCarShowsItsValuesAndItsLevelsAsFilledSegments) {
+TEST_F(CarFiguresPanelTest, TheGarageCarShowsItsValuesAndItsLevelsAsFilledSegments) {
     GameObject* car = Car(120.0f, 1750.5f, 20.5f, 95.0f, 0, 2, 4);
     figures->UpdateSpecs(*car);
     EXPECT_EQ(TextOf("SpecsEngineText"), "120");
@@ -117,7 +117,7 @@ TEST_F(CarSpecsPanelTest, TheGarageCarShowsItsValuesAndItsLevelsAsFilledSegments
     EXPECT_EQ(Bar("SpecsSteer"), "1111");
 }
 
-TEST_F(CarSpecsPanelTest, TheShopShowsFixedFiguresWithEmptyBarsAndZerosPastTheList) {
+TEST_F(CarFiguresPanelTest, TheShopShowsFixedFiguresWithEmptyBarsAndZerosPastTheList) {
     figures->UpdateSpecs(*Car(170.0f, 2300.0f, 24.0f, 120.0f, 4, 4, 4));
     figures->CarShopSpecs(2);
     EXPECT_EQ(TextOf("SpecsEngineText"), "140");
@@ -136,7 +136,7 @@ TEST_F(CarSpecsPanelTest, TheShopShowsFixedFiguresWithEmptyBarsAndZerosPastTheLi
 
 // The shop's hit points are those the car shows in the garage: its own and what its stored
 // bumpers and body parts add; a stored value the car has no part for adds nothing.
-TEST_F(CarSpecsPanelTest, TheShopCountsTheBumpersAndBodyPartsStoredForTheCar) {
+TEST_F(CarFiguresPanelTest, TheShopCountsTheBumpersAndBodyPartsStoredForTheCar) {
     testsupport::TempDir dir{"rustwing-car-specs"};
     PreferenceStore store{dir.path() / "prefs.sqlite3"};
     engine.Provide<PreferenceStore>(&store);
