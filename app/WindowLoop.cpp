@@ -52,7 +52,10 @@ void GameWindow::Frame(float seconds) {
     engine::Input& input = *engine_.Get<engine::Input>();
     if (!window_->PumpEvents(input)) engine_.Quit();
     render_->FollowWindowSize();  // the pointer input just read is in the window's new shape
-    engine_.Frame(seconds);       // the render system draws and presents
+    // Until the first scene is in place (the end of the first frame) there is nothing of the game
+    // to show: the window's first picture is that scene's.
+    render_->drawEveryFrame = !engine_.scenes().activeScene().name().empty();
+    engine_.Frame(seconds);  // the render system draws and presents
     if (input.GetKeyDown("f12")) TakeScreenshot();
 }
 

@@ -59,6 +59,10 @@ class AsyncOperation {
     bool isDone() const { return done_; }
     bool allowSceneActivation() const { return allowActivation_; }
     void SetAllowSceneActivation(bool allow) { allowActivation_ = allow; }
+    // How many pieces of the build run in one frame (1 by default): a load whose pieces are
+    // small shows fewer frames of its progress.
+    int piecesPerFrame() const { return piecesPerFrame_; }
+    void SetPiecesPerFrame(int pieces) { piecesPerFrame_ = pieces; }
     // Set when the scene name is not registered: the load ends without a switch.
     bool failed() const { return failed_; }
 
@@ -68,6 +72,7 @@ class AsyncOperation {
     bool done_ = false;
     bool allowActivation_ = true;
     bool failed_ = false;
+    int piecesPerFrame_ = 1;
 };
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "engine/core/SceneManager.h"
 
+#include <algorithm>
+
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 
@@ -66,9 +68,11 @@ void SceneManager::Advance(Load& load) {
     if (firstPiece) builders_.find(load.name)->second(*load.build);
     if (!load.background) {
         while (load.stepsDone < steps.size()) steps[load.stepsDone++]();
-    } else if (!firstPiece && load.stepsDone < steps.size()) {
-        // A background load runs one piece of work per frame: the builder, then each step.
-        steps[load.stepsDone++]();
+    } else {
+        // A background load runs a few pieces of work per frame (one unless asked otherwise):
+        // the builder, then each step.
+        int pieces = std::max(1, load.operation->piecesPerFrame_) - (firstPiece ? 1 : 0);
+        for (; pieces > 0 && load.stepsDone < steps.size(); --pieces) steps[load.stepsDone++]();
     }
     buildTarget_ = previousTarget;
     --engine_.buildDepth_;

@@ -1,5 +1,7 @@
 #include "engine/render/Texture.h"
 
+#include "engine/graphics/MipLevel.h"
+
 namespace engine {
 
 Texture& Texture::operator=(Texture&& other) noexcept {
@@ -35,7 +37,15 @@ bool Texture::Upload(int width, int height, const uint8_t* rgba, Filter filter, 
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     if (filter == Filter::Mipmapped) {
-        glGenerateMipmap(GL_TEXTURE_2D);
+        // The smaller levels are made here rather than by glGenerateMipmap (see NextMipLevel).
+        Bitmap level;
+        for (GLint index = 1; width > 1 || height > 1; ++index) {
+            level = index == 1 ? NextMipLevel(rgba, width, height, rowPixels)
+                               : NextMipLevel(level.rgba.data(), level.width, level.height);
+            glTexImage2D(GL_TEXTURE_2D, index, GL_RGBA8, level.width, level.height, 0, GL_RGBA,
+                         GL_UNSIGNED_BYTE, level.rgba.data());
+            if (level.width == 1 && level.height == 1) break;
+        }
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     } else {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);

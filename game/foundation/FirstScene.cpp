@@ -9,7 +9,10 @@
 
 void FirstScene::Start() {
     SavedProgress::Of(engine()).store().SetInt(PrefKeys::menuIndex, 0);
-    StartRoutine(LoadSceneWithProgress(engine(), SceneNames::garage, percent, async));
+    // The garage's pieces are small (a car at most takes a couple of milliseconds): four a frame
+    // keep the bar moving without holding the title up for a dozen frames.
+    StartRoutine(
+        LoadSceneWithProgress(engine(), SceneNames::garage, percent, async, kGaragePiecesPerFrame));
 }
 
 void FirstScene::Update() {

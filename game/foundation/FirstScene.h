@@ -13,6 +13,8 @@ class Image;
 // loads the garage in the background behind a progress bar.
 class FirstScene : public engine::Component {
   public:
+    static constexpr int kGaragePiecesPerFrame = 4;
+
     float percent = 0.0f;
     std::shared_ptr<engine::AsyncOperation> async;
     engine::Image* progressImage = nullptr;  // set by the scene

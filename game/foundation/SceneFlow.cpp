@@ -24,10 +24,12 @@ int SceneNames::ListIndex(std::string_view sceneName) {
 }
 
 engine::Routine LoadSceneWithProgress(engine::Engine& engine, std::string sceneName, float& percent,
-                                      std::shared_ptr<engine::AsyncOperation>& async) {
+                                      std::shared_ptr<engine::AsyncOperation>& async,
+                                      int piecesPerFrame) {
     co_await engine::Seconds{0.1};
     async = engine.scenes().LoadSceneAsync(sceneName);
     async->SetAllowSceneActivation(true);
+    async->SetPiecesPerFrame(piecesPerFrame);
     while (!async->isDone()) {
         const float p = async->progress();
         if (p < 0.9f) {

@@ -25,6 +25,8 @@ int ListIndex(std::string_view sceneName);
 
 // The loader with a progress bar, shared by the boot scene and the garage: wait 0.1 s, start the
 // background load, then each frame copy its progress into percent (scaled so that 0.9, where a
-// load waits for activation, shows a full bar) until the scene has switched.
+// load waits for activation, shows a full bar) until the scene has switched. piecesPerFrame: how
+// much of the scene is built in each frame (see AsyncOperation).
 engine::Routine LoadSceneWithProgress(engine::Engine& engine, std::string sceneName, float& percent,
-                                      std::shared_ptr<engine::AsyncOperation>& async);
+                                      std::shared_ptr<engine::AsyncOperation>& async,
+                                      int piecesPerFrame = 1);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/core/Engine.h"
 
@@ -75,6 +76,34 @@ TEST_F(SceneTest, BackgroundLoadReportsProgressThenActivates) {
     EXPECT_NEAR(progress[3], 0.9f, 1e-5f);
     EXPECT_EQ(progress[4], 1.0f);
     EXPECT_EQ(engine.scenes().activeScene().name(), "slow");
+}
+
+TEST_F(SceneTest, BackgroundLoadRunsTheAskedPiecesPerFrame) {
+    struct Case {
+        int pieces;
+        std::vector<float> progress;  // after each frame until the switch
+    } cases[] = {
+        {2, {0.45f, 0.9f, 1.0f}},  // builder and a step, two steps, the switch
+        {3, {0.675f, 0.9f, 1.0f}},
+        {10, {0.9f, 1.0f}},                        // all at once, still shown built for a frame
+        {0, {0.225f, 0.45f, 0.675f, 0.9f, 1.0f}},  // never fewer than one
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pieces);
+        engine.scenes().LoadScene("one");
+        engine.Frame(kFrame);
+        auto load = engine.scenes().LoadSceneAsync("slow");
+        load->SetPiecesPerFrame(c.pieces);
+        std::vector<float> progress;
+        while (!load->isDone() && progress.size() < 10) {
+            engine.Frame(kFrame);
+            progress.push_back(load->progress());
+        }
+        ASSERT_EQ(progress.size(), c.progress.size());
+        for (size_t i = 0; i < progress.size(); ++i) EXPECT_NEAR(progress[i], c.progress[i], 1e-5f);
+        EXPECT_NE(engine.Find("piece2"), nullptr);
+        EXPECT_EQ(engine.scenes().activeScene().name(), "slow");
+    }
 }
 
 TEST_F(SceneTest, ObjectsOfASceneStillBuildingAreNotFoundAndNotAwake) {

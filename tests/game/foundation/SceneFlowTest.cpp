@@ -26,8 +26,9 @@ struct SceneFlowTest : ::testing::Test {
             for (int i = 0; i < 8; ++i) build.Then([] {});
         });
     }
-    void Start(const std::string& scene) {
-        loader->StartRoutine(LoadSceneWithProgress(engine, scene, loader->percent, loader->async));
+    void Start(const std::string& scene, int piecesPerFrame = 1) {
+        loader->StartRoutine(
+            LoadSceneWithProgress(engine, scene, loader->percent, loader->async, piecesPerFrame));
     }
 };
 
@@ -60,6 +61,25 @@ TEST_F(SceneFlowTest, ProgressAtNinetyPercentShowsAFullBarAndActivates) {
     EXPECT_GE(loader->percent, 1.0f);
     EXPECT_TRUE(loader->async->isDone());
     EXPECT_EQ(engine.scenes().activeScene().name(), "target");
+}
+
+TEST_F(SceneFlowTest, ALoadOfSeveralPiecesAFrameSwitchesSoonerWithTheBarStillRising) {
+    // Nine pieces (the builder and eight steps), four a frame: three frames of building, the
+    // frame that shows it built, then the switch.
+    Start("target", 4);
+    for (int i = 0; i < 6; ++i) engine.Frame(kFrame);
+    ASSERT_NE(loader->async, nullptr);
+    EXPECT_EQ(loader->async->piecesPerFrame(), 4);
+    loader->seen.clear();
+    int frames = 0;
+    while (engine.scenes().activeScene().name() != "target" && frames < 60) {
+        engine.Frame(kFrame);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 3);
+    ASSERT_GE(loader->seen.size(), 3u);
+    EXPECT_GT(loader->seen[1], loader->seen[0]);
+    EXPECT_GT(loader->seen[2], loader->seen[1]);
 }
 
 TEST_F(SceneFlowTest, AMissingSceneEndsTheLoadWithoutASwitch) {
