@@ -116,6 +116,11 @@ VehicleController* AiDriver::Car() {
     return car_.get();
 }
 
+PhysicsWorld& AiDriver::World() const {
+    if (!world_) world_ = &PhysicsWorld::Of(engine());
+    return *world_;
+}
+
 void AiDriver::OnEnable() {
     // A driver added before its car is marked as the player's takes the car at once; TakeOver
     // hands it back at the next step when the mark comes later and the autopilot is off.
@@ -519,7 +524,7 @@ float AiDriver::SteerTowards(const Vector3& position, const Vector3& forward,
 
 AiDriver::Avoid AiDriver::Avoidance(const Vector3& position, const Quaternion& rotation, float kmh,
                                     bool carsToo, float aimSteer) {
-    PhysicsWorld& world = PhysicsWorld::Of(engine());
+    PhysicsWorld& world = World();
     const Vector3 up = rotation * Vector3(0, 1, 0);
     const Vector3 right = rotation * Vector3(1, 0, 0);
     const Vector3 forward = rotation * Vector3(0, 0, 1);

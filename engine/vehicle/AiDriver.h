@@ -10,6 +10,7 @@
 
 namespace engine {
 
+class PhysicsWorld;
 class Rigidbody;
 class VehicleController;
 
@@ -130,6 +131,8 @@ class AiDriver : public Component {
     };
 
     VehicleController* Car();
+    // The engine's physics world, looked up once.
+    PhysicsWorld& World() const;
     bool TakeOver(VehicleController& car);
     void Restart();
     void PickStartWaypoint(const Vector3& position, const Vector3& forward);
@@ -184,6 +187,7 @@ class AiDriver : public Component {
 
     Ref<VehicleController> car_;
     Ref<Rigidbody> body_;
+    mutable PhysicsWorld* world_ = nullptr;
     std::vector<Waypoint> waypoints_;
     std::vector<uint8_t> jumpAt_;  // per waypoint: a jump about it
     float airborneFor_ = 0.0f;

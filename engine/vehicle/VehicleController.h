@@ -201,6 +201,10 @@ class VehicleController : public Component {
     struct WheelSlot {
         Ref<WheelCollider> collider;
         Corner corner = Corner::ExtraRear;
+        // Read at the start of each step (ReadWheels): the wheel while it is there and active,
+        // and its share of the drive torque.
+        WheelCollider* live = nullptr;
+        float share = 0.0f;
         bool front() const { return corner == Corner::FrontLeft || corner == Corner::FrontRight; }
     };
     // This step's inputs after control, clamping and direction.
@@ -223,8 +227,9 @@ class VehicleController : public Component {
     float GearTopSpeed(int g) const;
     float RevFraction(int g, float kmh) const;
     float DrivenWheelSpeed() const;
-    // The share of the drive torque that goes to this wheel (0 for an undriven one).
-    float DriveShare(const WheelSlot& slot) const;
+    // Which wheels take part in this step and the share of the drive torque that goes to each
+    // (0 for an undriven one).
+    void ReadWheels();
     WheelCollider* CornerWheel(Corner corner) const;
     void UpdateDirection(const Command& raw, float dt);
     void UpdateGearbox(const Command& command, float dt);
