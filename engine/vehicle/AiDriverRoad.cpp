@@ -34,12 +34,12 @@ constexpr float kJumpMinSpeed = 30.0f;
 // Looking for kickers: this far beyond where it would have to start braking for one, but no
 // further than kFurthestRampLook (metres), from this high above the path; a road surface this
 // much higher than it lies elsewhere is a ramp. The usual height follows the road by this share
-// a step.
+// a look (one every other step: 5 % a step).
 constexpr float kRampLookBeyond = 10.0f;
 constexpr float kFurthestRampLook = 90.0f;
 constexpr float kRampProbeHeight = 2.0f;
 constexpr float kRampRise = 0.3f;
-constexpr float kRoadHeightFollow = 0.05f;
+constexpr float kRoadHeightFollow = 0.0975f;
 
 Vector3 Flat(const Vector3& v) {
     return Vector3(v.x, 0.0f, v.z);
