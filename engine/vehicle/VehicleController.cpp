@@ -56,10 +56,15 @@ Rigidbody* VehicleController::rigidbody() const {
 
 std::vector<WheelCollider*> VehicleController::wheels() const {
     std::vector<WheelCollider*> list;
+    CollectWheels(list);
+    return list;
+}
+
+void VehicleController::CollectWheels(std::vector<WheelCollider*>& list) const {
+    list.clear();
     for (const WheelSlot& slot : slots_) {
         if (WheelCollider* wheel = slot.collider.get()) list.push_back(wheel);
     }
-    return list;
 }
 
 void VehicleController::RefreshWheels() {

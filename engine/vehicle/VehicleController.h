@@ -49,6 +49,8 @@ class VehicleController : public Component {
     // extra rear wheels, as the controller last found them (on Awake, Start, each fixed step
     // and RefreshWheels). Wheels whose objects are gone are left out.
     std::vector<WheelCollider*> wheels() const;
+    // The same into a list the caller keeps (no allocation once it is big enough).
+    void CollectWheels(std::vector<WheelCollider*>& list) const;
     // Finds (or makes) the wheel colliders again, after the wheel nodes changed.
     void RefreshWheels();
 

@@ -45,7 +45,8 @@ void VehicleSounds::Update() {
     }
     if (AudioSource* sound = squeal_.get()) {
         float slip = 0.0f;
-        for (WheelCollider* wheel : car->wheels()) {
+        car->CollectWheels(wheels_);
+        for (WheelCollider* wheel : wheels_) {
             WheelHit hit;
             if (wheel->GetGroundHit(hit)) slip = std::max(slip, std::abs(hit.sidewaysSlip));
         }
