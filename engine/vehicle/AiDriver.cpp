@@ -20,10 +20,11 @@ constexpr float kSensorHeight = 0.6f;   // metres above the car's origin
 constexpr float kSideRayAngle = 25.0f;  // degrees off the nose
 constexpr float kGroundNormal = 0.7f;   // hits facing up more than this are ground or a ramp
 // The forward rays take turns over kRayCycle steps; bit k of a ray's turns: cast at step k of
-// the cycle (angled left, left flank, nose, right flank, angled right). The nose is cast at every
-// other step, each of the others at every fourth: two rays a step with the look for kickers.
+// the cycle (angled left, left flank, nose, right flank, angled right). Each is cast at every
+// fourth step: the nose, the left flank, both angled rays, the right flank; the look for kickers
+// takes the steps of the flanks.
 constexpr int kRayCycle = 4;
-constexpr unsigned kRayTurns[5] = {0b0001u, 0b0010u, 0b0101u, 0b1000u, 0b0100u};
+constexpr unsigned kRayTurns[5] = {0b0100u, 0b0010u, 0b0001u, 0b1000u, 0b0100u};
 // A face seen earlier that the ray now meets more glancingly than this (the cosine) no longer
 // counts: the car has turned along it.
 constexpr float kLeastFacing = 0.05f;
@@ -441,7 +442,7 @@ AiDriver::Drive AiDriver::FollowPath(const Vector3& position, const Vector3& for
     current_ = std::clamp(current_, 0, n - 1);
     PassWaypoints(position);
     UpdateLimits(*car_.get(), *body_.get());
-    // The look for kickers takes the steps the nose ray leaves out.
+    // The look for kickers at every other step, beside a flank ray.
     if (car_->isGrounded() && steps_ % 2 == 1) LookForRamps(position, kmh);
 
     const float reach = static_cast<float>(std::max(passRadius, 1));

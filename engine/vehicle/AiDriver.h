@@ -37,9 +37,9 @@ class VehicleController;
 // two angled), more gently the faster it goes: it passes a car it is catching up with on the
 // freer side, and keeps its distance behind one it cannot get by (the nose ray reaches as far
 // as it needs to stop). Bodies held to the car by a joint (its own loose panels) are no
-// obstacles. The rays take turns over four steps: the nose at every other step, the flanks and
-// the angled ones at every fourth; a ray not cast this step counts where it now meets the face
-// it saw at its last turn (moved and turned with the car it belongs to). A car whose way on lies
+// obstacles. The rays take turns over four steps (the nose, the left flank, both angled rays,
+// the right flank); a ray not cast this step counts where it now meets the face it saw at its
+// last turn (moved and turned with the car it belongs to). A car whose way on lies
 // behind it (after a spin) turns round slowly on the aim alone, the forward rays left out of the
 // steering, backing out where it meets a wall.
 //
