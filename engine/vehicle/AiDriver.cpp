@@ -485,7 +485,11 @@ AiDriver::Drive AiDriver::Chase(const Vector3& position, const Vector3& forward,
     }
     const Vector3 at = prey->position();
     Vector3 velocity(0.0f);
-    if (const Rigidbody* body = prey->gameObject().GetComponentInParent<Rigidbody>()) {
+    if (preyObject_.get() != &prey->gameObject()) {  // a new target: its body looked up once
+        preyObject_ = &prey->gameObject();
+        preyBody_ = prey->gameObject().GetComponentInParent<Rigidbody>();
+    }
+    if (const Rigidbody* body = preyBody_.get()) {
         velocity = body->velocity();
     } else if (haveTargetPosition_ && dt > 0.0f) {
         velocity = (at - lastTargetPosition_) / dt;

@@ -213,6 +213,8 @@ class AiDriver : public Component {
     float runUpStill_ = 0.0f;       // seconds of that standing
     bool rammedTarget_ = false;     // ran into the target since the last step
     int timesStuck_ = 0;
+    Ref<GameObject> preyObject_;  // the target whose body preyBody_ is
+    Ref<Rigidbody> preyBody_;
     Vector3 lastTargetPosition_{0.0f};
     bool haveTargetPosition_ = false;
     float lastTargetDistance_ = 0.0f;
