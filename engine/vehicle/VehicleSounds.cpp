@@ -11,6 +11,12 @@
 #include "engine/vehicle/WheelCollider.h"
 
 namespace engine {
+namespace {
+
+constexpr const char* kSoftImpact = "impactSoft";
+constexpr const char* kHardImpact = "impactHard";
+
+}  // namespace
 
 void VehicleSounds::Awake() {
     car_ = GetComponent<VehicleController>();
@@ -56,6 +62,13 @@ void VehicleSounds::Update() {
     }
 }
 
+void VehicleSounds::PrepareImpacts() {
+    if (auto* library = engine().Get<AudioLibrary>()) {
+        library->Prepare(kSoftImpact);
+        library->Prepare(kHardImpact);
+    }
+}
+
 void VehicleSounds::OnCollisionEnter(const Collision& collision) {
     AudioSource* sound = impacts_.get();
     auto* library = engine().Get<AudioLibrary>();
@@ -64,7 +77,7 @@ void VehicleSounds::OnCollisionEnter(const Collision& collision) {
     if (speed < quietestImpactSpeed) return;
     const bool hard = speed >= hardImpactSpeed;
     const float loudness = std::clamp(speed / (hardImpactSpeed * 1.5f), 0.2f, 1.0f);
-    sound->PlayOneShot(library->Get(hard ? "impactHard" : "impactSoft"), impactVolume * loudness);
+    sound->PlayOneShot(library->Get(hard ? kHardImpact : kSoftImpact), impactVolume * loudness);
 }
 
 void VehicleSounds::OnDisable() {

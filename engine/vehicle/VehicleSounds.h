@@ -32,6 +32,10 @@ class VehicleSounds : public Component {
     void OnCollisionEnter(const Collision& collision) override;
     void OnDisable() override;
 
+    // Has the impact clips built ahead on a worker thread (in a race), so the first knock does
+    // not stall its physics step building them.
+    void PrepareImpacts();
+
     AudioSource* engineSource() const { return engine_.get(); }
     AudioSource* squealSource() const { return squeal_.get(); }
 
