@@ -39,9 +39,9 @@ class VehicleController;
 // as it needs to stop). Bodies held to the car by a joint (its own loose panels) are no
 // obstacles. The rays take turns over four steps (the nose, the left flank, both angled rays,
 // the right flank); a ray not cast this step counts where it now meets the face it saw at its
-// last turn (moved and turned with the car it belongs to). A car whose way on lies
-// behind it (after a spin) turns round slowly on the aim alone, the forward rays left out of the
-// steering, backing out where it meets a wall.
+// last turn (moved and turned with the car it belongs to). A car whose way on lies behind it
+// (after a spin) turns round slowly on the aim alone, the forward rays left out of the steering,
+// backing out where it meets a wall.
 //
 // ChaseTarget steers at where the target will be when it gets there and rams it at full
 // throttle, going round walls but not round cars. Each time it runs into the target, and when
