@@ -19,6 +19,15 @@ constexpr float kStuckSpeed = 3.0f;     // km/h: slower than this while trying i
 constexpr float kSensorHeight = 0.6f;   // metres above the car's origin
 constexpr float kSideRayAngle = 25.0f;  // degrees off the nose
 constexpr float kGroundNormal = 0.7f;   // hits facing up more than this are ground or a ramp
+// The forward rays take turns over kRayCycle steps; bit k of a ray's turns: cast at step k of
+// the cycle (angled left, left flank, nose, right flank, angled right). Each is cast at every
+// fourth step: the nose, the left flank, both angled rays, the right flank; the look for kickers
+// takes the steps of the flanks.
+constexpr int kRayCycle = 4;
+constexpr unsigned kRayTurns[5] = {0b0100u, 0b0010u, 0b0001u, 0b1000u, 0b0100u};
+// A face seen earlier that the ray now meets more glancingly than this (the cosine) no longer
+// counts: the car has turned along it.
+constexpr float kLeastFacing = 0.05f;
 
 // Degrees off the nose: an aim further round than this lies behind the car.
 constexpr float kTurnRoundAngle = 100.0f;
@@ -114,6 +123,11 @@ void AiDriver::Restart() {
 VehicleController* AiDriver::Car() {
     if (!car_) car_ = GetComponent<VehicleController>();
     return car_.get();
+}
+
+PhysicsWorld& AiDriver::World() const {
+    if (!world_) world_ = &PhysicsWorld::Of(engine());
+    return *world_;
 }
 
 void AiDriver::OnEnable() {
@@ -428,7 +442,8 @@ AiDriver::Drive AiDriver::FollowPath(const Vector3& position, const Vector3& for
     current_ = std::clamp(current_, 0, n - 1);
     PassWaypoints(position);
     UpdateLimits(*car_.get(), *body_.get());
-    if (car_->isGrounded()) LookForRamps(position, kmh);
+    // The look for kickers at every other step, beside a flank ray.
+    if (car_->isGrounded() && steps_ % 2 == 1) LookForRamps(position, kmh);
 
     const float reach = static_cast<float>(std::max(passRadius, 1));
     const float ahead = std::clamp(std::max(kmh, 0.0f) / 3.6f * lookAheadTime,
@@ -470,7 +485,11 @@ AiDriver::Drive AiDriver::Chase(const Vector3& position, const Vector3& forward,
     }
     const Vector3 at = prey->position();
     Vector3 velocity(0.0f);
-    if (const Rigidbody* body = prey->gameObject().GetComponentInParent<Rigidbody>()) {
+    if (preyObject_.get() != &prey->gameObject()) {  // a new target: its body looked up once
+        preyObject_ = &prey->gameObject();
+        preyBody_ = prey->gameObject().GetComponentInParent<Rigidbody>();
+    }
+    if (const Rigidbody* body = preyBody_.get()) {
         velocity = body->velocity();
     } else if (haveTargetPosition_ && dt > 0.0f) {
         velocity = (at - lastTargetPosition_) / dt;
@@ -519,7 +538,7 @@ float AiDriver::SteerTowards(const Vector3& position, const Vector3& forward,
 
 AiDriver::Avoid AiDriver::Avoidance(const Vector3& position, const Quaternion& rotation, float kmh,
                                     bool carsToo, float aimSteer) {
-    PhysicsWorld& world = PhysicsWorld::Of(engine());
+    PhysicsWorld& world = World();
     const Vector3 up = rotation * Vector3(0, 1, 0);
     const Vector3 right = rotation * Vector3(1, 0, 0);
     const Vector3 forward = rotation * Vector3(0, 0, 1);
@@ -538,15 +557,22 @@ AiDriver::Avoid AiDriver::Avoidance(const Vector3& position, const Quaternion& r
     filter.acceptContext = this;
     const Transform* prey = target.get();
 
-    // Five rays: angled left, along the left flank, the nose, the right flank, angled right.
+    // Five rays: angled left, along the left flank, the nose, the right flank, angled right (their
+    // directions in the car's frame).
     struct Ray {
-        float angle, offset;
+        Vector3 local;
+        float offset;
     };
-    const Ray rays[5] = {{-kSideRayAngle, 0.0f},
-                         {0.0f, -sensorHalfWidth},
-                         {0.0f, 0.0f},
-                         {0.0f, sensorHalfWidth},
-                         {kSideRayAngle, 0.0f}};
+    static const Vector3 angledLeft =
+        glm::angleAxis(glm::radians(-kSideRayAngle), Vector3(0, 1, 0)) * Vector3(0, 0, 1);
+    static const Vector3 angledRight =
+        glm::angleAxis(glm::radians(kSideRayAngle), Vector3(0, 1, 0)) * Vector3(0, 0, 1);
+    const Vector3 straight(0.0f, 0.0f, 1.0f);
+    const Ray rays[5] = {{angledLeft, 0.0f},
+                         {straight, -sensorHalfWidth},
+                         {straight, 0.0f},
+                         {straight, sensorHalfWidth},
+                         {angledRight, 0.0f}};
     // The nose ray reaches as far as the car needs to stop behind a standing car: what it sees
     // beyond the others' reach counts only as a car to keep a distance from.
     const float v = std::max(kmh, 0.0f) / 3.6f;
@@ -556,48 +582,60 @@ AiDriver::Avoid AiDriver::Avoidance(const Vector3& position, const Quaternion& r
     Avoid avoid;
     float free[5];
     bool hitCar[5];
-    const float dt = engine().time().fixedDeltaTime;
+    const unsigned turn = 1u << static_cast<unsigned>(steps_ % kRayCycle);
     for (int i = 0; i < 5; ++i) {
         free[i] = length;
         hitCar[i] = false;
         const Vector3 from = origin + right * rays[i].offset;
+        const Vector3 direction = rotation * rays[i].local;
         const float reach = i == 2 ? noseLength : length;
         RaySeen& seen = seen_[i];
-        // Two sets of rays take turns; one left out for longer (backing out) or cast for the
-        // other kind of driving is cast again now.
-        const bool thisTurn = (i == 1 || i == 3) == (steps_ % 2 == 0);
-        if (thisTurn || seen.step < 0 || steps_ - seen.step > 1 || seen.carsToo != carsToo) {
+        // A ray not due this step counts what it saw at its last turn; one left out for longer
+        // (backing out) or cast for the other kind of driving is cast again now.
+        const bool due = (kRayTurns[i] & turn) != 0;
+        float distance = 0.0f;
+        if (due || seen.step < 0 || steps_ - seen.step >= kRayCycle || seen.carsToo != carsToo) {
             seen.step = steps_;
             seen.carsToo = carsToo;
             seen.something = false;
-            seen.origin = from;
-            seen.direction = rotation *
-                             glm::angleAxis(glm::radians(rays[i].angle), Vector3(0, 1, 0)) *
-                             Vector3(0, 0, 1);
             RaycastHit hit;
-            if (!world.Raycast(from, seen.direction, reach, hit, filter)) continue;
+            if (!world.Raycast(from, direction, reach, hit, filter)) continue;
             if (glm::dot(hit.normal, up) > kGroundNormal) continue;  // the road itself
             if (hit.rigidbody) {
                 if (!carsToo) continue;  // a chaser rams cars
                 if (prey && hit.transform() && hit.transform()->IsChildOf(*prey)) continue;
             }
             seen.something = true;
-            seen.distance = hit.distance;
             seen.body = hit.rigidbody != nullptr;
             seen.rigidbody = hit.rigidbody;
-        }
-        if (!seen.something) continue;
-        Rigidbody* other = seen.rigidbody.get();
-        if (seen.body && !other) continue;  // gone since
-        float distance = seen.distance;
-        if (seen.step != steps_) {
-            // Seen a step ago: nearer by how far we went along the ray, further by how far the
-            // car it saw did.
-            distance -= glm::dot(from - seen.origin, seen.direction);
-            if (other) distance += glm::dot(other->velocity(), seen.direction) * dt;
-            distance = std::max(distance, 0.0f);
+            seen.point = hit.point;
+            seen.normal = hit.normal;
+            if (hit.rigidbody) {
+                // Kept in the body's frame, so that it moves and turns with the body.
+                const Quaternion back = glm::inverse(hit.rigidbody->rotation());
+                seen.point = back * (hit.point - hit.rigidbody->position());
+                seen.normal = back * hit.normal;
+            }
+            distance = hit.distance;
+        } else {
+            if (!seen.something) continue;
+            // Seen at an earlier step: where the ray from here meets the face it saw then (the
+            // face's plane, moved and turned with the body it belongs to).
+            Vector3 point = seen.point, normal = seen.normal;
+            if (seen.body) {
+                const Rigidbody* body = seen.rigidbody.get();
+                if (!body) continue;  // gone since
+                const Quaternion turned = body->rotation();
+                point = body->position() + turned * seen.point;
+                normal = turned * seen.normal;
+            }
+            const float facing = glm::dot(direction, normal);
+            if (facing > -kLeastFacing) continue;
+            distance = std::max(glm::dot(point - from, normal) / facing, 0.0f);
             if (distance > reach) continue;
         }
+        Rigidbody* other = seen.body ? seen.rigidbody.get() : nullptr;
+        if (seen.body && !other) continue;  // gone since
         if (distance < length) {
             free[i] = distance;
             hitCar[i] = other != nullptr;

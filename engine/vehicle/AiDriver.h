@@ -10,6 +10,7 @@
 
 namespace engine {
 
+class PhysicsWorld;
 class Rigidbody;
 class VehicleController;
 
@@ -27,7 +28,8 @@ class VehicleController;
 // sqrt(a · r), a being cornerGrip of the sideways grip of the car's tyres; it brakes for every
 // such bend in time, planning with brakingGrip of the deceleration its brakes and tyres give
 // (less downhill). It comes no faster than jumpSpeed to a jump: a kicker it sees (a ray looks
-// down at the path where it would have to start braking for one), or a place where it once
+// down at the path where it would have to start braking for one, at every other step), or a
+// place where it once
 // left the ground. It takes off and flies with the wheels straight, and lifts off the throttle
 // while the car slides sideways.
 //
@@ -35,11 +37,11 @@ class VehicleController;
 // two angled), more gently the faster it goes: it passes a car it is catching up with on the
 // freer side, and keeps its distance behind one it cannot get by (the nose ray reaches as far
 // as it needs to stop). Bodies held to the car by a joint (its own loose panels) are no
-// obstacles. The rays take turns: the nose and the angled ones at one step, the flanks at the
-// next; a ray not cast this step counts what it saw a step ago, moved on by how far the car
-// (and the car it saw) went since. A car whose way on lies behind it (after a spin) turns round
-// slowly on the aim alone, the forward rays left out of the steering, backing out where it meets a
-// wall.
+// obstacles. The rays take turns over four steps (the nose, the left flank, both angled rays,
+// the right flank); a ray not cast this step counts where it now meets the face it saw at its
+// last turn (moved and turned with the car it belongs to). A car whose way on lies behind it
+// (after a spin) turns round slowly on the aim alone, the forward rays left out of the steering,
+// backing out where it meets a wall.
 //
 // ChaseTarget steers at where the target will be when it gets there and rams it at full
 // throttle, going round walls but not round cars. Each time it runs into the target, and when
@@ -130,6 +132,8 @@ class AiDriver : public Component {
     };
 
     VehicleController* Car();
+    // The engine's physics world, looked up once.
+    PhysicsWorld& World() const;
     bool TakeOver(VehicleController& car);
     void Restart();
     void PickStartWaypoint(const Vector3& position, const Vector3& forward);
@@ -154,15 +158,16 @@ class AiDriver : public Component {
     Drive Chase(const Vector3& position, const Vector3& forward, float kmh, float dt);
     Avoid Avoidance(const Vector3& position, const Quaternion& rotation, float kmh, bool carsToo,
                     float aimSteer);
-    // What one forward ray saw when it was last cast: nothing that counts, a wall, or a body.
+    // What one forward ray saw when it was last cast: nothing that counts, a wall, or a body;
+    // the face it met as a point and normal, in the world for a wall, in the body's frame for a
+    // body.
     struct RaySeen {
         int64_t step = -1;  // the driver's step it was cast at; < 0: never
         bool carsToo = false;
         bool something = false;
-        float distance = 0.0f;
         bool body = false;
         Ref<Rigidbody> rigidbody;
-        Vector3 origin{0.0f}, direction{0.0f};
+        Vector3 point{0.0f}, normal{0.0f};
     };
     // A body fixed to this car by a joint (a panel that rides beside it): not an obstacle.
     bool HeldByThisCar(const Rigidbody& other) const;
@@ -184,6 +189,7 @@ class AiDriver : public Component {
 
     Ref<VehicleController> car_;
     Ref<Rigidbody> body_;
+    mutable PhysicsWorld* world_ = nullptr;
     std::vector<Waypoint> waypoints_;
     std::vector<uint8_t> jumpAt_;  // per waypoint: a jump about it
     float airborneFor_ = 0.0f;
@@ -207,6 +213,8 @@ class AiDriver : public Component {
     float runUpStill_ = 0.0f;       // seconds of that standing
     bool rammedTarget_ = false;     // ran into the target since the last step
     int timesStuck_ = 0;
+    Ref<GameObject> preyObject_;  // the target whose body preyBody_ is
+    Ref<Rigidbody> preyBody_;
     Vector3 lastTargetPosition_{0.0f};
     bool haveTargetPosition_ = false;
     float lastTargetDistance_ = 0.0f;

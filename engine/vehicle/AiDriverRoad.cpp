@@ -34,12 +34,12 @@ constexpr float kJumpMinSpeed = 30.0f;
 // Looking for kickers: this far beyond where it would have to start braking for one, but no
 // further than kFurthestRampLook (metres), from this high above the path; a road surface this
 // much higher than it lies elsewhere is a ramp. The usual height follows the road by this share
-// a step.
+// a look (one every other step: 5 % a step).
 constexpr float kRampLookBeyond = 10.0f;
 constexpr float kFurthestRampLook = 90.0f;
 constexpr float kRampProbeHeight = 2.0f;
 constexpr float kRampRise = 0.3f;
-constexpr float kRoadHeightFollow = 0.05f;
+constexpr float kRoadHeightFollow = 0.0975f;
 
 Vector3 Flat(const Vector3& v) {
     return Vector3(v.x, 0.0f, v.z);
@@ -60,7 +60,7 @@ void AiDriver::UpdateLimits(const VehicleController& car, const Rigidbody& body)
     if (car.brakeTorque == limits_.brakeTorque && body.mass() == limits_.mass) return;
     limits_.brakeTorque = car.brakeTorque;
     limits_.mass = body.mass();
-    const float g = glm::length(PhysicsWorld::Of(engine()).gravity());
+    const float g = glm::length(World().gravity());
     float sideways = 0.0f, along = 0.0f, brakeForce = 0.0f;
     int count = 0;
     for (const WheelCollider* wheel : car.wheels()) {
@@ -87,7 +87,7 @@ float AiDriver::RoadSpeed(const Vector3& position, float kmh) const {
     const int n = waypointCount();
     const float top = std::max(car.maxspeed, minCornerSpeed) / 3.6f;
     if (n < 3 || limits_.lateral <= 0.0f || limits_.braking <= 0.0f) return top * 3.6f;
-    const float g = glm::length(PhysicsWorld::Of(engine()).gravity());
+    const float g = glm::length(World().gravity());
     const float v = std::max(kmh, 0.0f) / 3.6f;
     const float slowest = minCornerSpeed / 3.6f;
     const float lookAhead = v * v / (2.0f * limits_.braking) + v * kReactionTime + kLookBeyondStop;
@@ -186,8 +186,8 @@ void AiDriver::LookForRamps(const Vector3& position, float kmh) {
     filter.ignoreBody = body_.get();
     RaycastHit hit;
     const Vector3 down(0.0f, -1.0f, 0.0f);
-    if (!PhysicsWorld::Of(engine()).Raycast(ahead - down * kRampProbeHeight, down,
-                                            2.0f * kRampProbeHeight, hit, filter) ||
+    if (!World().Raycast(ahead - down * kRampProbeHeight, down, 2.0f * kRampProbeHeight, hit,
+                         filter) ||
         hit.rigidbody || hit.normal.y < kGroundNormal) {
         return;  // nothing, a car, or no road surface to read
     }

@@ -56,10 +56,15 @@ Rigidbody* VehicleController::rigidbody() const {
 
 std::vector<WheelCollider*> VehicleController::wheels() const {
     std::vector<WheelCollider*> list;
+    CollectWheels(list);
+    return list;
+}
+
+void VehicleController::CollectWheels(std::vector<WheelCollider*>& list) const {
+    list.clear();
     for (const WheelSlot& slot : slots_) {
         if (WheelCollider* wheel = slot.collider.get()) list.push_back(wheel);
     }
-    return list;
 }
 
 void VehicleController::RefreshWheels() {
@@ -246,9 +251,9 @@ void VehicleController::FixedUpdate() {
 
     ReadPlayerInput();
     speed_ = glm::dot(body->velocity(), body->rotation() * Vector3(0, 0, 1)) * 3.6f;
+    ReadWheels();
     for (const WheelSlot& slot : slots_) {
-        WheelCollider* wheel = slot.collider.get();
-        if (wheel && wheel->isActiveAndEnabled()) wheel->UpdateContact();
+        if (slot.live) slot.live->UpdateContact();
     }
     if (UpdateRecovery(dt)) {
         justReset_ = false;  // this very step places it
@@ -264,8 +269,7 @@ void VehicleController::FixedUpdate() {
     ApplyWheelTorques(command, driveTorque);
     ApplyAntiRoll();
     for (const WheelSlot& slot : slots_) {
-        WheelCollider* wheel = slot.collider.get();
-        if (wheel && wheel->isActiveAndEnabled()) wheel->ApplyForces(dt);
+        if (slot.live) slot.live->ApplyForces(dt);
     }
     ApplyBodyForces();
     ApplyAids(command, dt);

@@ -49,6 +49,8 @@ class VehicleController : public Component {
     // extra rear wheels, as the controller last found them (on Awake, Start, each fixed step
     // and RefreshWheels). Wheels whose objects are gone are left out.
     std::vector<WheelCollider*> wheels() const;
+    // The same into a list the caller keeps (no allocation once it is big enough).
+    void CollectWheels(std::vector<WheelCollider*>& list) const;
     // Finds (or makes) the wheel colliders again, after the wheel nodes changed.
     void RefreshWheels();
 
@@ -201,6 +203,10 @@ class VehicleController : public Component {
     struct WheelSlot {
         Ref<WheelCollider> collider;
         Corner corner = Corner::ExtraRear;
+        // Read at the start of each step (ReadWheels): the wheel while it is there and active,
+        // and its share of the drive torque.
+        WheelCollider* live = nullptr;
+        float share = 0.0f;
         bool front() const { return corner == Corner::FrontLeft || corner == Corner::FrontRight; }
     };
     // This step's inputs after control, clamping and direction.
@@ -223,8 +229,9 @@ class VehicleController : public Component {
     float GearTopSpeed(int g) const;
     float RevFraction(int g, float kmh) const;
     float DrivenWheelSpeed() const;
-    // The share of the drive torque that goes to this wheel (0 for an undriven one).
-    float DriveShare(const WheelSlot& slot) const;
+    // Which wheels take part in this step and the share of the drive torque that goes to each
+    // (0 for an undriven one).
+    void ReadWheels();
     WheelCollider* CornerWheel(Corner corner) const;
     void UpdateDirection(const Command& raw, float dt);
     void UpdateGearbox(const Command& command, float dt);

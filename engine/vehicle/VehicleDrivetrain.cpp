@@ -81,8 +81,8 @@ float VehicleController::DrivenWheelSpeed() const {
     float sum = 0.0f;
     int count = 0;
     for (const WheelSlot& slot : slots_) {
-        const WheelCollider* wheel = slot.collider.get();
-        if (!wheel || !wheel->isActiveAndEnabled() || DriveShare(slot) <= 0.0f) continue;
+        const WheelCollider* wheel = slot.live;
+        if (!wheel || slot.share <= 0.0f) continue;
         sum += std::abs(wheel->rpm()) * 2.0f * glm::pi<float>() / 60.0f * wheel->radius;
         ++count;
     }

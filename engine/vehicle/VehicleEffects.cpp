@@ -69,8 +69,8 @@ ParticleSystem* VehicleEffects::MakeSystem(const char* name) {
 }
 
 void VehicleEffects::Make() {
-    const std::vector<WheelCollider*> wheels = car_.wheels();
-    for (size_t i = 0; i < wheels.size(); ++i) {
+    car_.CollectWheels(wheels_);
+    for (size_t i = 0; i < wheels_.size(); ++i) {
         ParticleSystem* smoke = MakeSystem("WheelSmoke");
         SetupSmoke(*smoke);
         smoke->gameObject().SetActive(true);
@@ -121,7 +121,8 @@ void VehicleEffects::Update(float dt) {
         if (made_) Remove();
         return;
     }
-    const std::vector<WheelCollider*> wheels = car_.wheels();
+    car_.CollectWheels(wheels_);
+    const std::vector<WheelCollider*>& wheels = wheels_;
     if (made_ && wheelSmoke_.size() != wheels.size()) Remove();
     if (!made_) Make();
 

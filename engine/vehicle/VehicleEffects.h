@@ -8,6 +8,7 @@ namespace engine {
 
 class ParticleSystem;
 class VehicleController;
+class WheelCollider;
 
 // A car's own particles: smoke from tyres that slide or spin, exhaust smoke that thickens with
 // the revolutions, and a flame from the exhaust on each shift up and while the nitrous burns.
@@ -34,6 +35,7 @@ class VehicleEffects {
     std::vector<Ref<ParticleSystem>> wheelSmoke_;
     Ref<ParticleSystem> exhaust_;
     Ref<ParticleSystem> flame_;
+    std::vector<WheelCollider*> wheels_;  // the controller's wheels, read each frame
     int seenShifts_ = 0;
     bool made_ = false;
 };

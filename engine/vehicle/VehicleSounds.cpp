@@ -11,6 +11,12 @@
 #include "engine/vehicle/WheelCollider.h"
 
 namespace engine {
+namespace {
+
+constexpr const char* kSoftImpact = "impactSoft";
+constexpr const char* kHardImpact = "impactHard";
+
+}  // namespace
 
 void VehicleSounds::Awake() {
     car_ = GetComponent<VehicleController>();
@@ -45,13 +51,21 @@ void VehicleSounds::Update() {
     }
     if (AudioSource* sound = squeal_.get()) {
         float slip = 0.0f;
-        for (WheelCollider* wheel : car->wheels()) {
+        car->CollectWheels(wheels_);
+        for (WheelCollider* wheel : wheels_) {
             WheelHit hit;
             if (wheel->GetGroundHit(hit)) slip = std::max(slip, std::abs(hit.sidewaysSlip));
         }
         const float amount =
             std::clamp((slip - squealStartSlip) / (squealFullSlip - squealStartSlip), 0.0f, 1.0f);
         sound->volume = squealVolume * amount;
+    }
+}
+
+void VehicleSounds::PrepareImpacts() {
+    if (auto* library = engine().Get<AudioLibrary>()) {
+        library->Prepare(kSoftImpact);
+        library->Prepare(kHardImpact);
     }
 }
 
@@ -63,7 +77,7 @@ void VehicleSounds::OnCollisionEnter(const Collision& collision) {
     if (speed < quietestImpactSpeed) return;
     const bool hard = speed >= hardImpactSpeed;
     const float loudness = std::clamp(speed / (hardImpactSpeed * 1.5f), 0.2f, 1.0f);
-    sound->PlayOneShot(library->Get(hard ? "impactHard" : "impactSoft"), impactVolume * loudness);
+    sound->PlayOneShot(library->Get(hard ? kHardImpact : kSoftImpact), impactVolume * loudness);
 }
 
 void VehicleSounds::OnDisable() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 
@@ -7,6 +9,7 @@ namespace engine {
 
 class AudioSource;
 class VehicleController;
+class WheelCollider;
 
 // A car's sounds, beside its VehicleController: the engine loop pitched by the revolutions and
 // louder with throttle, tyre squeal while the wheels slide, and a thud on every new contact,
@@ -29,6 +32,10 @@ class VehicleSounds : public Component {
     void OnCollisionEnter(const Collision& collision) override;
     void OnDisable() override;
 
+    // Has the impact clips built ahead on a worker thread (in a race), so the first knock does
+    // not stall its physics step building them.
+    void PrepareImpacts();
+
     AudioSource* engineSource() const { return engine_.get(); }
     AudioSource* squealSource() const { return squeal_.get(); }
 
@@ -39,6 +46,7 @@ class VehicleSounds : public Component {
     Ref<AudioSource> engine_;
     Ref<AudioSource> squeal_;
     Ref<AudioSource> impacts_;
+    std::vector<WheelCollider*> wheels_;  // the car's wheels, read each frame
 };
 
 }  // namespace engine

@@ -26,24 +26,20 @@ float SignedAngle(const Vector3& from, const Vector3& to, const Vector3& axis) {
 
 WheelCollider* VehicleController::CornerWheel(Corner corner) const {
     for (const WheelSlot& slot : slots_) {
-        if (slot.corner != corner) continue;
-        WheelCollider* wheel = slot.collider.get();
-        return wheel && wheel->isActiveAndEnabled() ? wheel : nullptr;
+        if (slot.corner == corner) return slot.live;
     }
     return nullptr;
 }
 
-float VehicleController::DriveShare(const WheelSlot& slot) const {
+void VehicleController::ReadWheels() {
     const bool extrasDriven = applyEngineTorqueToExtraRearWheelColliders;
-    auto counts = [&](const WheelSlot& s) {
-        const WheelCollider* wheel = s.collider.get();
-        return wheel && wheel->isActiveAndEnabled() &&
-               (s.corner != Corner::ExtraRear || extrasDriven);
-    };
-    if (!counts(slot)) return 0.0f;
     int fronts = 0, rears = 0;
-    for (const WheelSlot& s : slots_) {
-        if (counts(s)) ++(s.front() ? fronts : rears);
+    for (WheelSlot& slot : slots_) {
+        WheelCollider* wheel = slot.collider.get();
+        slot.live = wheel && wheel->isActiveAndEnabled() ? wheel : nullptr;
+        if (slot.live && (slot.corner != Corner::ExtraRear || extrasDriven)) {
+            ++(slot.front() ? fronts : rears);
+        }
     }
     float frontShare = 0.0f;
     switch (_wheelTypeChoise) {
@@ -62,8 +58,12 @@ float VehicleController::DriveShare(const WheelSlot& slot) const {
     }
     if (rears == 0) frontShare = 1.0f;
     if (fronts == 0) frontShare = 0.0f;
-    return slot.front() ? frontShare / static_cast<float>(std::max(fronts, 1))
-                        : (1.0f - frontShare) / static_cast<float>(std::max(rears, 1));
+    const float perFront = frontShare / static_cast<float>(std::max(fronts, 1));
+    const float perRear = (1.0f - frontShare) / static_cast<float>(std::max(rears, 1));
+    for (WheelSlot& slot : slots_) {
+        const bool driven = slot.live && (slot.corner != Corner::ExtraRear || extrasDriven);
+        slot.share = !driven ? 0.0f : (slot.front() ? perFront : perRear);
+    }
 }
 
 void VehicleController::UpdateSteering(const Command& command, float dt) {
@@ -107,10 +107,10 @@ void VehicleController::ApplyWheelTorques(const Command& command, float driveTor
     const float sideGrip = 1.0f + (handbrakeSidewaysGrip - 1.0f) * command.handbrake;
     const float alongGrip = 1.0f + (handbrakeForwardGrip - 1.0f) * command.handbrake;
     for (const WheelSlot& slot : slots_) {
-        WheelCollider* wheel = slot.collider.get();
-        if (!wheel || !wheel->isActiveAndEnabled()) continue;
+        WheelCollider* wheel = slot.live;
+        if (!wheel) continue;
         const bool front = slot.front();
-        const float share = DriveShare(slot);
+        const float share = slot.share;
         float brake = std::max(brakeTorque, 0.0f) * command.brake *
                       (front ? kFrontBrakeShare : kRearBrakeShare);
         if (!front) brake += std::max(handbrakeTorque, 0.0f) * command.handbrake;
@@ -163,9 +163,8 @@ void VehicleController::ApplyBodyForces() {
     Vector3 normals(0.0f);
     int grounded = 0;
     for (const WheelSlot& slot : slots_) {
-        WheelCollider* wheel = slot.collider.get();
         WheelHit hit;
-        if (wheel && wheel->isActiveAndEnabled() && wheel->GetGroundHit(hit)) {
+        if (slot.live && slot.live->GetGroundHit(hit)) {
             normals += hit.normal;
             ++grounded;
         }
@@ -185,8 +184,7 @@ void VehicleController::ApplyAids(const Command& command, float dt) {
     Rigidbody* body = body_.get();
     int grounded = 0;
     for (const WheelSlot& slot : slots_) {
-        WheelCollider* wheel = slot.collider.get();
-        if (wheel && wheel->isActiveAndEnabled() && wheel->isGrounded()) ++grounded;
+        if (slot.live && slot.live->isGrounded()) ++grounded;
     }
     if (grounded < 3) return;
     const Quaternion rotation = body->rotation();

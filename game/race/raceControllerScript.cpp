@@ -109,19 +109,22 @@ double raceControllerScript::PlayerRaceSeconds() const {
 }
 
 void raceControllerScript::RankCars() {
-    // An exchange sort: equal scores never swap, so the order among them is the list's own.
+    // An exchange sort: equal scores never swap, so the order among them is the list's own. Each
+    // car's control is looked up once and moves with it.
     const size_t count = sceneCars.size();
-    auto score = [this](size_t i) {
-        const CarControl* car = ControlOf(sceneCars[i]);
-        return car ? car->resultPosition : -1.0e30f;
-    };
+    ranked_.resize(count);
+    for (size_t i = 0; i < count; ++i) ranked_[i] = ControlOf(sceneCars[i]);
+    auto score = [this](size_t i) { return ranked_[i] ? ranked_[i]->resultPosition : -1.0e30f; };
     for (size_t i = 0; i + 1 < count; ++i) {
         for (size_t j = i + 1; j < count; ++j) {
-            if (score(i) < score(j)) std::swap(sceneCars[i], sceneCars[j]);
+            if (score(i) < score(j)) {
+                std::swap(sceneCars[i], sceneCars[j]);
+                std::swap(ranked_[i], ranked_[j]);
+            }
         }
     }
     for (size_t i = 0; i < count; ++i) {
-        if (CarControl* car = ControlOf(sceneCars[i])) car->racePosition = static_cast<int>(i) + 1;
+        if (ranked_[i]) ranked_[i]->racePosition = static_cast<int>(i) + 1;
     }
 }
 

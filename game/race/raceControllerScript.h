@@ -101,6 +101,7 @@ class raceControllerScript : public RaceControllerLink {
     mutable std::optional<RaceSettings> settings_;
     bool clockRunning_ = false;
     RaceResults results_;
+    std::vector<CarControl*> ranked_;  // RankCars' controls, in the list's order
 };
 
 // The money for a place from a list by place (entry place - 1); 0 for a place the list does not

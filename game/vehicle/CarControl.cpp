@@ -11,9 +11,11 @@
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/vehicle/AiDriver.h"
 #include "engine/vehicle/VehicleController.h"
+#include "engine/vehicle/VehicleSounds.h"
 #include "game/foundation/PrefKeys.h"
 #include "game/foundation/SceneFlow.h"
 #include "game/vehicle/CarLinks.h"
+#include "game/vehicle/GlassShatter.h"
 
 namespace {
 
@@ -67,6 +69,19 @@ void CarControl::Start() {
     smoke = transform().Find("Smoke");
     SetupRace();
     SetupLapLabels();
+    PrepareSounds();
+}
+
+void CarControl::PrepareSounds() {
+    const std::string& scene = SceneName();
+    if (scene == SceneNames::garage || scene == SceneNames::multiplayer) return;
+    if (auto* sounds = GetComponent<engine::VehicleSounds>()) sounds->PrepareImpacts();
+    for (const engine::Ref<engine::GameObject>& piece : shatteredParts) {
+        engine::GameObject* object = piece.get();
+        if (auto* glass = object ? object->GetComponent<GlassShatter>() : nullptr) {
+            glass->PrepareCrash();
+        }
+    }
 }
 
 void CarControl::FixedUpdate() {

@@ -160,6 +160,8 @@ class CarControl : public engine::Component {
     engine::PreferenceStore* Store() const;
     const std::string& SceneName() const;
     bool InGarage() const;
+    // Off the shown cars (garage, lobby): the sounds a crash plays built ahead, off the step.
+    void PrepareSounds();
     // Switches off every shown node below root (root included) tagged "tuning".
     static void HideTuningNodes(engine::Transform& root);
     void SetupBumper(engine::GameObject* holder, const char* prefix, int index);

@@ -16,6 +16,11 @@ void GlassShatter::Shatter() {
     if (!shardsEffect.empty()) engine().Instantiate(shardsEffect, at, transform().rotation());
 }
 
+void GlassShatter::PrepareCrash() {
+    auto* library = engine().Get<engine::AudioLibrary>();
+    if (library && !crashSound.empty()) library->Prepare(crashSound);
+}
+
 void GlassShatter::PlayCrash() {
     auto* library = engine().Get<engine::AudioLibrary>();
     if (!library || crashSound.empty()) return;

@@ -23,6 +23,9 @@ class GlassShatter : public engine::Component {
 
     void Shatter();
     bool shattered() const { return shattered_; }
+    // Has the crash clip built ahead on a worker thread (in a race, where panes break), so the
+    // first pane that shatters does not stall its physics step building it.
+    void PrepareCrash();
 
   private:
     void PlayCrash();

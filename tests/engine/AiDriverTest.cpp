@@ -428,6 +428,41 @@ TEST_F(AiDriverTest, FacingTheWrongWayBetweenWallsItTurnsRoundInsteadOfDrivingOn
     EXPECT_GT(leastX, 5.0f);
 }
 
+TEST_F(AiDriverTest, ACarStandingAheadCountsAtEveryStepNotOnlyWhenARaySeesIt) {
+    // The forward rays are cast in turns; between its turns a ray counts where it now meets what
+    // it saw. Boxed in a lane behind a standing car, the speed the driver wants falls step by
+    // step as it closes in, never back up to the open road's at a step no ray saw the car.
+    for (const float z : {-1.7f, 1.7f}) {
+        GameObject* wall = engine.CreateObject("Wall");
+        wall->transform().SetPosition(Vector3(0.0f, 1.0f, z + (z < 0.0f ? -0.3f : 0.3f)));
+        wall->AddComponent<BoxCollider>()->SetSize(Vector3(300.0f, 2.0f, 0.6f));
+    }
+    TestCar blocker = MakeCar("Blocker", Vector3(-30, 0, 0), 90.0f);
+    blocker.controller->handbrakeInput = 1.0f;
+    TestCar car = MakeCar("Car", Vector3(-90, 0, 0), 90.0f);
+    AiDriver* driver = AddDriver(car);
+    driver->SetWaypoints(StraightAlongX());
+    int near = 0;
+    float fastestFar = 0.0f, fastestNear = 0.0f, steepestRise = 0.0f, last = -1.0f;
+    Simulate(8.0f, [&] {
+        const float gap = blocker.position().x - car.position().x;  // between their middles
+        const float wanted = driver->wantedSpeed();
+        if (gap >= 25.0f) {
+            fastestFar = std::max(fastestFar, wanted);
+        } else if (gap > 6.0f) {  // closing in, not yet nose to tail
+            ++near;
+            fastestNear = std::max(fastestNear, wanted);
+            if (last >= 0.0f) steepestRise = std::max(steepestRise, wanted - last);
+            last = wanted;
+        }
+        return false;
+    });
+    EXPECT_GT(near, 30);
+    EXPECT_GT(fastestFar, 80.0f);  // the open road asks for more
+    EXPECT_LT(fastestNear, 55.0f);
+    EXPECT_LT(steepestRise, 1.0f) << "km/h from one step to the next";
+}
+
 TEST_F(AiDriverTest, GoesRoundAStandingCarInItsWay) {
     TestCar blocker = MakeCar("Blocker", Vector3(0, 0, -20), 90.0f);
     blocker.controller->handbrakeInput = 1.0f;
