@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 using engine::Vector3;
@@ -13,6 +14,45 @@ constexpr float kNoLength = 1e-12f;
 
 float LengthSquared(const Vector3& v) {
     return glm::dot(v, v);
+}
+
+// Four of a thing at a time, a lane each. Each lane works as the one-at-a-time code does, in the
+// same order (glm's dot adds x, y then z; its cross takes the same products), so that what four
+// lanes make is bit for bit what the plain loops would.
+using Lanes = float __attribute__((vector_size(16)));
+using Mask = int32_t __attribute__((vector_size(16)));
+constexpr size_t kLanes = 4;
+
+struct Points {
+    Lanes x, y, z;
+};
+
+Points Load(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d) {
+    return {Lanes{a.x, b.x, c.x, d.x}, Lanes{a.y, b.y, c.y, d.y}, Lanes{a.z, b.z, c.z, d.z}};
+}
+
+Points operator-(const Points& a, const Points& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+
+Lanes Dot(const Points& a, const Points& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+Points Cross(const Points& a, const Points& b) {
+    return {a.y * b.z - b.y * a.z, a.z * b.x - b.z * a.x, a.x * b.y - b.x * a.y};
+}
+
+Lanes Sqrt(Lanes v) {
+#if defined(__SSE__)
+    return __builtin_ia32_sqrtps(v);
+#else
+    return Lanes{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
+}
+
+bool Any(const Mask& m) {
+    return (m[0] | m[1] | m[2] | m[3]) != 0;
 }
 
 }  // namespace
@@ -112,7 +152,8 @@ void DentableMesh::Prepare(std::shared_ptr<const DentShape> shape, bool drawn) {
     reach_ = shape_ ? shape_->bounds : engine::Bounds{};
     working_.clear();  // made at the first dent
     moved_.clear();
-    triangles_.clear();
+    aroundCount_ = 0;
+    listed_ = false;
     workingId_ = workingVersion_ = normalsOf_ = 0;
 }
 
@@ -130,6 +171,12 @@ bool DentableMesh::InReach(const Dent& dent) const {
 void DentableMesh::Resync(const engine::Mesh& mesh) {
     const engine::MeshTopology& topology = shape_->topology;
     const std::vector<Vector3>& now = mesh.vertices();
+    const std::vector<uint32_t>& triangles = mesh.triangles();
+    const auto faceOf = [&](size_t t) {
+        const uint32_t* corner = &triangles[3 * t];
+        return glm::vec4(
+            glm::cross(now[corner[1]] - now[corner[0]], now[corner[2]] - now[corner[0]]), 0.0f);
+    };
     if (working_.size() != now.size() || mesh.id() != workingId_ ||
         mesh.version() != workingVersion_) {
         // The first dent, or the mesh changed behind our back: start from what it is.
@@ -149,18 +196,14 @@ void DentableMesh::Resync(const engine::Mesh& mesh) {
             farthestSquared_ =
                 std::max(farthestSquared_, LengthSquared(cornerNow_[c] - shape_->cornerRest[c]));
         }
-        const std::vector<uint32_t>& triangles = mesh.triangles();
         faces_.resize(triangles.size() / 3);
-        for (size_t t = 0; drawn_ && t < faces_.size(); ++t) {
-            const uint32_t* corner = &triangles[3 * t];
-            faces_[t] =
-                glm::cross(now[corner[1]] - now[corner[0]], now[corner[2]] - now[corner[0]]);
-        }
-        plannedFaces_.resize(faces_.size());
+        for (size_t t = 0; drawn_ && t < faces_.size(); ++t) faces_[t] = faceOf(t);
         triangleStamp_.assign(faces_.size(), 0);
         vertexStamp_.assign(now.size(), 0);
         moved_.reserve(cornerNow_.size());
-        triangles_.reserve(faces_.size());
+        inReach_.resize(cornerNow_.size() + 1);
+        triangles_.resize(faces_.size() + 1);
+        vertices_.resize(now.size() + 1);
         stamp_ = 0;
         workingId_ = mesh.id();
         workingVersion_ = mesh.version();
@@ -169,6 +212,8 @@ void DentableMesh::Resync(const engine::Mesh& mesh) {
             for (uint32_t v : topology.VerticesAt(corner)) working_[v] = now[v];
             cornerNow_[corner] = now[shape_->firstVertex[corner]];
         }
+        for (size_t i = 0; drawn_ && i < aroundCount_; ++i)
+            faces_[triangles_[i]] = faceOf(triangles_[i]);
     }
     moved_.clear();
     if (++stamp_ == 0) {
@@ -176,7 +221,8 @@ void DentableMesh::Resync(const engine::Mesh& mesh) {
         std::fill(vertexStamp_.begin(), vertexStamp_.end(), 0u);
         stamp_ = 1;
     }
-    triangles_.clear();
+    aroundCount_ = 0;
+    listed_ = false;
     facesPlanned_ = false;
 }
 
@@ -192,71 +238,144 @@ bool DentableMesh::Plan(const engine::Mesh& mesh, const std::vector<Vector3>& re
     // A corner in reach now rests no farther than the farthest beyond the radius (and a little
     // more for rounding). Squares are kept: the root of the largest is the largest root.
     const float lookFor = (dent.radius + std::sqrt(farthestSquared_)) * 1.001f + 1e-4f;
-    float farthestSquared = farthestSquared_;
+    size_t inReach = 0;
     shape_->grid.ForEachNear(dent.point, lookFor, [&](uint32_t corner) {
-        const float distanceSquared = LengthSquared(cornerNow_[corner] - dent.point);
-        if (!(distanceSquared < radiusSquared)) return;
-        const float left = 1.0f - distanceSquared / radiusSquared;
-        const float weight = left * left;
-        const Vector3 was = cornerNow_[corner] - cornerRest[corner];
-        const float reach = std::max(std::sqrt(LengthSquared(was)), dent.maxDeform * weight);
-        Vector3 next = was + dent.push * weight;
-        const float length = std::sqrt(LengthSquared(next));
-        if (length > reach) next *= reach / length;
-        if (cornerRest[corner].y + next.y < dent.floor) next.y = dent.floor - cornerRest[corner].y;
-        if (next == was) return;
-        farthestSquared = std::max(farthestSquared, LengthSquared(next));
-        moved_.push_back(corner);
-        cornerNow_[corner] = cornerRest[corner] + next;
-        for (uint32_t v : shape_->topology.VerticesAt(corner)) working_[v] = rest[v] + next;
+        inReach_[inReach] = corner;
+        inReach += LengthSquared(cornerNow_[corner] - dent.point) < radiusSquared;
     });
+    float farthestSquared = farthestSquared_;
+    const Points point{Lanes{} + dent.point.x, Lanes{} + dent.point.y, Lanes{} + dent.point.z};
+    for (size_t first = 0; first < inReach; first += kLanes) {
+        uint32_t c[kLanes];
+        for (size_t k = 0; k < kLanes; ++k) c[k] = inReach_[std::min(first + k, inReach - 1)];
+        const Points now =
+            Load(cornerNow_[c[0]], cornerNow_[c[1]], cornerNow_[c[2]], cornerNow_[c[3]]);
+        const Points restAt =
+            Load(cornerRest[c[0]], cornerRest[c[1]], cornerRest[c[2]], cornerRest[c[3]]);
+        const Points off = now - point;
+        const Lanes left = 1.0f - Dot(off, off) / radiusSquared;
+        const Lanes weight = left * left;
+        const Points was = now - restAt;
+        const Lanes wasLength = Sqrt(Dot(was, was)), bowl = dent.maxDeform * weight;
+        const Lanes reach = wasLength < bowl ? bowl : wasLength;
+        Points next{was.x + dent.push.x * weight, was.y + dent.push.y * weight,
+                    was.z + dent.push.z * weight};
+        const Lanes length = Sqrt(Dot(next, next));
+        const Mask over = length > reach;
+        const Lanes scale = reach / length;
+        next = {over ? next.x * scale : next.x, over ? next.y * scale : next.y,
+                over ? next.z * scale : next.z};
+        next.y = restAt.y + next.y < dent.floor ? dent.floor - restAt.y : next.y;
+        const Mask same = (next.x == was.x) & (next.y == was.y) & (next.z == was.z);
+        const Lanes nextSquared = Dot(next, next);
+        for (size_t k = 0; k < kLanes && first + k < inReach; ++k) {
+            if (same[k]) continue;
+            const uint32_t corner = c[k];
+            const Vector3 moved(next.x[k], next.y[k], next.z[k]);
+            farthestSquared = std::max(farthestSquared, nextSquared[k]);
+            moved_.push_back(corner);
+            cornerNow_[corner] = cornerRest[corner] + moved;
+            for (uint32_t v : shape_->topology.VerticesAt(corner)) working_[v] = rest[v] + moved;
+        }
+    }
     farthestSquared_ = farthestSquared;
     return !moved_.empty();
 }
 
-bool DentableMesh::PlanTriangle(const std::vector<uint32_t>& triangles, uint32_t t, bool check) {
-    const uint32_t* corner = &triangles[3 * t];
-    const Vector3& a = working_[corner[0]];
-    const Vector3& b = working_[corner[1]];
-    const Vector3& c = working_[corner[2]];
-    const Vector3 ab = b - a, ac = c - a;
-    plannedFaces_[t] = glm::cross(ab, ac);
-    if (!check) return true;
-    const DentShape::Triangle& rest = shape_->triangles[t];
-    if (rest.facing && !(glm::dot(plannedFaces_[t], rest.face) > 0.0f)) return false;  // folded
-    const float edges[3] = {LengthSquared(ab), LengthSquared(c - b), LengthSquared(ac)};
-    for (int k = 0; k < 3; ++k) {
-        if (edges[k] > rest.most[k] || edges[k] < rest.least[k]) return false;
+void DentableMesh::ListAround() {
+    if (listed_) return;
+    // Each written at the end of the list, kept there only the first time it comes up.
+    size_t count = 0;
+    for (uint32_t corner : moved_) {
+        for (uint32_t t : shape_->topology.TrianglesAt(corner)) {
+            triangles_[count] = t;
+            count += triangleStamp_[t] != stamp_;
+            triangleStamp_[t] = stamp_;
+        }
     }
+    aroundCount_ = count;
+    listed_ = true;
+}
+
+bool DentableMesh::PlanFaces(const std::vector<uint32_t>& triangles, bool check) {
+    const size_t count = aroundCount_;
+    const std::vector<DentShape::Triangle>& restOf = shape_->triangles;
+    const Vector3* at = working_.data();
+    for (size_t first = 0; first < count; first += kLanes) {
+        // A last group short of four takes its last triangle again.
+        uint32_t t[kLanes];
+        for (size_t k = 0; k < kLanes; ++k) t[k] = triangles_[std::min(first + k, count - 1)];
+        const uint32_t* v[kLanes] = {&triangles[3 * t[0]], &triangles[3 * t[1]],
+                                     &triangles[3 * t[2]], &triangles[3 * t[3]]};
+        const Points a = Load(at[v[0][0]], at[v[1][0]], at[v[2][0]], at[v[3][0]]);
+        const Points b = Load(at[v[0][1]], at[v[1][1]], at[v[2][1]], at[v[3][1]]);
+        const Points c = Load(at[v[0][2]], at[v[1][2]], at[v[2][2]], at[v[3][2]]);
+        const Points ab = b - a, ac = c - a;
+        const Points face = Cross(ab, ac);
+        for (size_t k = 0; k < kLanes; ++k) faces_[t[k]] = {face.x[k], face.y[k], face.z[k], 0.0f};
+        if (!check) continue;
+        const DentShape::Triangle* r[kLanes] = {&restOf[t[0]], &restOf[t[1]], &restOf[t[2]],
+                                                &restOf[t[3]]};
+        const Points restFace = Load(r[0]->face, r[1]->face, r[2]->face, r[3]->face);
+        const Mask facing{-r[0]->facing, -r[1]->facing, -r[2]->facing, -r[3]->facing};
+        const Mask folded = facing & ~(Dot(face, restFace) > 0.0f);
+        const Points cb = c - b;
+        const Lanes edges[3] = {Dot(ab, ab), Dot(cb, cb), Dot(ac, ac)};
+        Mask torn = folded;
+        for (int e = 0; e < 3; ++e) {
+            const Lanes most{r[0]->most[e], r[1]->most[e], r[2]->most[e], r[3]->most[e]};
+            const Lanes least{r[0]->least[e], r[1]->least[e], r[2]->least[e], r[3]->least[e]};
+            torn |= (edges[e] > most) | (edges[e] < least);
+        }
+        if (Any(torn)) return false;
+    }
+    facesPlanned_ = true;
     return true;
 }
 
 bool DentableMesh::PlanHolds(const engine::Mesh& mesh) {
-    const std::vector<uint32_t>& triangles = mesh.triangles();
-    for (uint32_t corner : moved_) {
-        for (uint32_t t : shape_->topology.TrianglesAt(corner)) {
-            if (triangleStamp_[t] == stamp_) continue;
-            triangleStamp_[t] = stamp_;
-            triangles_.push_back(t);
-            if (!PlanTriangle(triangles, t, true)) return false;
+    ListAround();
+    return PlanFaces(mesh.triangles(), true);
+}
+
+void DentableMesh::RemakeNormals(const std::vector<uint32_t>& triangles,
+                                 std::vector<Vector3>& normals) {
+    size_t count = 0;
+    for (size_t i = 0; i < aroundCount_; ++i) {
+        const uint32_t* corner = &triangles[3 * triangles_[i]];
+        for (size_t k = 0; k < 3; ++k) {
+            const uint32_t v = corner[k];
+            vertices_[count] = v;
+            count += vertexStamp_[v] != stamp_;
+            vertexStamp_[v] = stamp_;
         }
     }
-    facesPlanned_ = true;
-    return true;
+    // As MeshTopology::NormalOf makes them, the three sums side by side.
+    const engine::MeshTopology& topology = shape_->topology;
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t v = vertices_[i];
+        Lanes sum{};
+        for (uint32_t t : topology.TrianglesOfVertex(v)) {
+            Lanes face;
+            std::memcpy(&face, &faces_[t], sizeof face);
+            sum += face;
+        }
+        const float length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+        if (length > 1e-12f) {
+            const Lanes normal = sum / length;
+            normals[v] = Vector3(normal[0], normal[1], normal[2]);
+        } else {
+            normals[v] = Vector3(0.0f, 1.0f, 0.0f);
+        }
+    }
 }
 
 void DentableMesh::Commit(engine::Mesh& mesh) {
     if (moved_.empty() || !Fits(mesh)) return;
     const std::vector<uint32_t>& triangles = mesh.triangles();
     if (drawn_ && !facesPlanned_) {
-        for (uint32_t corner : moved_) {
-            for (uint32_t t : shape_->topology.TrianglesAt(corner)) {
-                if (triangleStamp_[t] == stamp_) continue;
-                triangleStamp_[t] = stamp_;
-                triangles_.push_back(t);
-                PlanTriangle(triangles, t, false);
-            }
-        }
+        ListAround();
+        PlanFaces(triangles, false);
     }
     std::vector<Vector3>& vertices = mesh.MutableVertices();
     for (uint32_t corner : moved_) {
@@ -264,27 +383,19 @@ void DentableMesh::Commit(engine::Mesh& mesh) {
     }
     // Normals: all of them the first time (a mesh may come with normals of its own making),
     // then only those of the vertices around the dent.
-    for (uint32_t t : triangles_) faces_[t] = plannedFaces_[t];
     if (!drawn_) {
         // Nothing draws it, so nothing reads its normals.
     } else if (!mesh.hasNormals() || mesh.id() != normalsOf_) {
         mesh.RecalculateNormals();
         normalsOf_ = mesh.id();
     } else {
-        std::vector<Vector3>& normals = mesh.MutableNormals();
-        for (uint32_t t : triangles_) {
-            for (size_t k = 0; k < 3; ++k) {
-                const uint32_t v = triangles[3 * t + k];
-                if (vertexStamp_[v] == stamp_) continue;
-                vertexStamp_[v] = stamp_;
-                normals[v] = shape_->topology.NormalOf(v, faces_);
-            }
-        }
+        RemakeNormals(triangles, mesh.MutableNormals());
     }
     mesh.RecalculateBounds();
     reach_ = mesh.bounds();
     moved_.clear();
-    triangles_.clear();
+    aroundCount_ = 0;
+    listed_ = false;
     workingId_ = mesh.id();
     workingVersion_ = mesh.version();
 }

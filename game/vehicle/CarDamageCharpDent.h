@@ -115,14 +115,22 @@ class DentableMesh {
     bool InReach(const Dent& dent) const;
     // Drops a plan that was not committed, and takes up changes made to the mesh meanwhile.
     void Resync(const engine::Mesh& mesh);
-    // Works out the planned face normal of triangle t, kept for the commit; with `check`,
-    // whether the triangle is still unfolded and its edges within the stretch allowed.
-    bool PlanTriangle(const std::vector<uint32_t>& triangles, uint32_t t, bool check);
+    // Lists the triangles around the planned corners, each once (again: no change).
+    void ListAround();
+    // Works out the planned face normals of the listed triangles into faces_; with `check`,
+    // whether every one is still unfolded and its edges within the stretch allowed (false at
+    // the first four that are not, the rest left unworked).
+    bool PlanFaces(const std::vector<uint32_t>& triangles, bool check);
+    // Makes again the normals of the vertices of the listed triangles, from faces_.
+    void RemakeNormals(const std::vector<uint32_t>& triangles,
+                       std::vector<engine::Vector3>& normals);
 
     std::shared_ptr<const DentShape> shape_;
     bool drawn_ = true;
-    engine::Bounds reach_;                // the mesh's bounds after the last dent
-    std::vector<engine::Vector3> faces_;  // the mesh's face normals, as it stands
+    engine::Bounds reach_;  // the mesh's bounds after the last dent
+    // The mesh's face normals (x, y, z and a zero), as it stands or, for the listed triangles,
+    // as planned (made again from the mesh when a plan is dropped).
+    std::vector<glm::vec4> faces_;
 
     // The mesh's vertices with the plan in them, and which mesh state they started from.
     std::vector<engine::Vector3> working_;
@@ -130,11 +138,16 @@ class DentableMesh {
     float farthestSquared_ = 0.0f;  // no corner of working_ is farther than its root from rest
     uint64_t workingId_ = 0, workingVersion_ = 0;
 
-    std::vector<uint32_t> moved_;                // the planned corners
-    std::vector<engine::Vector3> plannedFaces_;  // per triangle, where planned
+    std::vector<uint32_t> moved_;  // the planned corners
+    // Lists with one spare place at the end: each is written before it is known whether the
+    // item counts, so an item written after the last one needs somewhere to go.
+    std::vector<uint32_t> inReach_;    // the corners a plan looks at more closely
+    std::vector<uint32_t> triangles_;  // around the plan, aroundCount_ of them
+    std::vector<uint32_t> vertices_;   // of those triangles, for their normals
+    size_t aroundCount_ = 0;
+    bool listed_ = false;  // triangles_ lists every triangle around the plan
     std::vector<uint32_t> triangleStamp_, vertexStamp_;
-    std::vector<uint32_t> triangles_;  // around the plan
-    uint32_t stamp_ = 0;               // this plan's, in the stamps
-    bool facesPlanned_ = false;        // every triangle around the plan
-    uint64_t normalsOf_ = 0;           // the mesh whose normals were all made from faces_
+    uint32_t stamp_ = 0;         // this plan's, in the stamps
+    bool facesPlanned_ = false;  // faces_ holds every listed triangle as planned
+    uint64_t normalsOf_ = 0;     // the mesh whose normals were all made from faces_
 };
