@@ -1,6 +1,7 @@
 #include "game/vehicle/CarDamageCharpDent.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -51,8 +52,58 @@ Lanes Sqrt(Lanes v) {
 #endif
 }
 
+// Four sets of four floats (each at least that long), turned: lane k of the result's i-th is
+// the i-th float of the k-th set.
+void Transpose(const float* a, const float* b, const float* c, const float* d, Lanes out[4]) {
+    Lanes r[4];
+    std::memcpy(&r[0], a, sizeof r[0]);
+    std::memcpy(&r[1], b, sizeof r[1]);
+    std::memcpy(&r[2], c, sizeof r[2]);
+    std::memcpy(&r[3], d, sizeof r[3]);
+    const Lanes low01 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5);
+    const Lanes low23 = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
+    const Lanes high01 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
+    const Lanes high23 = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
+    out[0] = __builtin_shufflevector(low01, low23, 0, 1, 4, 5);
+    out[1] = __builtin_shufflevector(low01, low23, 2, 3, 6, 7);
+    out[2] = __builtin_shufflevector(high01, high23, 0, 1, 4, 5);
+    out[3] = __builtin_shufflevector(high01, high23, 2, 3, 6, 7);
+}
+
+// Four points, each read as four floats (the float after each must be there to read).
+Points LoadPadded(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d) {
+    Lanes out[4];
+    Transpose(&a.x, &b.x, &c.x, &d.x, out);
+    return {out[0], out[1], out[2]};
+}
+
 bool Any(const Mask& m) {
     return (m[0] | m[1] | m[2] | m[3]) != 0;
+}
+
+// Items come up several times each (a triangle at each of its corners), so they are marked, one
+// byte each, and gathered afterwards: marking only writes, where asking "seen it?" of each would
+// wait on the answer to the last time it was seen. Writes to `list` the items marked in lo..hi
+// (the marks must hold eight spare bytes after hi), lowest first, and clears their marks.
+size_t TakeMarked(uint8_t* marks, size_t lo, size_t hi, uint32_t* list) {
+    size_t count = 0;
+    for (size_t i = lo & ~size_t{7}; i <= hi; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, marks + i, sizeof word);
+        if (word == 0) continue;
+        std::memset(marks + i, 0, sizeof word);
+        if constexpr (std::endian::native == std::endian::little) {
+            for (; word != 0; word &= word - 1) {  // a mark is 1: one bit a byte
+                list[count++] = static_cast<uint32_t>(i + std::countr_zero(word) / 8);
+            }
+        } else {
+            for (size_t k = 0; k < sizeof word; ++k) {
+                if ((word >> (8 * (sizeof word - 1 - k))) & 0xFF)
+                    list[count++] = static_cast<uint32_t>(i + k);
+            }
+        }
+    }
+    return count;
 }
 
 }  // namespace
@@ -73,12 +124,13 @@ DentShape::DentShape(const engine::Mesh& rest) : topology(rest) {
         const Vector3& c = vertices[indices[3 * t + 2]];
         Triangle& triangle = triangles[t];
         triangle.face = glm::cross(b - a, c - a);
-        triangle.facing = LengthSquared(triangle.face) > kNoLength;
+        triangle.facing = LengthSquared(triangle.face) > kNoLength ? 1.0f : 0.0f;
         const float edges[3] = {LengthSquared(b - a), LengthSquared(c - b), LengthSquared(a - c)};
         for (int k = 0; k < 3; ++k) {
             triangle.least[k] = kLeastStretch * kLeastStretch * edges[k] - kNoLength;
             triangle.most[k] = kMostStretch * kMostStretch * edges[k] + kNoLength;
         }
+        triangle.least[3] = triangle.most[3] = 0.0f;
     }
     if (!vertices.empty()) {
         Vector3 lo = vertices[0], hi = vertices[0];
@@ -177,10 +229,12 @@ void DentableMesh::Resync(const engine::Mesh& mesh) {
         return glm::vec4(
             glm::cross(now[corner[1]] - now[corner[0]], now[corner[2]] - now[corner[0]]), 0.0f);
     };
-    if (working_.size() != now.size() || mesh.id() != workingId_ ||
+    if (working_.size() != now.size() + 1 || mesh.id() != workingId_ ||
         mesh.version() != workingVersion_) {
         // The first dent, or the mesh changed behind our back: start from what it is.
-        working_ = now;
+        working_.resize(now.size() + 1);
+        std::copy(now.begin(), now.end(), working_.begin());
+        working_.back() = Vector3(0.0f);
         if (!now.empty()) {
             Vector3 lo = now[0], hi = now[0];
             for (const Vector3& v : now) {
@@ -196,15 +250,17 @@ void DentableMesh::Resync(const engine::Mesh& mesh) {
             farthestSquared_ =
                 std::max(farthestSquared_, LengthSquared(cornerNow_[c] - shape_->cornerRest[c]));
         }
-        faces_.resize(triangles.size() / 3);
-        for (size_t t = 0; drawn_ && t < faces_.size(); ++t) faces_[t] = faceOf(t);
-        triangleStamp_.assign(faces_.size(), 0);
-        vertexStamp_.assign(now.size(), 0);
+        // One face more, always zero: what a vertex with fewer faces than the others it is
+        // summed beside adds.
+        const size_t faceCount = triangles.size() / 3;
+        faces_.assign(faceCount + 1, glm::vec4(0.0f));
+        for (size_t t = 0; drawn_ && t < faceCount; ++t) faces_[t] = faceOf(t);
+        triangleMarks_.assign(faceCount + 8, 0);
+        vertexMarks_.assign(now.size() + 8, 0);
         moved_.reserve(cornerNow_.size());
         inReach_.resize(cornerNow_.size() + 1);
-        triangles_.resize(faces_.size() + 1);
+        triangles_.resize(faceCount + 1);
         vertices_.resize(now.size() + 1);
-        stamp_ = 0;
         workingId_ = mesh.id();
         workingVersion_ = mesh.version();
     } else {
@@ -216,11 +272,6 @@ void DentableMesh::Resync(const engine::Mesh& mesh) {
             faces_[triangles_[i]] = faceOf(triangles_[i]);
     }
     moved_.clear();
-    if (++stamp_ == 0) {
-        std::fill(triangleStamp_.begin(), triangleStamp_.end(), 0u);
-        std::fill(vertexStamp_.begin(), vertexStamp_.end(), 0u);
-        stamp_ = 1;
-    }
     aroundCount_ = 0;
     listed_ = false;
     facesPlanned_ = false;
@@ -284,16 +335,17 @@ bool DentableMesh::Plan(const engine::Mesh& mesh, const std::vector<Vector3>& re
 
 void DentableMesh::ListAround() {
     if (listed_) return;
-    // Each written at the end of the list, kept there only the first time it comes up.
-    size_t count = 0;
+    // A corner's triangles are listed in triangle order: its first and last bound them.
+    uint8_t* const marks = triangleMarks_.data();
+    size_t lo = triangleMarks_.size(), hi = 0;
     for (uint32_t corner : moved_) {
-        for (uint32_t t : shape_->topology.TrianglesAt(corner)) {
-            triangles_[count] = t;
-            count += triangleStamp_[t] != stamp_;
-            triangleStamp_[t] = stamp_;
-        }
+        const std::span<const uint32_t> around = shape_->topology.TrianglesAt(corner);
+        if (around.empty()) continue;
+        for (uint32_t t : around) marks[t] = 1;
+        lo = std::min<size_t>(lo, around.front());
+        hi = std::max<size_t>(hi, around.back());
     }
-    aroundCount_ = count;
+    aroundCount_ = lo <= hi ? TakeMarked(marks, lo, hi, triangles_.data()) : 0;
     listed_ = true;
 }
 
@@ -307,26 +359,32 @@ bool DentableMesh::PlanFaces(const std::vector<uint32_t>& triangles, bool check)
         for (size_t k = 0; k < kLanes; ++k) t[k] = triangles_[std::min(first + k, count - 1)];
         const uint32_t* v[kLanes] = {&triangles[3 * t[0]], &triangles[3 * t[1]],
                                      &triangles[3 * t[2]], &triangles[3 * t[3]]};
-        const Points a = Load(at[v[0][0]], at[v[1][0]], at[v[2][0]], at[v[3][0]]);
-        const Points b = Load(at[v[0][1]], at[v[1][1]], at[v[2][1]], at[v[3][1]]);
-        const Points c = Load(at[v[0][2]], at[v[1][2]], at[v[2][2]], at[v[3][2]]);
+        const Points a = LoadPadded(at[v[0][0]], at[v[1][0]], at[v[2][0]], at[v[3][0]]);
+        const Points b = LoadPadded(at[v[0][1]], at[v[1][1]], at[v[2][1]], at[v[3][1]]);
+        const Points c = LoadPadded(at[v[0][2]], at[v[1][2]], at[v[2][2]], at[v[3][2]]);
         const Points ab = b - a, ac = c - a;
         const Points face = Cross(ab, ac);
-        for (size_t k = 0; k < kLanes; ++k) faces_[t[k]] = {face.x[k], face.y[k], face.z[k], 0.0f};
+        Lanes rows[4];
+        const float* lanes[4] = {reinterpret_cast<const float*>(&face.x),
+                                 reinterpret_cast<const float*>(&face.y),
+                                 reinterpret_cast<const float*>(&face.z), nullptr};
+        const Lanes zero{};
+        lanes[3] = reinterpret_cast<const float*>(&zero);
+        Transpose(lanes[0], lanes[1], lanes[2], lanes[3], rows);
+        for (size_t k = 0; k < kLanes; ++k) std::memcpy(&faces_[t[k]], &rows[k], sizeof rows[k]);
         if (!check) continue;
         const DentShape::Triangle* r[kLanes] = {&restOf[t[0]], &restOf[t[1]], &restOf[t[2]],
                                                 &restOf[t[3]]};
-        const Points restFace = Load(r[0]->face, r[1]->face, r[2]->face, r[3]->face);
-        const Mask facing{-r[0]->facing, -r[1]->facing, -r[2]->facing, -r[3]->facing};
-        const Mask folded = facing & ~(Dot(face, restFace) > 0.0f);
+        Lanes rest[4], least[4], most[4];
+        Transpose(&r[0]->face.x, &r[1]->face.x, &r[2]->face.x, &r[3]->face.x, rest);
+        Transpose(r[0]->least, r[1]->least, r[2]->least, r[3]->least, least);
+        Transpose(r[0]->most, r[1]->most, r[2]->most, r[3]->most, most);
+        const Points restFace{rest[0], rest[1], rest[2]};
+        const Mask folded = (rest[3] > 0.0f) & ~(Dot(face, restFace) > 0.0f);
         const Points cb = c - b;
         const Lanes edges[3] = {Dot(ab, ab), Dot(cb, cb), Dot(ac, ac)};
         Mask torn = folded;
-        for (int e = 0; e < 3; ++e) {
-            const Lanes most{r[0]->most[e], r[1]->most[e], r[2]->most[e], r[3]->most[e]};
-            const Lanes least{r[0]->least[e], r[1]->least[e], r[2]->least[e], r[3]->least[e]};
-            torn |= (edges[e] > most) | (edges[e] < least);
-        }
+        for (int e = 0; e < 3; ++e) torn |= (edges[e] > most[e]) | (edges[e] < least[e]);
         if (Any(torn)) return false;
     }
     facesPlanned_ = true;
@@ -340,20 +398,22 @@ bool DentableMesh::PlanHolds(const engine::Mesh& mesh) {
 
 void DentableMesh::RemakeNormals(const std::vector<uint32_t>& triangles,
                                  std::vector<Vector3>& normals) {
-    size_t count = 0;
+    uint8_t* const marks = vertexMarks_.data();
+    size_t lo = vertexMarks_.size(), hi = 0;
     for (size_t i = 0; i < aroundCount_; ++i) {
         const uint32_t* corner = &triangles[3 * triangles_[i]];
         for (size_t k = 0; k < 3; ++k) {
-            const uint32_t v = corner[k];
-            vertices_[count] = v;
-            count += vertexStamp_[v] != stamp_;
-            vertexStamp_[v] = stamp_;
+            marks[corner[k]] = 1;
+            lo = std::min<size_t>(lo, corner[k]);
+            hi = std::max<size_t>(hi, corner[k]);
         }
     }
+    uint32_t* const list = vertices_.data();
+    const size_t count = lo <= hi ? TakeMarked(marks, lo, hi, list) : 0;
     // As MeshTopology::NormalOf makes them, the three sums side by side.
     const engine::MeshTopology& topology = shape_->topology;
     for (size_t i = 0; i < count; ++i) {
-        const uint32_t v = vertices_[i];
+        const uint32_t v = list[i];
         Lanes sum{};
         for (uint32_t t : topology.TrianglesOfVertex(v)) {
             Lanes face;

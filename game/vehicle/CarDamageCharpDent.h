@@ -31,10 +31,11 @@ struct DentShape {
     static constexpr float kLeastStretch = 0.25f;
     static constexpr float kMostStretch = 2.5f;
 
+    // Laid out in fours, so that a dent reads four triangles' at a time.
     struct Triangle {
         engine::Vector3 face;     // area-weighted normal
-        bool facing;              // has an area, so a way to face
-        float least[3], most[3];  // squared lengths allowed to its edges ab, bc and ca
+        float facing;             // 1 when it has an area, so a way to face; else 0
+        float least[4], most[4];  // squared lengths allowed to its edges ab, bc and ca; a spare
     };
 
     // The corners by where they rest, in cubic cells: a dent looks only at those near it.
@@ -132,7 +133,8 @@ class DentableMesh {
     // as planned (made again from the mesh when a plan is dropped).
     std::vector<glm::vec4> faces_;
 
-    // The mesh's vertices with the plan in them, and which mesh state they started from.
+    // The mesh's vertices with the plan in them (and a spare at the end, for reading the last
+    // one with the four floats at a time), and which mesh state they started from.
     std::vector<engine::Vector3> working_;
     std::vector<engine::Vector3> cornerNow_;  // per corner, as working_ has its first vertex
     float farthestSquared_ = 0.0f;  // no corner of working_ is farther than its root from rest
@@ -146,8 +148,7 @@ class DentableMesh {
     std::vector<uint32_t> vertices_;   // of those triangles, for their normals
     size_t aroundCount_ = 0;
     bool listed_ = false;  // triangles_ lists every triangle around the plan
-    std::vector<uint32_t> triangleStamp_, vertexStamp_;
-    uint32_t stamp_ = 0;         // this plan's, in the stamps
+    std::vector<uint8_t> triangleMarks_, vertexMarks_;  // all clear between uses; 8 spare
     bool facesPlanned_ = false;  // faces_ holds every listed triangle as planned
     uint64_t normalsOf_ = 0;     // the mesh whose normals were all made from faces_
 };
