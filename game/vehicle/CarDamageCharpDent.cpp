@@ -337,13 +337,15 @@ void DentableMesh::ListAround() {
     if (listed_) return;
     // A corner's triangles are listed in triangle order: its first and last bound them.
     uint8_t* const marks = triangleMarks_.data();
-    size_t lo = triangleMarks_.size(), hi = 0;
-    for (uint32_t corner : moved_) {
-        const std::span<const uint32_t> around = shape_->topology.TrianglesAt(corner);
+    const engine::MeshTopology& topology = shape_->topology;
+    uint32_t lo = std::numeric_limits<uint32_t>::max(), hi = 0;
+    for (const uint32_t *corner = moved_.data(), *end = corner + moved_.size(); corner != end;
+         ++corner) {
+        const std::span<const uint32_t> around = topology.TrianglesAt(*corner);
         if (around.empty()) continue;
-        for (uint32_t t : around) marks[t] = 1;
-        lo = std::min<size_t>(lo, around.front());
-        hi = std::max<size_t>(hi, around.back());
+        lo = std::min(lo, around.front());
+        hi = std::max(hi, around.back());
+        for (const uint32_t t : around) marks[t] = 1;
     }
     aroundCount_ = lo <= hi ? TakeMarked(marks, lo, hi, triangles_.data()) : 0;
     listed_ = true;
@@ -398,15 +400,21 @@ bool DentableMesh::PlanHolds(const engine::Mesh& mesh) {
 
 void DentableMesh::RemakeNormals(const std::vector<uint32_t>& triangles,
                                  std::vector<Vector3>& normals) {
+    // Indices read before any mark is written: a byte written may be any byte, as far as the
+    // compiler knows, and would have it read them again.
     uint8_t* const marks = vertexMarks_.data();
-    size_t lo = vertexMarks_.size(), hi = 0;
-    for (size_t i = 0; i < aroundCount_; ++i) {
-        const uint32_t* corner = &triangles[3 * triangles_[i]];
-        for (size_t k = 0; k < 3; ++k) {
-            marks[corner[k]] = 1;
-            lo = std::min<size_t>(lo, corner[k]);
-            hi = std::max<size_t>(hi, corner[k]);
-        }
+    const uint32_t* const listed = triangles_.data();
+    const uint32_t* const indices = triangles.data();
+    const size_t around = aroundCount_;
+    uint32_t lo = std::numeric_limits<uint32_t>::max(), hi = 0;
+    for (size_t i = 0; i < around; ++i) {
+        const uint32_t* corner = indices + 3 * listed[i];
+        const uint32_t a = corner[0], b = corner[1], c = corner[2];
+        marks[a] = 1;
+        marks[b] = 1;
+        marks[c] = 1;
+        lo = std::min({lo, a, b, c});
+        hi = std::max({hi, a, b, c});
     }
     uint32_t* const list = vertices_.data();
     const size_t count = lo <= hi ? TakeMarked(marks, lo, hi, list) : 0;
