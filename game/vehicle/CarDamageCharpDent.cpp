@@ -250,10 +250,8 @@ void DentableMesh::Resync(const engine::Mesh& mesh) {
             farthestSquared_ =
                 std::max(farthestSquared_, LengthSquared(cornerNow_[c] - shape_->cornerRest[c]));
         }
-        // One face more, always zero: what a vertex with fewer faces than the others it is
-        // summed beside adds.
         const size_t faceCount = triangles.size() / 3;
-        faces_.assign(faceCount + 1, glm::vec4(0.0f));
+        faces_.assign(faceCount, glm::vec4(0.0f));
         for (size_t t = 0; drawn_ && t < faceCount; ++t) faces_[t] = faceOf(t);
         triangleMarks_.assign(faceCount + 8, 0);
         vertexMarks_.assign(now.size() + 8, 0);

@@ -31,7 +31,7 @@ struct DentShape {
     static constexpr float kLeastStretch = 0.25f;
     static constexpr float kMostStretch = 2.5f;
 
-    // Laid out in fours, so that a dent reads four triangles' at a time.
+    // Laid out in fours of floats, so that a dent reads four triangles' figures at a time.
     struct Triangle {
         engine::Vector3 face;     // area-weighted normal
         float facing;             // 1 when it has an area, so a way to face; else 0
@@ -141,10 +141,10 @@ class DentableMesh {
     uint64_t workingId_ = 0, workingVersion_ = 0;
 
     std::vector<uint32_t> moved_;  // the planned corners
-    // Lists with one spare place at the end: each is written before it is known whether the
-    // item counts, so an item written after the last one needs somewhere to go.
-    std::vector<uint32_t> inReach_;    // the corners a plan looks at more closely
-    std::vector<uint32_t> triangles_;  // around the plan, aroundCount_ of them
+    // The corners a plan looks at more closely, with one spare place at the end: each is
+    // written before it is known whether it counts, so one after the last needs somewhere to go.
+    std::vector<uint32_t> inReach_;
+    std::vector<uint32_t> triangles_;  // around the plan, aroundCount_ of them, lowest first
     std::vector<uint32_t> vertices_;   // of those triangles, for their normals
     size_t aroundCount_ = 0;
     bool listed_ = false;  // triangles_ lists every triangle around the plan

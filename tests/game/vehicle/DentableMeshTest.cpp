@@ -112,7 +112,7 @@ class PlainDent {
 };
 
 // Hits of every kind: in the middle, at the mesh's edges and outside it, soft and hard, wide
-// and narrow, piled on one spot, some over a floor.
+// and narrow, piled on one spot or overlapping, some over a floor, a few with no push at all.
 class Hits {
   public:
     explicit Hits(const Bounds& bounds, unsigned seed) : bounds_(bounds), draw_(seed) {}
@@ -136,6 +136,7 @@ class Hits {
         last_ = dent.point;
         const float strength = unit(draw_) < 0.2f ? 2.0f : 0.4f;
         dent.push = (Vector3(unit(draw_), unit(draw_), unit(draw_)) - 0.5f) * strength;
+        if (unit(draw_) < 0.05f) dent.push = Vector3(0.0f);  // in reach, yet moves nothing
         dent.radius = 0.2f + unit(draw_) * 1.2f;
         dent.maxDeform = 0.1f + unit(draw_) * 0.5f;
         if (unit(draw_) < 0.3f) dent.floor = bounds_.min().y + unit(draw_) * bounds_.size().y;
