@@ -31,10 +31,11 @@ struct DentShape {
     static constexpr float kLeastStretch = 0.25f;
     static constexpr float kMostStretch = 2.5f;
 
+    // Laid out in fours of floats, so that a dent reads four triangles' figures at a time.
     struct Triangle {
         engine::Vector3 face;     // area-weighted normal
-        bool facing;              // has an area, so a way to face
-        float least[3], most[3];  // squared lengths allowed to its edges ab, bc and ca
+        float facing;             // 1 when it has an area, so a way to face; else 0
+        float least[4], most[4];  // squared lengths allowed to its edges ab, bc and ca; a spare
     };
 
     // The corners by where they rest, in cubic cells: a dent looks only at those near it.
@@ -115,26 +116,39 @@ class DentableMesh {
     bool InReach(const Dent& dent) const;
     // Drops a plan that was not committed, and takes up changes made to the mesh meanwhile.
     void Resync(const engine::Mesh& mesh);
-    // Works out the planned face normal of triangle t, kept for the commit; with `check`,
-    // whether the triangle is still unfolded and its edges within the stretch allowed.
-    bool PlanTriangle(const std::vector<uint32_t>& triangles, uint32_t t, bool check);
+    // Lists the triangles around the planned corners, each once (again: no change).
+    void ListAround();
+    // Works out the planned face normals of the listed triangles into faces_; with `check`,
+    // whether every one is still unfolded and its edges within the stretch allowed (false at
+    // the first four that are not, the rest left unworked).
+    bool PlanFaces(const std::vector<uint32_t>& triangles, bool check);
+    // Makes again the normals of the vertices of the listed triangles, from faces_.
+    void RemakeNormals(const std::vector<uint32_t>& triangles,
+                       std::vector<engine::Vector3>& normals);
 
     std::shared_ptr<const DentShape> shape_;
     bool drawn_ = true;
-    engine::Bounds reach_;                // the mesh's bounds after the last dent
-    std::vector<engine::Vector3> faces_;  // the mesh's face normals, as it stands
+    engine::Bounds reach_;  // the mesh's bounds after the last dent
+    // The mesh's face normals (x, y, z and a zero), as it stands or, for the listed triangles,
+    // as planned (made again from the mesh when a plan is dropped).
+    std::vector<glm::vec4> faces_;
 
-    // The mesh's vertices with the plan in them, and which mesh state they started from.
+    // The mesh's vertices with the plan in them (and a spare at the end, for reading the last
+    // one with the four floats at a time), and which mesh state they started from.
     std::vector<engine::Vector3> working_;
     std::vector<engine::Vector3> cornerNow_;  // per corner, as working_ has its first vertex
     float farthestSquared_ = 0.0f;  // no corner of working_ is farther than its root from rest
     uint64_t workingId_ = 0, workingVersion_ = 0;
 
-    std::vector<uint32_t> moved_;                // the planned corners
-    std::vector<engine::Vector3> plannedFaces_;  // per triangle, where planned
-    std::vector<uint32_t> triangleStamp_, vertexStamp_;
-    std::vector<uint32_t> triangles_;  // around the plan
-    uint32_t stamp_ = 0;               // this plan's, in the stamps
-    bool facesPlanned_ = false;        // every triangle around the plan
-    uint64_t normalsOf_ = 0;           // the mesh whose normals were all made from faces_
+    std::vector<uint32_t> moved_;  // the planned corners
+    // The corners a plan looks at more closely, with one spare place at the end: each is
+    // written before it is known whether it counts, so one after the last needs somewhere to go.
+    std::vector<uint32_t> inReach_;
+    std::vector<uint32_t> triangles_;  // around the plan, aroundCount_ of them, lowest first
+    std::vector<uint32_t> vertices_;   // of those triangles, for their normals
+    size_t aroundCount_ = 0;
+    bool listed_ = false;  // triangles_ lists every triangle around the plan
+    std::vector<uint8_t> triangleMarks_, vertexMarks_;  // all clear between uses; 8 spare
+    bool facesPlanned_ = false;  // faces_ holds every listed triangle as planned
+    uint64_t normalsOf_ = 0;     // the mesh whose normals were all made from faces_
 };
