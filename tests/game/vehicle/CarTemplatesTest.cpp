@@ -14,6 +14,7 @@
 #include "engine/vehicle/VehicleController.h"
 #include "engine/vehicle/WheelCollider.h"
 #include "game/content/cars/CarAssets.h"
+#include "game/content/cars/CarSkins.h"
 #include "game/vehicle/CarControl.h"
 #include "game/vehicle/CarDamageCharp.h"
 #include "tests/game/vehicle/CarTestSupport.h"
@@ -216,6 +217,27 @@ TEST(CarTemplatesTest, AnotherCarOfAModelSharesItsMeshesAndPictures) {
         return car->GetComponent<CarControl>()->bodyMeshes[0]->sharedMaterials[0].get();
     };
     EXPECT_NE(skinOf(first), skinOf(second));
+}
+
+// The built assets are kept for the whole run, and their skins are painted when first drawn:
+// by then the shapes they were built from may be gone.
+TEST(CarTemplatesTest, SkinsPaintedAfterTheirShapesAreGoneMatchAFreshPainting) {
+    const int last = CarCount();
+    {
+        const CarShapes::Library shapes = cartest::LoadCarShapes();
+        CarAssets::Of(last, *shapes.Find(last));
+    }
+    const CarShapes::Library fresh = cartest::LoadCarShapes();
+    const CarAssets::ModelAssets& assets = CarAssets::Of(last, *fresh.Find(last));
+    ASSERT_EQ(assets.pictures.size(), std::size(CarSkins::kSchemes));
+    for (size_t i = 0; i < assets.pictures.size(); ++i) {
+        SCOPED_TRACE("skin " + std::to_string(i));
+        const Bitmap expected = CarSkins::Draw(*fresh.Find(last), CarSkins::kSchemes[i]);
+        const Bitmap& painted = assets.pictures[i]->bitmap();
+        EXPECT_EQ(painted.width, expected.width);
+        EXPECT_EQ(painted.height, expected.height);
+        EXPECT_TRUE(painted.rgba == expected.rgba);
+    }
 }
 
 // The hull is rebuilt from its vertices after every dent: it holds each place once, and still
