@@ -1,4 +1,7 @@
 // Fixed joints: built when both bodies are in the world, checked for breaking after each step.
+// A part held on a moving body it hangs under (a car's panel) is welded instead: its shapes,
+// mass and inertia join the host's body until the joint breaks, and it is a body of its own
+// again from there, moving as it moved on the host.
 #include <BulletDynamics/ConstraintSolver/btFixedConstraint.h>
 #include <vector>
 
@@ -34,6 +37,7 @@ void World::JointChanged(FixedJoint& joint) {
 }
 
 void World::ReleaseJoint(JointRecord& record) {
+    if (record.welded) Unweld(record);
     if (record.constraint) {
         dynamics_->removeConstraint(record.constraint.get());
         record.constraint.reset();
@@ -65,6 +69,10 @@ void World::BuildJoint(JointRecord& record) {
         b = other ? other->body_ : nullptr;
         if (!b || !b->inWorld || b == a) return;
     }
+    if (CanWeld(*a, b, joint)) {
+        Weld(record, *a, *b);
+        return;
+    }
     const btTransform pivot = a->OriginTransform();
     const btTransform frameA = a->bt->getWorldTransform().inverse() * pivot;
     const btTransform frameB = b ? b->bt->getWorldTransform().inverse() * pivot : pivot;
@@ -81,12 +89,180 @@ void World::BuildJoint(JointRecord& record) {
     record.pending = false;
 }
 
+bool World::CanWeld(const Body& part, const Body* host, const FixedJoint& joint) const {
+    if (!host || part.motion != Motion::Dynamic || host->motion != Motion::Dynamic) return false;
+    if (!joint.weldable() || joint.enableCollision()) return false;
+    if (!part.joints.empty() || !part.welded.empty()) return false;
+    if (host->weldedTo || part.layer != host->layer) return false;
+    for (const auto& trigger : triggers_) {
+        if (trigger->owner == &part) return false;
+    }
+    return true;
+}
+
+void World::Weld(JointRecord& record, Body& part, Body& host) {
+    record.a = &part;
+    record.b = &host;
+    record.welded = true;
+    record.pending = false;
+    part.joints.push_back(&record);
+    host.joints.push_back(&record);
+    part.weldedTo = &host;
+    host.welded.push_back(&part);
+    host.weldsChanged = true;
+    ++weldCount_;
+    RemoveFromWorld(part);
+    Transform& t = part.rigidbody->transform();
+    part.writtenLocalPosition = t.localPosition();
+    part.writtenLocalRotation = t.localRotation();
+    part.writtenParent = t.parent();
+    part.showsBlend = false;
+    if (part.hasPose && host.hasPose) {
+        // Where the last step left them, not a blended pose on screen.
+        const Quaternion unturn = glm::inverse(host.rotation);
+        part.weldLocalPosition = unturn * (part.position - host.position);
+        part.weldLocalRotation = glm::normalize(unturn * part.rotation);
+        part.weldWrites = !t.IsChildOf(host.rigidbody->transform());
+    } else {
+        TakeWeldPlace(host, part);
+    }
+    PlaceWeld(host, part);
+    part.weldPushForce.setZero();
+    part.weldPushTorque.setZero();
+    host.weldLastLinear = host.bt->getLinearVelocity();
+    host.weldLastAngular = host.bt->getAngularVelocity();
+    MarkDirty(host);
+}
+
+// A welded part's place on its host, from where their objects are.
+void World::TakeWeldPlace(const Body& host, Body& part) {
+    const Transform& ht = host.rigidbody->transform();
+    const Transform& pt = part.rigidbody->transform();
+    const Quaternion unturn = glm::inverse(ht.rotation());
+    part.weldLocalPosition = unturn * (pt.position() - ht.position());
+    part.weldLocalRotation = glm::normalize(unturn * pt.rotation());
+    part.weldWrites = !pt.IsChildOf(ht);
+}
+
+// Where a welded part's centre and origin sit in its host's centre-of-mass frame.
+void World::PlaceWeld(const Body& host, Body& part) const {
+    const Vector3 origin = part.weldLocalPosition - host.centerOfMass;
+    const Quaternion turn = part.weldLocalRotation;
+    part.weldPivot = ToBt(origin);
+    part.weldFrame = btTransform(ToBt(turn), ToBt(origin + turn * part.centerOfMass));
+}
+
+void World::Unweld(JointRecord& record) {
+    Body& part = *record.a;
+    Body& host = *record.b;
+    record.welded = false;
+    --weldCount_;
+    // Its own body again, where and as fast as it moved on the host.
+    const btTransform center = part.WeldedCenterTransform();
+    const Quaternion r = FromBt(center.getRotation());
+    const Vector3 p = FromBt(center.getOrigin()) - r * part.centerOfMass;
+    part.position = part.previousPosition = p;
+    part.rotation = part.previousRotation = r;
+    part.hasPose = true;
+    const btVector3 spin = host.bt->getAngularVelocity();
+    part.bt->setLinearVelocity(host.bt->getLinearVelocity() +
+                               spin.cross(center.getOrigin() - host.bt->getCenterOfMassPosition()));
+    part.bt->setAngularVelocity(spin);
+    Rigidbody& rb = *part.rigidbody;
+    rb.hasMovePosition_ = rb.hasMoveRotation_ = false;
+    part.weldedTo = nullptr;
+    std::erase(host.welded, &part);
+    host.weldsChanged = true;
+    MarkDirty(part);
+    MarkDirty(host);
+}
+
+// What the host's contacts pushed on each welded part's shapes in the last step.
+void World::GatherWeldContacts() {
+    for (auto& record : joints_) {
+        if (!record->welded) continue;
+        record->a->weldContactForce.setZero();
+        record->a->weldContactTorque.setZero();
+    }
+    const btScalar perStep = btScalar(1) / btScalar(lastDt_);
+    const int manifolds = dispatcher_->getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+        const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+        for (int side = 0; side < 2; ++side) {
+            const auto* owner = static_cast<const WorldObject*>(
+                (side == 0 ? m->getBody0() : m->getBody1())->getUserPointer());
+            if (!owner || owner->kind != WorldObject::Kind::Body) continue;
+            auto& host = const_cast<Body&>(static_cast<const Body&>(*owner));
+            if (host.welded.empty()) continue;
+            for (int j = 0; j < m->getNumContacts(); ++j) {
+                const btManifoldPoint& pt = m->getContactPoint(j);
+                Body& part = host.ChildBody(side == 0 ? pt.m_index0 : pt.m_index1);
+                if (&part == &host) continue;
+                // Bullet's normal points from body 1 towards body 0.
+                btVector3 push = pt.m_normalWorldOnB * pt.m_appliedImpulse +
+                                 pt.m_lateralFrictionDir1 * pt.m_appliedImpulseLateral1 +
+                                 pt.m_lateralFrictionDir2 * pt.m_appliedImpulseLateral2;
+                if (side == 1) push = -push;
+                push *= perStep;
+                const btVector3 at = side == 0 ? pt.m_positionWorldOnA : pt.m_positionWorldOnB;
+                part.weldContactForce += push;
+                part.weldContactTorque +=
+                    (at - part.WeldedCenterTransform().getOrigin()).cross(push);
+            }
+        }
+    }
+}
+
 void World::CheckJoints() {
     breakEvents_.clear();
+    if (weldCount_ > 0) GatherWeldContacts();
+    const btVector3 gravity = dynamics_->getGravity();
     for (auto& owned : joints_) {
         JointRecord& record = *owned;
-        if (!record.constraint) continue;
         FixedJoint& joint = *record.joint;
+        if (record.welded) {
+            // What the joint would have had to carry to keep the part on: its mass times its
+            // acceleration on the host, less gravity and what the contacts on it pushed; and the
+            // torque that turns it with the host, about the joint's origin.
+            const Body& part = *record.a;
+            const Body& host = *record.b;
+            if (host.placedByGame) {
+                // Put there by game code (a copy following its owner): its parts go along, as
+                // they would have been put there with it; the step says nothing of a blow.
+                joint.currentForce_ = joint.currentTorque_ = Vector3(0.0f);
+                continue;
+            }
+            const btRigidBody& h = *host.bt;
+            const btScalar dt = btScalar(lastDt_);
+            const btTransform center = part.WeldedCenterTransform();
+            const btVector3 arm = center.getOrigin() - h.getCenterOfMassPosition();
+            const btVector3 spin = h.getAngularVelocity();
+            const btVector3 angular = (spin - host.weldLastAngular) / dt;
+            const btVector3 accel = (h.getLinearVelocity() - host.weldLastLinear) / dt +
+                                    angular.cross(arm) + spin.cross(spin.cross(arm));
+            const btScalar m = std::max(part.rigidbody->mass(), 1e-6f);
+            btVector3 force = (accel - gravity) * m - part.weldContactForce - part.weldPushForce;
+            if (!part.rigidbody->useGravity()) force += gravity * m;
+            const btVector3 inertia = part.bt->getLocalInertia();
+            const btMatrix3x3& basis = center.getBasis();
+            const btVector3 localTurn = basis.transpose() * angular;
+            const btVector3 spinTorque = basis * (inertia * localTurn);
+            const btVector3 pivot = h.getWorldTransform() * part.weldPivot;
+            const btVector3 torque =
+                spinTorque - part.weldContactTorque - part.weldPushTorque +
+                (center.getOrigin() - pivot).cross(force);
+            joint.currentForce_ = FromBt(force);
+            joint.currentTorque_ = FromBt(torque);
+            const float f = force.length();
+            const float tq = torque.length();
+            if (f > joint.breakForce() || tq > joint.breakTorque()) {
+                joint.broken_ = true;
+                ReleaseJoint(record);
+                breakEvents_.push_back({Ref<FixedJoint>(&joint), f > joint.breakForce() ? f : tq});
+            }
+            continue;
+        }
+        if (!record.constraint) continue;
         const btVector3 force = record.feedback.m_appliedForceBodyA;
         // About the joint's origin rather than the body's centre of mass.
         const btVector3 pivot = record.a->bt->getWorldTransform() * record.pivotInA;
@@ -101,6 +277,14 @@ void World::CheckJoints() {
             ReleaseJoint(record);
             breakEvents_.push_back({Ref<FixedJoint>(&joint), f > joint.breakForce() ? f : tq});
         }
+    }    if (weldCount_ == 0) return;
+    for (auto& record : joints_) {
+        if (!record->welded) continue;
+        Body& host = *record->b;
+        host.weldLastLinear = host.bt->getLinearVelocity();
+        host.weldLastAngular = host.bt->getAngularVelocity();
+        record->a->weldPushForce.setZero();
+        record->a->weldPushTorque.setZero();
     }
 }
 

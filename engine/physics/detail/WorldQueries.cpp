@@ -18,8 +18,10 @@ bool OnMask(const Collider& c, uint32_t mask) {
     return layer >= 0 && layer < 32 && (mask & (1u << layer)) != 0;
 }
 
-// On the mask and accepted by the filter's own test.
+// On the mask and accepted by the filter's own test; in a body with welded parts, only the
+// shapes of what the filter does not leave out.
 bool Counts(const Collider* c, const QueryFilter& filter) {
+    if (c && filter.ignoreBody && c->attachedRigidbody() == filter.ignoreBody) return false;
     return c && OnMask(*c, filter.layerMask) &&
            (!filter.accept || filter.accept(*c, filter.acceptContext));
 }
@@ -169,7 +171,10 @@ bool World::PassesQuery(const btCollisionObject& object, const QueryFilter& filt
     const auto& body = static_cast<const Body&>(*owner);
     if (body.parked || body.object->destroyRequested()) return false;
     if (!filter.ignoreBody) return true;
-    if (body.rigidbody == filter.ignoreBody) return false;
+    // Its own shapes are skipped one by one when parts it holds ride in it.
+    if (body.rigidbody == filter.ignoreBody) {
+        return !body.welded.empty() && !filter.ignoreHeldBodies;
+    }
     if (filter.ignoreHeldBodies) {
         for (const JointRecord* joint : body.joints) {
             if (joint->a == &body && joint->b && joint->b->rigidbody == filter.ignoreBody) {
