@@ -9,12 +9,12 @@ struct CommandLine {
     bool headless = false;
     bool offscreen = false;
     bool help = false;
-    std::string script;       // "-" reads standard input
-    std::string dataDir;      // empty: the default data directory
-    std::string assetDir;     // empty: the assets the build knows
-    std::string startScene;   // empty: the boot scene
+    std::string script;      // "-" reads standard input
+    std::string dataDir;     // empty: the default data directory
+    std::string assetDir;    // empty: the assets the build knows
+    std::string startScene;  // empty: the boot scene
     std::optional<uint64_t> seed;
-    std::string server;       // HOST:PORT of the room server; empty: the "server" setting
+    std::string server;  // HOST:PORT of the room server; empty: the "server" setting
     int width = 1280;
     int height = 720;
 };

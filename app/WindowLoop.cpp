@@ -52,7 +52,7 @@ void GameWindow::Frame(float seconds) {
     engine::Input& input = *engine_.Get<engine::Input>();
     if (!window_->PumpEvents(input)) engine_.Quit();
     render_->FollowWindowSize();  // the pointer input just read is in the window's new shape
-    engine_.Frame(seconds);  // the render system draws and presents
+    engine_.Frame(seconds);       // the render system draws and presents
     if (input.GetKeyDown("f12")) TakeScreenshot();
 }
 

@@ -20,11 +20,12 @@ bool OpenUrlWithSdl(const std::string& url, std::string& error);
 // The game in a real (or offscreen) window: the frame loop that paces the engine by the clock,
 // draws every frame, and takes screenshots.
 class GameWindow {
-public:
+  public:
     // nullptr with a one-line reason when no window can be opened.
     // Screenshots taken with F12 go to screenshotDir.
     static std::unique_ptr<GameWindow> Open(engine::Engine& engine, const CommandLine& line,
-                                            std::filesystem::path screenshotDir, std::string& error);
+                                            std::filesystem::path screenshotDir,
+                                            std::string& error);
     ~GameWindow();
 
     // Runs until the game quits or the window is closed.
@@ -32,7 +33,7 @@ public:
     // Frames of 1/60 s that are drawn, and screenshots of them, for automation scripts.
     ScriptHooks AutomationHooks();
 
-private:
+  private:
     GameWindow(engine::Engine& engine, std::unique_ptr<engine::Window> window,
                std::filesystem::path screenshotDir);
     // F12: a PNG named after the moment, in the screenshot folder.

@@ -15,12 +15,12 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/net/ServerChoice.h"
-#include "game/online/OnlineSession.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "game/content/GameSetup.h"
-#include "game/foundation/GameSettings.h"
 #include "game/foundation/GameConstants.h"
+#include "game/foundation/GameSettings.h"
 #include "game/foundation/SceneFlow.h"
+#include "game/online/OnlineSession.h"
 #ifdef RUSTWING_HAS_RENDER
 #include "app/WindowLoop.h"
 #include "engine/ads/AdPresenter.h"
@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<engine::PreferenceStore> store;
     try {
         store = std::make_unique<engine::PreferenceStore>(DataDirectory(line) /
-                                                           engine::kPreferenceFileName);
+                                                          engine::kPreferenceFileName);
     } catch (const engine::PreferenceStoreError& e) {
         std::cerr << "rustwing: " << e.what() << "\n";
         return 1;

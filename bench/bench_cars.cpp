@@ -7,37 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
-#include "engine/graphics/Bitmap.h"
-#include "engine/prefs/PreferenceStore.h"
-#include "game/content/cars/CarTemplates.h"
-#include "game/content/cars/CarShapeLibrary.h"
-#include "game/foundation/CarModels.h"
 #include "game/vehicle/CarControl.h"
-#include "tests/support/TempDir.h"
+#include "tests/game/vehicle/CarTestSupport.h"
 
 namespace {
 
-struct CarBench {
-    testsupport::TempDir dir{"rustwing-bench-cars"};
-    engine::PreferenceStore store{dir.path() / "prefs.sqlite3"};
-    engine::SpriteLibrary sprites;
-    CarModels models = CarModels::LoadFromFile(std::string(RUSTWING_ASSET_DIR) + "/cars.json");
-    CarShapes::Library shapes = CarShapes::Library::LoadFromFile(
-        std::string(RUSTWING_ASSET_DIR) + "/" + CarShapes::Library::kFileName);
-    engine::Engine engine{1};
-
+struct CarBench : cartest::CarWorld {
     explicit CarBench(const char* scene) {
-        engine::Log::SetStderrEnabled(false);
-        engine.Provide<engine::PreferenceStore>(&store);
-        engine.Provide<engine::SpriteLibrary>(&sprites);
-        engine.Provide<CarModels>(&models);
-        engine.Provide<CarShapes::Library>(&shapes);
-        RegisterCarTemplates(engine);
-        engine.scenes().Register(scene, [](engine::SceneBuild&) {});
-        engine.scenes().LoadScene(scene);
-        engine.Frame(0.02f);
+        Enter(scene);
         // A tuned car with bumpers, so that every step of the assembly has work to do.
         for (const char* suffix : {"wheelIndex", "engineTuningIndex", "frontBumperIndex",
                                    "rearBumperIndex", "bodyTextureIndex", "hoodIndex"}) {

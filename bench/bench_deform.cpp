@@ -10,31 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
-#include "engine/graphics/Bitmap.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/Rigidbody.h"
-#include "engine/prefs/PreferenceStore.h"
-#include "game/content/cars/CarTemplates.h"
-#include "game/content/cars/CarShapeLibrary.h"
-#include "game/foundation/CarModels.h"
 #include "game/vehicle/CarDamageCharp.h"
-#include "tests/support/TempDir.h"
+#include "tests/game/vehicle/CarTestSupport.h"
 
 namespace {
 
 using engine::Vector3;
 
-struct DentBench {
-    testsupport::TempDir dir{"rustwing-bench-deform"};
-    engine::PreferenceStore store{dir.path() / "prefs.sqlite3"};
-    engine::SpriteLibrary sprites;
-    CarModels models = CarModels::LoadFromFile(std::string(RUSTWING_ASSET_DIR) + "/cars.json");
-    CarShapes::Library shapes = CarShapes::Library::LoadFromFile(
-        std::string(RUSTWING_ASSET_DIR) + "/" + CarShapes::Library::kFileName);
-    engine::Engine engine{1};
+struct DentBench : cartest::CarWorld {
     engine::GameObject* car = nullptr;
     CarDamageCharp* damage = nullptr;
     engine::Collision hit;
@@ -42,15 +28,7 @@ struct DentBench {
     size_t verticesPerHit = 0;
 
     DentBench() {
-        engine::Log::SetStderrEnabled(false);
-        engine.Provide<engine::PreferenceStore>(&store);
-        engine.Provide<engine::SpriteLibrary>(&sprites);
-        engine.Provide<CarModels>(&models);
-        engine.Provide<CarShapes::Library>(&shapes);
-        RegisterCarTemplates(engine);
-        engine.scenes().Register("track1", [](engine::SceneBuild&) {});
-        engine.scenes().LoadScene("track1");
-        engine.Frame(0.02f);
+        Enter(cartest::kRaceScene);
         car = engine.Instantiate("car1prefab", Vector3(0.0f), engine::IdentityRotation());
         damage = car->GetComponent<CarDamageCharp>();
 
@@ -111,43 +89,38 @@ struct DentBench {
     }
 };
 
-void BM_OneDent(benchmark::State& state) {
+// Strikes the car again and again, at the nose or round it a blow at a time, and with
+// rebuildHull adds the next physics step's hull rebuild to each blow.
+void Dents(benchmark::State& state, bool allRound, bool rebuildHull) {
     DentBench bench;
-    for (auto _ : state) bench.damage->OnCollisionEnter(bench.hit);
+    const std::vector<engine::Collision> nose{bench.hit};
+    const std::vector<engine::Collision>& blows = allRound ? bench.allRound : nose;
+    size_t next = 0;
+    for (auto _ : state) {
+        bench.damage->OnCollisionEnter(blows[next]);
+        next = (next + 1) % blows.size();
+        if (rebuildHull) bench.RebuildHull();
+    }
     bench.Report(state);
+}
+
+void BM_OneDent(benchmark::State& state) {
+    Dents(state, false, false);
 }
 BENCHMARK(BM_OneDent)->Unit(benchmark::kMicrosecond);
 
 void BM_OneDentWithHullRebuild(benchmark::State& state) {
-    DentBench bench;
-    for (auto _ : state) {
-        bench.damage->OnCollisionEnter(bench.hit);
-        bench.RebuildHull();
-    }
-    bench.Report(state);
+    Dents(state, false, true);
 }
 BENCHMARK(BM_OneDentWithHullRebuild)->Unit(benchmark::kMicrosecond);
 
 void BM_DentsAllRound(benchmark::State& state) {
-    DentBench bench;
-    size_t next = 0;
-    for (auto _ : state) {
-        bench.damage->OnCollisionEnter(bench.allRound[next]);
-        next = (next + 1) % bench.allRound.size();
-    }
-    bench.Report(state);
+    Dents(state, true, false);
 }
 BENCHMARK(BM_DentsAllRound)->Unit(benchmark::kMicrosecond);
 
 void BM_DentsAllRoundWithHullRebuild(benchmark::State& state) {
-    DentBench bench;
-    size_t next = 0;
-    for (auto _ : state) {
-        bench.damage->OnCollisionEnter(bench.allRound[next]);
-        next = (next + 1) % bench.allRound.size();
-        bench.RebuildHull();
-    }
-    bench.Report(state);
+    Dents(state, true, true);
 }
 BENCHMARK(BM_DentsAllRoundWithHullRebuild)->Unit(benchmark::kMicrosecond);
 

@@ -4,8 +4,8 @@
 // alternating rounds, with the ratio. LP_NUM_THREADS sets the software rasteriser's threads.
 #include <benchmark/benchmark.h>
 
-#include "bench/support/OffscreenGame.h"
 #include <string>
+#include "bench/support/OffscreenGame.h"
 
 #include "engine/graphics/QualitySettings.h"
 

@@ -24,10 +24,10 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/ProcessFigures.h"
 #include "engine/net/Client.h"
 #include "engine/net/RoomServer.h"
 #include "tests/support/ChildProcesses.h"
-
 
 namespace {
 
@@ -44,37 +44,11 @@ double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
+using benchsupport::CpuSeconds;
+using benchsupport::Percentile;
+using benchsupport::RedisCommands;
 using testsupport::FreePort;
 using testsupport::Spawn;
-
-// User and system CPU seconds of a process.
-double CpuSeconds(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14 || i == 15) ticks += std::stod(field);
-    }
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// Commands Redis has processed so far, through redis-cli.
-double RedisCommands(uint16_t port) {
-    const std::string command = "redis-cli -p " + std::to_string(port) + " info stats 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return 0;
-    char line[256];
-    double total = 0;
-    while (std::fgets(line, sizeof line, pipe)) {
-        if (std::sscanf(line, "total_commands_processed:%lf", &total) == 1) break;
-    }
-    pclose(pipe);
-    return total;
-}
 
 struct Lobby : ClientListener {
     std::map<std::string, Clock::time_point> firstSeen;
@@ -159,12 +133,6 @@ RoomOptions Options() {
     options.initialProperties = {{"l", Value("N/A")}, {"s", Value(false)}};
     options.lobbyProperties = {"l", "s"};
     return options;
-}
-
-double Percentile(std::vector<double> values, double share) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[static_cast<size_t>(share * static_cast<double>(values.size() - 1))];
 }
 
 void BM_NetDirectory(benchmark::State& state) {

@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "bench/support/HostileClient.h"
+#include "bench/support/ProcessFigures.h"
 #include "bench/support/SideBySide.h"
 #include "engine/net/Client.h"
 #include "engine/net/EnetSupport.h"
@@ -57,6 +58,9 @@ namespace {
 
 using namespace engine::net;
 using Clock = std::chrono::steady_clock;
+using benchsupport::CpuSeconds;
+using benchsupport::Percentile;
+using benchsupport::RedisCommands;
 
 constexpr int kPlayersPerRoom = 5;
 constexpr int kWheels = 4;
@@ -158,7 +162,8 @@ struct Storm {
     bool TryStart() {
         int now = started.load();
         for (;;) {
-            const int open = batch <= 0 ? total : std::min(total, (settled.load() / batch + 1) * batch);
+            const int open =
+                batch <= 0 ? total : std::min(total, (settled.load() / batch + 1) * batch);
             if (now >= open) return false;
             if (started.compare_exchange_weak(now, now + 1)) return true;
         }
@@ -323,16 +328,18 @@ void RunGroup(int group, Run& run, Measure& measure) {
         if (i % kPlayersPerRoom == 0) continue;
         players[i]->client.JoinRoom("room" + std::to_string(rooms[i / kPlayersPerRoom]));
     }
-    ok = ok && PollUntil(poll, [&] { return all([](Player& p) { return p.client.IsInRoom(); }); },
-                         kSettleSeconds);
+    ok = ok && PollUntil(
+                   poll, [&] { return all([](Player& p) { return p.client.IsInRoom(); }); },
+                   kSettleSeconds);
     for (auto& p : players) {
         if (!ok) break;
         p->car = p->client.NetworkedCreate("car1prefabSkylink", {}, engine::IdentityRotation(), 0);
         p->client.Observe(p->car, &p->owner);
     }
-    ok = ok && PollUntil(
-                   poll, [&] { return all([](Player& p) { return p.seen == kPlayersPerRoom - 1; }); },
-                   kSettleSeconds);
+    ok = ok &&
+         PollUntil(
+             poll, [&] { return all([](Player& p) { return p.seen == kPlayersPerRoom - 1; }); },
+             kSettleSeconds);
     if (!ok) run.failed = true;
     ++run.ready;
     while (!run.stop) {
@@ -594,9 +601,8 @@ ServerProcess StartServerProcess(const std::string& directoryUrl, int index) {
             settings.directory = MakeRedisDirectory(directory, error);
         }
         RoomServer server(settings);
-        uint16_t port = (directoryUrl.empty() || settings.directory) && server.Start(error)
-                            ? server.Port()
-                            : 0;
+        uint16_t port =
+            (directoryUrl.empty() || settings.directory) && server.Start(error) ? server.Port() : 0;
         // With a directory, players are sent only once it is up.
         const auto deadline = Clock::now() + std::chrono::seconds(10);
         while (port != 0 && settings.directory && server.Stats().directory != "up" &&
@@ -680,21 +686,6 @@ double UdpBufferDrops() {
     return 0;
 }
 
-// CPU seconds the process has used (user and system).
-double CpuSeconds(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14 || i == 15) ticks += std::stod(field);
-    }
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 // A "VmRSS:"-style line of /proc/<pid>/status, in MiB.
 double StatusMiB(pid_t pid, const std::string& key) {
     std::ifstream file("/proc/" + std::to_string(pid) + "/status");
@@ -703,26 +694,6 @@ double StatusMiB(pid_t pid, const std::string& key) {
         if (line.rfind(key, 0) == 0) return std::stod(line.substr(key.size())) / 1024.0;
     }
     return 0;
-}
-
-// Commands Redis has processed so far, through redis-cli.
-double RedisCommands(uint16_t port) {
-    const std::string command = "redis-cli -p " + std::to_string(port) + " info stats 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return 0;
-    char line[256];
-    double total = 0;
-    while (std::fgets(line, sizeof line, pipe)) {
-        if (std::sscanf(line, "total_commands_processed:%lf", &total) == 1) break;
-    }
-    pclose(pipe);
-    return total;
-}
-
-double Percentile(std::vector<double> values, double share) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[static_cast<size_t>(share * static_cast<double>(values.size() - 1))];
 }
 
 // One measured round, of the room servers or of the bare relay.
@@ -760,8 +731,7 @@ RoundFigures RunRound(bool bare, bool attacks, LobbyFigures& lobby, pid_t redis,
         servers.push_back(bare ? StartBareRelay() : StartServerProcess(url, i));
     }
     Run run;
-    run.threads = options.threads > 0 ? options.threads
-                                      : std::clamp(options.rooms / 25, 5, 32);
+    run.threads = options.threads > 0 ? options.threads : std::clamp(options.rooms / 25, 5, 32);
     run.threads = std::max(run.threads, (options.rooms + 999) / 1000);
     for (auto& s : servers) run.ports.push_back(s.port);
     const auto stopAll = [&] {
@@ -848,7 +818,8 @@ RoundFigures RunRound(bool bare, bool attacks, LobbyFigures& lobby, pid_t redis,
             figures.log.lines += log.lines;
             figures.log.bytes += log.bytes;
             figures.log.withControls += log.withControls;
-            figures.log.mostInOneSecond = std::max(figures.log.mostInOneSecond, log.mostInOneSecond);
+            figures.log.mostInOneSecond =
+                std::max(figures.log.mostInOneSecond, log.mostInOneSecond);
             figures.log.noHello += log.noHello;
         }
     }
@@ -876,11 +847,11 @@ RoundFigures RunRound(bool bare, bool attacks, LobbyFigures& lobby, pid_t redis,
 void BM_NetLoad(benchmark::State& state) {
     const bool bare = options.bare < 0 ? options.servers == 1 : options.bare != 0;
     // The flood attack opens 1100 connections of its own.
-    const bool attacks = options.attacks < 0
-                             ? options.servers == 1 &&
-                                   options.rooms * kPlayersPerRoom + kLobbyMembers + 1200 <
-                                       static_cast<int>(kMaxClients)
-                             : options.attacks != 0;
+    const bool attacks =
+        options.attacks < 0
+            ? options.servers == 1 && options.rooms * kPlayersPerRoom + kLobbyMembers + 1200 <
+                                          static_cast<int>(kMaxClients)
+            : options.attacks != 0;
     for (auto _ : state) {
         pid_t redis = 0;
         uint16_t redisPort = 0;
@@ -891,8 +862,7 @@ void BM_NetLoad(benchmark::State& state) {
             }
             redisPort = testsupport::FreePort(SOCK_STREAM);
             redis = testsupport::Spawn({"redis-server", "--port", std::to_string(redisPort),
-                                        "--bind", "127.0.0.1", "--save", "", "--appendonly",
-                                        "no"});
+                                        "--bind", "127.0.0.1", "--save", "", "--appendonly", "no"});
             if (redis == 0) {
                 state.SkipWithError("redis-server is not installed (scripts/deps installs it)");
                 return;
@@ -927,14 +897,15 @@ void BM_NetLoad(benchmark::State& state) {
         state.counters["storm_never_connected"] = first.neverConnected;
         state.counters["storm_no_hello_logged"] = static_cast<double>(first.log.noHello);
         state.counters["storm_udp_buffer_drops"] = first.stormBufferDrops;
-        std::printf("connection storm, %d clients in batches of %d: all in after %.2f s "
-                    "(slowest %.2f s), %d cut off (%llu for no Hello), %d never connected; "
-                    "%.0f datagrams dropped by full socket buffers meanwhile\n",
-                    options.rooms * kPlayersPerRoom,
-                    options.batch > 0 ? options.batch : options.rooms * kPlayersPerRoom,
-                    first.connectAllSeconds, first.slowestConnect, first.cutOff,
-                    static_cast<unsigned long long>(first.log.noHello), first.neverConnected,
-                    first.stormBufferDrops);
+        std::printf(
+            "connection storm, %d clients in batches of %d: all in after %.2f s "
+            "(slowest %.2f s), %d cut off (%llu for no Hello), %d never connected; "
+            "%.0f datagrams dropped by full socket buffers meanwhile\n",
+            options.rooms * kPlayersPerRoom,
+            options.batch > 0 ? options.batch : options.rooms * kPlayersPerRoom,
+            first.connectAllSeconds, first.slowestConnect, first.cutOff,
+            static_cast<unsigned long long>(first.log.noHello), first.neverConnected,
+            first.stormBufferDrops);
         if (!bare || reference.empty() || !reference.back().ok) {
             if (bare && !reference.empty()) {
                 std::printf("bare relay round failed: %s\n", reference.back().error.c_str());
@@ -976,13 +947,13 @@ void BM_NetLoad(benchmark::State& state) {
         state.counters["log_KiB"] = static_cast<double>(first.log.bytes) / 1024.0;
         state.counters["log_most_lines_in_1s"] = static_cast<double>(first.log.mostInOneSecond);
         state.counters["log_raw_controls"] = static_cast<double>(first.log.withControls);
-        std::printf("%d rooms on %d server(s): %.0f of %.0f updates/s delivered (%.1f %%), "
-                    "%.0f passed on (%.1f %%), latency median %.2f ms, p99 %.2f ms, server CPU "
-                    "%.0f %%\n",
-                    options.rooms, options.servers, Median(rate), expected,
-                    100.0 * Median(rate) / expected, Median(relayedRate),
-                    100.0 * Median(relayedRate) / expected, Median(p50), Median(p99),
-                    Median(serverPct));
+        std::printf(
+            "%d rooms on %d server(s): %.0f of %.0f updates/s delivered (%.1f %%), "
+            "%.0f passed on (%.1f %%), latency median %.2f ms, p99 %.2f ms, server CPU "
+            "%.0f %%\n",
+            options.rooms, options.servers, Median(rate), expected, 100.0 * Median(rate) / expected,
+            Median(relayedRate), 100.0 * Median(relayedRate) / expected, Median(p50), Median(p99),
+            Median(serverPct));
         if (bare && !cpu.reference.empty()) {
             // Readers that poll late get only the newest update of each car, so "delivered"
             // leans on the bench's own clients keeping up; "passed on" is the server's count.
@@ -1053,8 +1024,9 @@ bool TakeOptions(int& argc, char** argv) {
     argc = kept;
     if (options.rooms < 1 || options.servers < 1 || options.rounds < 1 || options.seconds <= 0 ||
         options.rooms * kPlayersPerRoom > static_cast<int>(kMaxClients) * options.servers) {
-        std::fprintf(stderr, "bench_net_load: bad options (rooms %d, servers %d, at most %zu "
-                             "clients per server)\n",
+        std::fprintf(stderr,
+                     "bench_net_load: bad options (rooms %d, servers %d, at most %zu "
+                     "clients per server)\n",
                      options.rooms, options.servers, kMaxClients);
         return false;
     }

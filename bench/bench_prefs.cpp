@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class TempStore {
-public:
+  public:
     TempStore() {
         std::string pattern = (fs::temp_directory_path() / "rustwing-bench-prefs-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -31,7 +31,7 @@ public:
     }
     engine::PreferenceStore& store() { return *store_; }
 
-private:
+  private:
     fs::path dir_;
     std::optional<engine::PreferenceStore> store_;
 };

@@ -14,19 +14,19 @@
 #include <string>
 #include <typeindex>
 
+#include "bench/support/BareVehicles.h"
+#include "bench/support/SideBySide.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
-#include "engine/prefs/PreferenceStore.h"
-#include "game/content/GameSetup.h"
-#include "game/foundation/PrefKeys.h"
-#include "game/race/raceControllerScript.h"
-#include "bench/support/BareVehicles.h"
-#include "bench/support/SideBySide.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/prefs/PreferenceStore.h"
 #include "engine/vehicle/AiDriver.h"
 #include "engine/vehicle/VehicleController.h"
 #include "engine/vehicle/WheelCollider.h"
+#include "game/content/GameSetup.h"
+#include "game/foundation/PrefKeys.h"
+#include "game/race/raceControllerScript.h"
 #include "tests/support/HeadlessGame.h"
 
 namespace {
@@ -126,13 +126,14 @@ void BM_RaceStepSplit(benchmark::State& state) {
     state.counters["physics_us"] = perStep(physics);
     state.counters["game_us"] = perStep(game);
     state.counters["engine_us"] = perStep(rest);
-    std::printf("step split (track %d, %.0f steps, clock reads included): %.1f us = vehicles %.1f"
-                " (%.0f%%), computer drivers %.1f (%.0f%%), physics %.1f (%.0f%%), game "
-                "components %.1f (%.0f%%), engine %.1f (%.0f%%)\n",
-                static_cast<int>(state.range(0)) + 1, steps, perStep(whole), perStep(vehicles),
-                100 * vehicles / whole, perStep(drivers), 100 * drivers / whole, perStep(physics),
-                100 * physics / whole, perStep(game), 100 * game / whole, perStep(rest),
-                100 * rest / whole);
+    std::printf(
+        "step split (track %d, %.0f steps, clock reads included): %.1f us = vehicles %.1f"
+        " (%.0f%%), computer drivers %.1f (%.0f%%), physics %.1f (%.0f%%), game "
+        "components %.1f (%.0f%%), engine %.1f (%.0f%%)\n",
+        static_cast<int>(state.range(0)) + 1, steps, perStep(whole), perStep(vehicles),
+        100 * vehicles / whole, perStep(drivers), 100 * drivers / whole, perStep(physics),
+        100 * physics / whole, perStep(game), 100 * game / whole, perStep(rest),
+        100 * rest / whole);
     for (const auto& [type, seconds] : times.components) {
         std::printf("  %-40s %8.2f us\n", TypeName(type).c_str(), perStep(seconds));
     }

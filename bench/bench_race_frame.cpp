@@ -5,8 +5,8 @@
 // ratio. LP_NUM_THREADS sets the software rasteriser's threads.
 #include <benchmark/benchmark.h>
 
-#include "bench/support/OffscreenGame.h"
 #include <string>
+#include "bench/support/OffscreenGame.h"
 
 #include "engine/graphics/QualitySettings.h"
 #include "engine/input/Input.h"

@@ -115,8 +115,7 @@ void BM_WorldFrame(benchmark::State& state) {
     for (auto _ : state) bench->Frame();
     const WorldRenderer::Stats& stats = bench->render->world()->stats();
     state.SetLabel(bench->quality.current().name);
-    benchsupport::ReportFrameStats(state, "300 props at " + bench->quality.current().name,
-                                   stats);
+    benchsupport::ReportFrameStats(state, "300 props at " + bench->quality.current().name, stats);
     state.counters["stateChanges"] = stats.stateChanges;
     state.counters["visible"] = stats.visibleRenderers;
     state.counters["renderWidth"] = stats.renderWidth;
@@ -132,7 +131,8 @@ void BM_WorldFrame(benchmark::State& state) {
     bare.Frame();
     benchsupport::SideBySide frames;
     for (int round = 0; round < 15; ++round) {
-        frames.Round(3, [] { bench->Frame(); }, [&bare] { bare.Frame(); });
+        frames.Round(
+            3, [] { bench->Frame(); }, [&bare] { bare.Frame(); });
     }
     frames.Report(state, "300 props at " + bench->quality.current().name, 1e3, "ms");
 }

@@ -106,7 +106,8 @@ void BM_VehicleStepBesideBare(benchmark::State& state) {
         CarPark park(5, false);
         benchsupport::BareVehicles bare(5);
         for (int round = 0; round < 40; ++round) {
-            steps.Round(100, [&] { park.engine.Frame(0.02f); }, [&] { bare.Step(); });
+            steps.Round(
+                100, [&] { park.engine.Frame(0.02f); }, [&] { bare.Step(); });
         }
     }
     steps.Report(state, "vehicle step, five cars", 1e6, "us");

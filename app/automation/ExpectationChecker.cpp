@@ -234,8 +234,8 @@ CheckResult ExpectationChecker::CheckNear(const Expectation& expectation) const 
     }
     const engine::Vector3 p = object->transform().position();
     const double distance = glm::length(p - point);
-    return {distance <= n.back(), FormatNumber(distance) + " m off, at " + FormatNumber(p.x) +
-                                      " " + FormatNumber(p.y) + " " + FormatNumber(p.z)};
+    return {distance <= n.back(), FormatNumber(distance) + " m off, at " + FormatNumber(p.x) + " " +
+                                      FormatNumber(p.y) + " " + FormatNumber(p.z)};
 }
 
 CheckResult ExpectationChecker::CheckSkin(const Expectation& expectation) const {
@@ -303,8 +303,7 @@ CheckResult ExpectationChecker::CheckLog(const Expectation& expectation) const {
 
 namespace automation {
 
-engine::Rigidbody* ExpectationChecker::BodyAt(const std::string& path,
-                                              std::string& failure) const {
+engine::Rigidbody* ExpectationChecker::BodyAt(const std::string& path, std::string& failure) const {
     if (path == kPlayerCar) {
         engine::VehicleController* car = engine::VehicleController::FindPlayerCar(engine_);
         engine::Rigidbody* body = car ? car->rigidbody() : nullptr;
@@ -330,8 +329,8 @@ bool ExpectationChecker::ReadBody(const std::string& path, BodyReading& reading,
     reading.speed = glm::length(velocity) * kKmhPerMetrePerSecond;
     reading.forward =
         glm::dot(velocity, rotation * engine::Vector3(0, 0, 1)) * kKmhPerMetrePerSecond;
-    reading.sideways = std::fabs(glm::dot(velocity, rotation * engine::Vector3(1, 0, 0))) *
-                       kKmhPerMetrePerSecond;
+    reading.sideways =
+        std::fabs(glm::dot(velocity, rotation * engine::Vector3(1, 0, 0))) * kKmhPerMetrePerSecond;
     reading.position = body->position();
     reading.heading = Heading(rotation);
     auto mark = marks_.find(path);

@@ -37,7 +37,7 @@ struct BodyReading {
 // Evaluates `expect` forms against the running game. Checking changes nothing; only
 // MarkLogRead moves where `expect log` starts looking, and MarkBody where `body` measures from.
 class ExpectationChecker {
-public:
+  public:
     // net: the game's online connection as scripts see it; null in a game without one.
     ExpectationChecker(engine::Engine& engine, engine::PreferenceStore& prefs,
                        const engine::MemoryLogSink& log, const NetProbe* net = nullptr);
@@ -53,7 +53,7 @@ public:
     // The path that names the player's car.
     static constexpr const char* kPlayerCar = "@player";
 
-private:
+  private:
     CheckResult CheckText(const Expectation& expectation) const;
     CheckResult CheckActive(const Expectation& expectation) const;
     CheckResult CheckInteractable(const Expectation& expectation) const;

@@ -140,8 +140,9 @@ void NetProbe::OnDisconnected(engine::net::DisconnectCause cause, const std::str
 }
 
 void NetProbe::OnRefused(const engine::net::Refusal& refusal) {
-    lastRefusal_ = std::string(engine::net::MessageTypeName(static_cast<uint16_t>(refusal.request))) +
-                   ", " + engine::net::RefusalCodeName(refusal.code) + ": " + refusal.reason;
+    lastRefusal_ =
+        std::string(engine::net::MessageTypeName(static_cast<uint16_t>(refusal.request))) + ", " +
+        engine::net::RefusalCodeName(refusal.code) + ": " + refusal.reason;
 }
 
 CheckResult NetProbe::Check(const Expectation& expectation) const {
@@ -166,16 +167,16 @@ CheckResult NetProbe::Check(const Expectation& expectation) const {
         case NetQuery::Master:
             return {c.IsMasterClient() == expectation.flag, YesNo(c.IsMasterClient())};
         case NetQuery::Players:
-            return {Holds(expectation.op, Order(static_cast<double>(players),
-                                                expectation.numbers[0])),
-                    std::to_string(players) + " players"};
+            return {
+                Holds(expectation.op, Order(static_cast<double>(players), expectation.numbers[0])),
+                std::to_string(players) + " players"};
         case NetQuery::Prop:
             return CheckProp(expectation);
         case NetQuery::Rooms:
-            return {Holds(expectation.op, Order(static_cast<double>(listed),
-                                                expectation.numbers[0])),
-                    std::to_string(listed) + " rooms listed" +
-                        (c.IsInLobby() ? "" : ", not in the lobby")};
+            return {
+                Holds(expectation.op, Order(static_cast<double>(listed), expectation.numbers[0])),
+                std::to_string(listed) + " rooms listed" +
+                    (c.IsInLobby() ? "" : ", not in the lobby")};
         case NetQuery::Listed: {
             const bool found = c.IsInLobby() && rooms_.count(expectation.words[0]) > 0;
             std::string names;
@@ -204,15 +205,16 @@ CheckResult NetProbe::CheckProp(const Expectation& expectation) const {
         }
         auto it = player.properties.find(key);
         if (it == player.properties.end()) {
-            return {false, "no property " + key + " (" +
-                               (player.properties.empty() ? std::string("none")
-                                                          : PropertiesText(player.properties).substr(1)) +
-                               ")"};
+            return {false,
+                    "no property " + key + " (" +
+                        (player.properties.empty() ? std::string("none")
+                                                   : PropertiesText(player.properties).substr(1)) +
+                        ")"};
         }
         return {ValueText(it->second, false) == expectation.words[2], ValueText(it->second, true)};
     }
-    return {false, "no player " + QuoteText(nickname) + " in the room (players: " +
-                       (present.empty() ? "none" : present) + ")"};
+    return {false, "no player " + QuoteText(nickname) +
+                       " in the room (players: " + (present.empty() ? "none" : present) + ")"};
 }
 
 bool NetProbe::SharedPoint(const std::string& nickname, const std::string& key,
@@ -264,7 +266,8 @@ std::vector<std::string> NetProbe::Describe() const {
         for (const auto& [name, entry] : rooms_) {
             lines.push_back("net listed " + QuoteText(name) + " = " +
                             CountText(entry.playerCount, entry.maxPlayers) +
-                            (entry.isOpen ? " open" : " closed") + PropertiesText(entry.properties));
+                            (entry.isOpen ? " open" : " closed") +
+                            PropertiesText(entry.properties));
         }
     }
     if (!lastRefusal_.empty()) lines.push_back("net refused = " + lastRefusal_);

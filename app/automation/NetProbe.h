@@ -16,7 +16,7 @@ namespace automation {
 // and the lobby's room list. The client reports that list only as it changes, so the probe
 // listens from the start and keeps it, with the last refusal and disconnection for the record.
 class NetProbe : public engine::net::ClientListener {
-public:
+  public:
     explicit NetProbe(OnlineSession& session);
     ~NetProbe() override;
     NetProbe(const NetProbe&) = delete;
@@ -47,7 +47,7 @@ public:
     void OnDisconnected(engine::net::DisconnectCause cause, const std::string& reason) override;
     void OnRefused(const engine::net::Refusal& refusal) override;
 
-private:
+  private:
     const engine::net::Client& client() const;
     CheckResult CheckProp(const Expectation& expectation) const;
 

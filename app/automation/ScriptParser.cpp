@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <span>
 
-#include "app/common/ParseNumber.h"
 #include "app/automation/PathResolver.h"
+#include "app/common/ParseNumber.h"
 
 namespace automation {
 namespace {
@@ -35,21 +35,32 @@ bool ParseWholeNumber(std::string_view text, double& value) {
 }
 
 // In the order of the engine's GamepadAxis and GamepadButton.
-constexpr const char* kAxisNames[] = {"leftx",       "lefty",       "rightx",
-                                      "righty",      "lefttrigger", "righttrigger"};
-constexpr const char* kButtonNames[] = {
-    "a",         "b",          "x",            "y",             "back",
-    "guide",     "start",      "leftstick",    "rightstick",    "leftshoulder",
-    "rightshoulder", "dpadup", "dpaddown",     "dpadleft",      "dpadright"};
+constexpr const char* kAxisNames[] = {"leftx",  "lefty",       "rightx",
+                                      "righty", "lefttrigger", "righttrigger"};
+constexpr const char* kButtonNames[] = {"a",
+                                        "b",
+                                        "x",
+                                        "y",
+                                        "back",
+                                        "guide",
+                                        "start",
+                                        "leftstick",
+                                        "rightstick",
+                                        "leftshoulder",
+                                        "rightshoulder",
+                                        "dpadup",
+                                        "dpaddown",
+                                        "dpadleft",
+                                        "dpadright"};
 
 struct NamedQuantity {
     const char* name;
     BodyQuantity quantity;
 };
 constexpr NamedQuantity kBodyQuantities[] = {
-    {"speed", BodyQuantity::Speed},   {"forward", BodyQuantity::Forward},
+    {"speed", BodyQuantity::Speed},       {"forward", BodyQuantity::Forward},
     {"sideways", BodyQuantity::Sideways}, {"moved", BodyQuantity::Moved},
-    {"turned", BodyQuantity::Turned}, {"gained", BodyQuantity::Gained}};
+    {"turned", BodyQuantity::Turned},     {"gained", BodyQuantity::Gained}};
 
 template <size_t N>
 int IndexOf(const char* const (&names)[N], std::string_view name) {
@@ -139,7 +150,9 @@ const std::vector<Signature<NetAction>>& NetCommands() {
 const std::vector<Signature<NetQuery>>& NetExpectations() {
     using Q = NetQuery;
     static const std::vector<Signature<NetQuery>> table = {
-        {"state", Q::State, {Arg::Word},
+        {"state",
+         Q::State,
+         {Arg::Word},
          "net state disconnected|connecting|connected|disconnecting"},
         {"inlobby", Q::InLobby, {Arg::YesNo}, "net inlobby yes|no"},
         {"inroom", Q::InRoom, {Arg::YesNo}, "net inroom yes|no"},
@@ -577,8 +590,8 @@ bool ParseGamepad(std::span<const Token> tokens, Command& out, std::string& erro
         out.kind = CommandKind::GamepadButton;
         out.gamepadIndex = IndexOf(kButtonNames, tokens[1].text);
         if (out.gamepadIndex < 0) {
-            error = "unknown gamepad button " + Quote(tokens[1].text) + "; use " +
-                    Listed(kButtonNames);
+            error =
+                "unknown gamepad button " + Quote(tokens[1].text) + "; use " + Listed(kButtonNames);
             return false;
         }
         return ReadArg(Arg::DownUp, tokens[2], out, nullptr, error);

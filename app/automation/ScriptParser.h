@@ -44,15 +44,15 @@
 //
 // `drive` writes the player's driving input at once, where it holds until a control is used
 // (BOOST 1 boosts, 0 does not). The other driving commands go in as the devices deliver them,
-// queued for the next frame, and run no frame themselves (like key): `gamepad` plugs a pad in or out and moves its axes (leftx lefty rightx
-// righty: -1..1, +y pushed away; lefttrigger righttrigger: 0..1) and buttons (a b x y back
-// guide start leftstick rightstick leftshoulder rightshoulder dpadup dpaddown dpadleft
-// dpadright), a pad that is not plugged in fails the command; `tilt` is one accelerometer
-// reading in the screen's frame (x right, y up, z out of the screen; flat on a table it reads
-// 0 0 1). `finger ID down` presses pointer ID on the control at PATH (at its centre, or DX DY
-// canvas units from it), failing when something else takes input there; `finger ID move` drags
-// it to a point given the same way (the control need not take input there); `finger ID up`
-// lifts it where it is. Pointer 0 is the mouse.
+// queued for the next frame, and run no frame themselves (like key): `gamepad` plugs a pad in or
+// out and moves its axes (leftx lefty rightx righty: -1..1, +y pushed away; lefttrigger
+// righttrigger: 0..1) and buttons (a b x y back guide start leftstick rightstick leftshoulder
+// rightshoulder dpadup dpaddown dpadleft dpadright), a pad that is not plugged in fails the
+// command; `tilt` is one accelerometer reading in the screen's frame (x right, y up, z out of the
+// screen; flat on a table it reads 0 0 1). `finger ID down` presses pointer ID on the control at
+// PATH (at its centre, or DX DY canvas units from it), failing when something else takes input
+// there; `finger ID move` drags it to a point given the same way (the control need not take input
+// there); `finger ID up` lifts it where it is. Pointer 0 is the mouse.
 //
 // `body` reads the physics body at PATH (its own Rigidbody, else the first below it); the path
 // @player names the player's car. speed is km/h, forward km/h along the nose (< 0 going
@@ -75,11 +75,11 @@
 // goes online under the stored "playerName" (failing when there is none), `net joinlobby`
 // enters the lobby, `net create` makes a room as the lobby's form does (listed and open, with
 // "l" = "N/A" and "s" = false shown in the lobby's list) for MAXPLAYERS players (0 or left out:
-// the server's limit) and enters it, `net join` enters one by name, `net leave` goes back to the server (not the
-// lobby), `net setprop` writes a property of the own player in the room, `net disconnect` ends
-// the connection. `print net` shows the state, the server, the room with its players and their
-// properties, the lobby's room list, and the last refusal and disconnection. In the
-// expectations, connected is any state after the server's welcome (in the lobby, a room, or
+// the server's limit) and enters it, `net join` enters one by name, `net leave` goes back to the
+// server (not the lobby), `net setprop` writes a property of the own player in the room, `net
+// disconnect` ends the connection. `print net` shows the state, the server, the room with its
+// players and their properties, the lobby's room list, and the last refusal and disconnection. In
+// the expectations, connected is any state after the server's welcome (in the lobby, a room, or
 // neither); players counts the room's players (0 outside a room); prop compares a player's
 // property as `print net` shows it, texts unquoted (true, 3, Ann); rooms and listed read the
 // lobby's room list, which is empty outside the lobby. `net sharepos` writes the world position
@@ -154,10 +154,10 @@ struct Arguments {
 // One checkable condition: the body of `expect` and of `until`.
 struct Expectation : Arguments {
     ExpectKind kind = ExpectKind::Scene;
-    CompareOp op = CompareOp::Equal;            // pref, body, net players, net rooms
+    CompareOp op = CompareOp::Equal;              // pref, body, net players, net rooms
     BodyQuantity quantity = BodyQuantity::Speed;  // body
-    NetQuery netQuery = NetQuery::State;        // net
-    std::shared_ptr<const std::regex> pattern;  // text~
+    NetQuery netQuery = NetQuery::State;          // net
+    std::shared_ptr<const std::regex> pattern;    // text~
 };
 
 enum class CommandKind {
@@ -208,7 +208,7 @@ struct Command : Arguments {
     enum class FingerAction { Down, Move, Up } fingerAction = FingerAction::Down;
     NetAction netAction = NetAction::Connect;  // net
     engine::net::Value netValue;               // net setprop
-    Expectation expectation;            // expect, until
+    Expectation expectation;                   // expect, until
 };
 
 struct ParseError {

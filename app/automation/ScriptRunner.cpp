@@ -18,13 +18,13 @@
 #include "engine/input/Input.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/HitTest.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
-#include "engine/ui/HitTest.h"
-#include "engine/ui/RectTransform.h"
 #include "game/foundation/PrefKeys.h"
 #include "game/lobby/RoomVocabulary.h"
 #include "game/online/OnlineSession.h"
@@ -337,8 +337,8 @@ bool ScriptRunner::Gamepad(const Command& command, std::string& failure) {
     return true;
 }
 
-bool ScriptRunner::FingerPoint(const Command& command, bool mustTakeInput,
-                               engine::Vector2& point, std::string& failure) {
+bool ScriptRunner::FingerPoint(const Command& command, bool mustTakeInput, engine::Vector2& point,
+                               std::string& failure) {
     const std::string& path = command.words[0];
     engine::GameObject* object = ResolvePath(engine_, path);
     if (!object) {
@@ -583,9 +583,9 @@ void ScriptRunner::PrintBody(const Command& command) {
     }
     using automation::FormatNumber;
     *out_ << "speed " << FormatNumber(r.speed) << " forward " << FormatNumber(r.forward)
-          << " sideways " << FormatNumber(r.sideways) << " at " << FormatNumber(r.position.x)
-          << " " << FormatNumber(r.position.y) << " " << FormatNumber(r.position.z)
-          << " heading " << FormatNumber(r.heading);
+          << " sideways " << FormatNumber(r.sideways) << " at " << FormatNumber(r.position.x) << " "
+          << FormatNumber(r.position.y) << " " << FormatNumber(r.position.z) << " heading "
+          << FormatNumber(r.heading);
     if (r.marked) {
         *out_ << " moved " << FormatNumber(r.moved) << " turned " << FormatNumber(r.turned)
               << " gained " << FormatNumber(r.gained);

@@ -34,7 +34,7 @@ struct ScriptHooks {
 //   "FAIL <line>: <command>: <what was there>" (exit 1) at the first failed command;
 //   "ERROR <line>: <why>" (exit 2) for a malformed script, of which nothing runs.
 class ScriptRunner {
-public:
+  public:
     static constexpr float kFrameSeconds = 1.0f / 60.0f;
     static constexpr int kFramesPerSecond = 60;
     // How long `load` waits for its scene.
@@ -48,7 +48,7 @@ public:
     // exit code.
     int Run(std::istream& script, std::ostream& out);
 
-private:
+  private:
     // Each runs one command; false with what was there when it fails.
     using Command = automation::Command;
     bool Execute(const Command& command, std::string& failure);

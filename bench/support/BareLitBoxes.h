@@ -139,8 +139,8 @@ void main() {
 
         // A unit box, six faces of two triangles, wound counter-clockwise from outside.
         std::array<float, 36 * 6> vertices{};
-        const glm::vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0},
-                                      {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+        const glm::vec3 normals[6] = {{1, 0, 0},  {-1, 0, 0}, {0, 1, 0},
+                                      {0, -1, 0}, {0, 0, 1},  {0, 0, -1}};
         size_t at = 0;
         for (const glm::vec3& n : normals) {
             const glm::vec3 u = std::abs(n.y) > 0.5f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);

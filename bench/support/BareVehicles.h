@@ -91,9 +91,8 @@ class BareVehicles {
         car.vehicle->setCoordinateSystem(0, 1, 2);
         for (int w = 0; w < 4; ++w) {
             const btVector3 mount(w % 2 == 0 ? -0.8f : 0.8f, -0.2f, w < 2 ? 1.35f : -1.35f);
-            btWheelInfo& wheel = car.vehicle->addWheel(mount, btVector3(0, -1, 0),
-                                                       btVector3(-1, 0, 0), 0.3f, 0.35f, tuning,
-                                                       w < 2);
+            btWheelInfo& wheel = car.vehicle->addWheel(
+                mount, btVector3(0, -1, 0), btVector3(-1, 0, 0), 0.3f, 0.35f, tuning, w < 2);
             wheel.m_suspensionStiffness = 30.0f;
             wheel.m_wheelsDampingRelaxation = 2.3f;
             wheel.m_wheelsDampingCompression = 4.4f;

@@ -70,10 +70,11 @@ struct SideBySide {
         state.counters[std::string("game_") + unitName] = game;
         state.counters[std::string("bare_") + unitName] = bare;
         state.counters["ratio"] = ratio();
-        std::printf("%s: game %.3f %s, bare reference %.3f %s, ratio %.2fx (medians of %zu "
-                    "rounds%s)\n",
-                    what.c_str(), game, unitName, bare, unitName, ratio(), project.size(),
-                    CpuTime() ? ", thread CPU time" : "");
+        std::printf(
+            "%s: game %.3f %s, bare reference %.3f %s, ratio %.2fx (medians of %zu "
+            "rounds%s)\n",
+            what.c_str(), game, unitName, bare, unitName, ratio(), project.size(),
+            CpuTime() ? ", thread CPU time" : "");
         std::fflush(stdout);
     }
 };

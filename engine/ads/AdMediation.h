@@ -13,7 +13,7 @@ class AdPresenter;
 // Added with Engine::AddSystem so the engine keeps it for the run; it has no frame work of its
 // own.
 class AdMediation : public EngineSystem {
-public:
+  public:
     explicit AdMediation(AdPresenter& presenter) : presenter_(presenter) {}
 
     // A skippable advertisement. False, with a log line, when another one is on screen.
@@ -23,7 +23,7 @@ public:
     // returns false too).
     bool ShowRewardedVideo(std::function<void(bool watched)> onComplete);
 
-private:
+  private:
     AdPresenter& presenter_;
 };
 

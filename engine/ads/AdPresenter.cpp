@@ -12,7 +12,9 @@ namespace {
 // Frame times add up in floats: 60 frames of 1/60 s must make a whole second.
 constexpr double kTimeSlack = 1e-6;
 
-float NonNegative(float seconds) { return std::isfinite(seconds) && seconds > 0 ? seconds : 0; }
+float NonNegative(float seconds) {
+    return std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+}
 
 int WholeSecondsLeft(double seconds, double elapsed) {
     return static_cast<int>(std::ceil(seconds - elapsed - kTimeSlack));
@@ -24,7 +26,9 @@ AdPresenter::AdPresenter(Engine& engine) : engine_(engine) {}
 
 AdPresenter::~AdPresenter() = default;
 
-void AdPresenter::SetAdSeconds(float seconds) { adSeconds_ = NonNegative(seconds); }
+void AdPresenter::SetAdSeconds(float seconds) {
+    adSeconds_ = NonNegative(seconds);
+}
 
 void AdPresenter::SetNextOutcome(ShowResult result, float seconds) {
     nextOutcome_ = Outcome{result, NonNegative(seconds)};
@@ -65,7 +69,9 @@ void AdPresenter::ShowBanner(BannerPosition position) {
     }
 }
 
-void AdPresenter::HideBanner() { banner_.reset(); }
+void AdPresenter::HideBanner() {
+    banner_.reset();
+}
 
 void AdPresenter::OnInput() {
     RunPosted();

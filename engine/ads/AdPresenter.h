@@ -33,7 +33,7 @@ struct AdRequest {
 // close Finished. Without a window (the default) there is nobody to watch it: it reports
 // Finished at once. SetNextOutcome scripts the next one for tests.
 class AdPresenter : public EngineSystem {
-public:
+  public:
     static constexpr float kDefaultAdSeconds = 5.0f;
 
     explicit AdPresenter(Engine& engine);
@@ -70,7 +70,7 @@ public:
     // The frame's step: posted callbacks, then the advertisement's start, countdown and end.
     void OnInput() override;
 
-private:
+  private:
     struct Outcome {
         ShowResult result;
         double seconds;
@@ -79,10 +79,10 @@ private:
         uint64_t serial = 0;
         AdRequest request;
         bool started = false;
-        double seconds = 0;                   // how long it stays before it ends or may close
-        std::optional<ShowResult> endsWith;   // ends on its own; without it the player closes it
+        double seconds = 0;                  // how long it stays before it ends or may close
+        std::optional<ShowResult> endsWith;  // ends on its own; without it the player closes it
         double elapsed = 0;
-        std::optional<ShowResult> choice;     // the player pressed skip or close
+        std::optional<ShowResult> choice;  // the player pressed skip or close
         std::unique_ptr<TestAdScreen> screen;
     };
 

@@ -33,9 +33,13 @@ bool AdBanner::Show(std::string_view placementId) {
     return true;
 }
 
-void AdBanner::Hide() { service_.presenter_.HideBanner(); }
+void AdBanner::Hide() {
+    service_.presenter_.HideBanner();
+}
 
-bool AdBanner::isShown() const { return service_.presenter_.bannerShown(); }
+bool AdBanner::isShown() const {
+    return service_.presenter_.bannerShown();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Service
@@ -100,7 +104,9 @@ void AdService::AddListener(AdListener* listener) {
     }
 }
 
-void AdService::RemoveListener(AdListener* listener) { std::erase(listeners_, listener); }
+void AdService::RemoveListener(AdListener* listener) {
+    std::erase(listeners_, listener);
+}
 
 void AdService::OnInput() {
     if (!initialized_ || ready_ || engine_.time().frameCount <= initializedFrame_) return;

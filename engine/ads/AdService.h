@@ -36,7 +36,7 @@ struct AdServiceSettings {
 
 // The service's callbacks, on the main thread between frames.
 class AdListener {
-public:
+  public:
     virtual ~AdListener() = default;
     virtual void OnPlacementReady(const std::string& /*placementId*/) {}
     // Something asked of the service could not be done: the message says what and why.
@@ -56,7 +56,7 @@ struct ShowCallbacks {
 // hidden. Problems (not initialised, unknown or not-banner placement, not ready) go to the
 // listeners' OnAdError.
 class AdBanner {
-public:
+  public:
     // Also moves a banner that is up.
     void SetPosition(BannerPosition position);
     BannerPosition position() const { return position_; }
@@ -65,7 +65,7 @@ public:
     void Hide();
     bool isShown() const;
 
-private:
+  private:
     friend class AdService;
     explicit AdBanner(AdService& service) : service_(service) {}
 
@@ -78,7 +78,7 @@ private:
 // banner, and callbacks to the listeners. It shows only test advertisements, through the
 // AdPresenter, whatever testMode says.
 class AdService : public EngineSystem {
-public:
+  public:
     AdService(Engine& engine, AdPresenter& presenter, AdServiceSettings settings = {});
 
     // Starts the service: the placements become ready readySeconds of frame time later, each
@@ -109,7 +109,7 @@ public:
     // Counts the frame time towards readiness.
     void OnInput() override;
 
-private:
+  private:
     friend class AdBanner;
 
     const AdPlacement* FindPlacement(std::string_view placementId) const;

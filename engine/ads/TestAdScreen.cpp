@@ -88,8 +88,8 @@ TestAdScreen::TestAdScreen(Engine& engine, bool skippable, std::function<void()>
     root_ = root;
 
     GameObject* panel = CreatePanel(engine, &root->transform(), "Panel", Filling(), kBackground);
-    AddText(engine, *panel, "Title", At({0.5f, 0.5f}, {0, 180}, {1600, 160}),
-            "TEST ADVERTISEMENT", 96, kTitle);
+    AddText(engine, *panel, "Title", At({0.5f, 0.5f}, {0, 180}, {1600, 160}), "TEST ADVERTISEMENT",
+            96, kTitle);
     countdown_ = AddText(engine, *panel, "Countdown", At({0.5f, 0.5f}, {0, -60}, {400, 200}), "",
                          120, kCountdown);
 
@@ -105,7 +105,9 @@ TestAdScreen::TestAdScreen(Engine& engine, bool skippable, std::function<void()>
     keys->confirmButton = close->GetComponent<Button>();
 }
 
-TestAdScreen::~TestAdScreen() { Remove(root_); }
+TestAdScreen::~TestAdScreen() {
+    Remove(root_);
+}
 
 void TestAdScreen::ShowSecondsLeft(int seconds) {
     if (Text* text = countdown_.get()) text->text = std::to_string(seconds);
@@ -127,7 +129,9 @@ TestBanner::TestBanner(Engine& engine, BannerPosition position) {
     AddText(engine, *strip, "Text", Filling(), "TEST BANNER", 48, kTitle);
 }
 
-TestBanner::~TestBanner() { Remove(root_); }
+TestBanner::~TestBanner() {
+    Remove(root_);
+}
 
 void TestBanner::MoveTo(BannerPosition position) {
     GameObject* strip = strip_.get();

@@ -22,7 +22,7 @@ class Text;
 //       CloseButton "CLOSE": once the countdown is over
 // Removing the screen (or destroying it) takes its objects away at the end of the frame.
 class TestAdScreen {
-public:
+  public:
     static constexpr const char* kRootName = "TestAdvertisement";
     static constexpr int kSortOrder = 30000;
     static constexpr Color kBackground{0.043f, 0.055f, 0.071f, 1};
@@ -39,7 +39,7 @@ public:
 
     GameObject* root() const { return root_.get(); }
 
-private:
+  private:
     Ref<GameObject> root_;
     Ref<Text> countdown_;
     Ref<GameObject> skipButton_;
@@ -52,7 +52,7 @@ private:
 //     Strip: takes the presses that land on it, as a real banner does
 //       Text "TEST BANNER"
 class TestBanner {
-public:
+  public:
     static constexpr const char* kRootName = "TestBanner";
     static constexpr int kSortOrder = 29000;
     // In canvas units: a wide, low strip, as banners are.
@@ -70,7 +70,7 @@ public:
     bool alive() const { return static_cast<bool>(root_); }
     GameObject* root() const { return root_.get(); }
 
-private:
+  private:
     Ref<GameObject> root_;
     Ref<GameObject> strip_;
 };

@@ -37,7 +37,8 @@ class AudioLibrary {
     // out once: the library forgets it, and the next request builds another.
     std::shared_ptr<AudioClip> Get(std::string_view name);
     // Starts building the clip on a worker thread, so a later Get does not stall the frame
-    // (a music track's first stream takes about half a second: its loudness is measured). Unknown names and built clips are ignored.
+    // (a music track's first stream takes about half a second: its loudness is measured). Unknown
+    // names and built clips are ignored.
     void Prepare(std::string_view name);
     bool Knows(std::string_view name) const;
     // True once the clip is ready, without waiting.

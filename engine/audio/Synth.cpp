@@ -96,8 +96,7 @@ std::shared_ptr<AudioClip> StreamMusicTrack(int style, uint64_t seed, float seco
     if (music->stopped()) return nullptr;
     if (loudness) loudness->store(music->levelScale(), std::memory_order_relaxed);
     const size_t frames = music->frames();
-    auto source = [music, stop, mix = std::vector<float>()](int16_t* out,
-                                                            size_t count) mutable {
+    auto source = [music, stop, mix = std::vector<float>()](int16_t* out, size_t count) mutable {
         mix.resize(2 * count);
         const size_t made = music->Render(mix.data(), count);
         for (size_t i = 0; i < 2 * made; ++i) out[i] = AudioClip::ToPcm(mix[i]);

@@ -13,12 +13,22 @@ uint64_t nextRoutineId = 1;
 
 Component::~Component() = default;
 
-void Component::FixedUpdate() { noFixedUpdate_ = true; }
-void Component::Update() { noUpdate_ = true; }
-void Component::LateUpdate() { noLateUpdate_ = true; }
+void Component::FixedUpdate() {
+    noFixedUpdate_ = true;
+}
+void Component::Update() {
+    noUpdate_ = true;
+}
+void Component::LateUpdate() {
+    noLateUpdate_ = true;
+}
 
-Transform& Component::transform() const { return owner_->transform(); }
-Engine& Component::engine() const { return owner_->engine(); }
+Transform& Component::transform() const {
+    return owner_->transform();
+}
+Engine& Component::engine() const {
+    return owner_->engine();
+}
 
 bool Component::isActiveAndEnabled() const {
     return enabled_ && awoken_ && owner_->activeInHierarchy();

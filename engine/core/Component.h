@@ -30,7 +30,7 @@ struct RoutineId {
 //   OnCollisionEnter / OnTriggerEnter from the physics step;
 //   OnDisable  when it stops being active and enabled; OnDestroy when it is removed.
 class Component : public Object {
-public:
+  public:
     Component() = default;
     ~Component() override;
 
@@ -66,7 +66,7 @@ public:
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 
-private:
+  private:
     friend class Engine;
     friend class GameObject;
 
@@ -82,11 +82,11 @@ private:
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
-    bool enableNotified_ = false;   // OnEnable ran without a matching OnDisable
+    bool enableNotified_ = false;  // OnEnable ran without a matching OnDisable
     bool inUpdateList_ = false;
     bool inRoutineList_ = false;
-    bool dying_ = false;            // being removed: the engine forgets it
-    bool noFixedUpdate_ = false;    // the base hooks ran: nothing to call there
+    bool dying_ = false;          // being removed: the engine forgets it
+    bool noFixedUpdate_ = false;  // the base hooks ran: nothing to call there
     bool noUpdate_ = false;
     bool noLateUpdate_ = false;
     std::vector<RunningRoutine> routines_;

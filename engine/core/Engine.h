@@ -20,7 +20,7 @@ namespace engine {
 
 // A module that takes part in every frame: input, the physics step, drawing.
 class EngineSystem {
-public:
+  public:
     virtual ~EngineSystem() = default;
     virtual void OnInput() {}
     virtual void OnFixedStep(float /*fixedDeltaTime*/) {}
@@ -41,7 +41,7 @@ struct StepTimes {
 };
 
 class Engine {
-public:
+  public:
     explicit Engine(uint64_t seed = 0);
     ~Engine();
     Engine(const Engine&) = delete;
@@ -102,7 +102,7 @@ public:
     // Times every fixed step's parts into times (nullptr stops); costs a clock read per call.
     void SetStepTimes(StepTimes* times) { stepTimes_ = times; }
 
-private:
+  private:
     friend class GameObject;
     friend class Component;
     friend class SceneManager;

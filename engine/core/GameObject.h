@@ -19,7 +19,7 @@ class Scene;
 // A named thing in a scene: a tag, an active flag, a transform and components.
 // Created through Engine::CreateObject (or a template); owned by the engine; removed by Destroy.
 class GameObject : public Object {
-public:
+  public:
     GameObject(Engine& engine, std::string name);
     ~GameObject() override;
 
@@ -95,7 +95,7 @@ public:
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
     GameObject* parentObject() const;
 
-private:
+  private:
     friend class Engine;
     friend class Transform;
     friend class Component;

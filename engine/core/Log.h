@@ -14,7 +14,7 @@ struct LogLine {
 };
 
 class LogSink {
-public:
+  public:
     virtual ~LogSink() = default;
     virtual void Write(const LogLine& line) = 0;
 };
@@ -27,7 +27,7 @@ inline std::string Quoted(std::string_view text) {
 // Diagnostic log: one plain line per event, delivered to every registered sink.
 // Global, because lines are written before any engine exists (a catalogue that fails to load).
 class Log {
-public:
+  public:
     static void Info(std::string_view text);
     static void Warning(std::string_view text);
     static void Error(std::string_view text);
@@ -41,7 +41,7 @@ public:
 
 // Keeps every line in memory; tests and the automation harness read them back.
 class MemoryLogSink : public LogSink {
-public:
+  public:
     MemoryLogSink() { Log::AddSink(this); }
     ~MemoryLogSink() override { Log::RemoveSink(this); }
     MemoryLogSink(const MemoryLogSink&) = delete;

@@ -13,7 +13,9 @@ using Vector3 = glm::vec3;
 using Quaternion = glm::quat;
 using Matrix4 = glm::mat4;
 
-inline Quaternion IdentityRotation() { return Quaternion(1.0f, 0.0f, 0.0f, 0.0f); }
+inline Quaternion IdentityRotation() {
+    return Quaternion(1.0f, 0.0f, 0.0f, 0.0f);
+}
 
 // Colour with alpha, each channel 0 to 1.
 struct Color {
@@ -26,8 +28,12 @@ struct Color {
     bool operator==(const Color&) const = default;
 };
 
-inline float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
-inline float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
+inline float Clamp01(float v) {
+    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
+inline float Lerp(float a, float b, float t) {
+    return a + (b - a) * Clamp01(t);
+}
 // A colour channel as the byte that pictures and vertex colours store, rounded to nearest.
 inline uint8_t ToByte(float channel) {
     return static_cast<uint8_t>(Clamp01(channel) * 255.0f + 0.5f);

@@ -7,6 +7,10 @@
 
 #include "engine/core/Log.h"
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace engine {
 
 namespace {
@@ -14,6 +18,70 @@ namespace {
 uint64_t NextMeshId() {
     static std::atomic<uint64_t> next{1};
     return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+void GrowInOrder(const Vector3* points, size_t count, Vector3& lo, Vector3& hi) {
+    for (size_t i = 0; i < count; ++i) {
+        lo = glm::min(lo, points[i]);
+        hi = glm::max(hi, points[i]);
+    }
+}
+
+// The corners of the box around the points (at least one), the same as one point at a time but
+// several times quicker: four points at a time as three runs of four floats, each float of the
+// run with its own lowest and highest (minps and maxps choose as glm::min and glm::max do). The
+// lanes are joined in the points' order, so a NaN is passed over as one point at a time does;
+// only the sign of a zero bound (-0 equals +0) could depend on the order, so a zero bound is
+// worked out again one point at a time.
+void BoxOf(const std::vector<Vector3>& points, Vector3& lo, Vector3& hi) {
+    static_assert(sizeof(Vector3) == 3 * sizeof(float));
+    size_t done = 0;
+#if defined(__SSE__)
+    const size_t blocks = points.size() / 4;
+    if (blocks >= 2) {
+        const float* f = &points[0].x;
+        __m128 lo0 = _mm_loadu_ps(f), lo1 = _mm_loadu_ps(f + 4), lo2 = _mm_loadu_ps(f + 8);
+        __m128 hi0 = lo0, hi1 = lo1, hi2 = lo2;
+        for (size_t b = 1; b < blocks; ++b) {
+            const float* at = f + 12 * b;
+            const __m128 a = _mm_loadu_ps(at), c = _mm_loadu_ps(at + 4), d = _mm_loadu_ps(at + 8);
+            // _mm_min_ps(x, acc) is x < acc ? x : acc, as glm::min(acc, x).
+            lo0 = _mm_min_ps(a, lo0);
+            lo1 = _mm_min_ps(c, lo1);
+            lo2 = _mm_min_ps(d, lo2);
+            hi0 = _mm_max_ps(a, hi0);
+            hi1 = _mm_max_ps(c, hi1);
+            hi2 = _mm_max_ps(d, hi2);
+        }
+        // Float 3k + axis of the twelve is that axis of the block's point k.
+        float low[12], high[12];
+        _mm_storeu_ps(low, lo0);
+        _mm_storeu_ps(low + 4, lo1);
+        _mm_storeu_ps(low + 8, lo2);
+        _mm_storeu_ps(high, hi0);
+        _mm_storeu_ps(high + 4, hi1);
+        _mm_storeu_ps(high + 8, hi2);
+        for (int axis = 0; axis < 3; ++axis) {
+            float l = low[axis], h = high[axis];
+            for (int k = 1; k < 4; ++k) {
+                l = std::min(l, low[3 * k + axis]);
+                h = std::max(h, high[3 * k + axis]);
+            }
+            lo[axis] = l;
+            hi[axis] = h;
+        }
+        done = 4 * blocks;
+    }
+#endif
+    if (done == 0) lo = hi = points[0];
+    GrowInOrder(points.data() + done, points.size() - done, lo, hi);
+    for (int axis = 0; done > 0 && axis < 3; ++axis) {
+        if (lo[axis] == 0.0f || hi[axis] == 0.0f) {
+            lo = hi = points[0];
+            GrowInOrder(points.data(), points.size(), lo, hi);
+            return;
+        }
+    }
 }
 
 }  // namespace
@@ -205,11 +273,8 @@ void Mesh::RecalculateBounds() {
     if (vertices_.empty()) {
         bounds_ = Bounds{};
     } else {
-        Vector3 lo = vertices_[0], hi = vertices_[0];
-        for (const Vector3& v : vertices_) {
-            lo = glm::min(lo, v);
-            hi = glm::max(hi, v);
-        }
+        Vector3 lo, hi;
+        BoxOf(vertices_, lo, hi);
         bounds_ = Bounds::FromMinMax(lo, hi);
     }
     Touch();

@@ -7,7 +7,7 @@ namespace engine {
 // Base of everything a scene holds. Carries a liveness token so that a Ref can tell a live
 // object from one that has been destroyed.
 class Object {
-public:
+  public:
     Object() : token_(std::make_shared<char>(0)) {}
     virtual ~Object() = default;
     Object(const Object&) = delete;
@@ -15,14 +15,14 @@ public:
 
     std::weak_ptr<char> LifeToken() const { return token_; }
 
-private:
+  private:
     std::shared_ptr<char> token_;
 };
 
 // A non-owning reference that reads as null once its object is destroyed.
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* object) : object_(object) {
@@ -41,7 +41,7 @@ public:
     }
     void reset() { *this = Ref(); }
 
-private:
+  private:
     T* object_ = nullptr;
     std::weak_ptr<char> token_;
 };

@@ -22,7 +22,9 @@ float Random::Value() {
     return static_cast<float>(generator_() >> 40) * (1.0f / 16777216.0f);
 }
 
-float Random::Range(float min, float max) { return min + (max - min) * Value(); }
+float Random::Range(float min, float max) {
+    return min + (max - min) * Value();
+}
 
 Vector3 Random::OnUnitSphere() {
     // The height is uniform on a sphere (Archimedes' hat-box), and so is the turn about it.

@@ -11,7 +11,7 @@ namespace engine {
 // Draws do not depend on the standard library's distributions, so a seed gives the same
 // sequence everywhere.
 class Random {
-public:
+  public:
     explicit Random(uint64_t seed = 0) : generator_(seed) {}
 
     void Seed(uint64_t seed) { generator_.seed(seed); }
@@ -24,7 +24,7 @@ public:
     // A unit vector in a uniformly random direction: every patch of the sphere equally likely.
     Vector3 OnUnitSphere();
 
-private:
+  private:
     std::mt19937_64 generator_;
 };
 

@@ -19,7 +19,9 @@ Routine::~Routine() {
     if (handle_) handle_.destroy();
 }
 
-bool Routine::done() const { return !handle_ || handle_.done(); }
+bool Routine::done() const {
+    return !handle_ || handle_.done();
+}
 
 namespace {
 
@@ -37,11 +39,15 @@ bool WaitIsOver(const detail::WaitState& wait) {
     // Every wait lasts at least until the next frame.
     if (clock.frame <= wait.suspendedFrame) return false;
     switch (wait.kind) {
-        case detail::WaitKind::Frame: return true;
+        case detail::WaitKind::Frame:
+            return true;
         // A small tolerance so that waits of whole frames are not a frame late through rounding.
-        case detail::WaitKind::Time: return clock.time + 1e-7 >= wait.resumeAt;
-        case detail::WaitKind::Condition: return wait.condition();
-        default: return true;
+        case detail::WaitKind::Time:
+            return clock.time + 1e-7 >= wait.resumeAt;
+        case detail::WaitKind::Condition:
+            return wait.condition();
+        default:
+            return true;
     }
 }
 

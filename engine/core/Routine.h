@@ -12,11 +12,11 @@ namespace engine {
 class Routine;
 
 // Awaitables a routine may co_await.
-struct NextFrame {};                         // resume in the next frame's routine phase
-struct Seconds {                             // resume once this much game time has passed
+struct NextFrame {};  // resume in the next frame's routine phase
+struct Seconds {      // resume once this much game time has passed
     double seconds;
 };
-struct WaitUntil {                           // resume in the first later frame where it holds
+struct WaitUntil {  // resume in the first later frame where it holds
     std::function<bool()> condition;
 };
 
@@ -32,7 +32,7 @@ using RoutineHandle = std::coroutine_handle<RoutinePromise>;
 // A stepped routine: a C++20 coroutine that the engine resumes once per frame or after a wait in
 // game time. Owns its coroutine frame. Start one with Component::StartRoutine.
 class Routine {
-public:
+  public:
     using promise_type = detail::RoutinePromise;
 
     Routine() = default;
@@ -50,7 +50,7 @@ public:
     // Runs the body from its start to the first suspension.
     void Begin();
 
-private:
+  private:
     detail::RoutineHandle handle_;
 };
 

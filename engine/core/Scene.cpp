@@ -25,7 +25,9 @@ GameObject* Scene::Find(std::string_view name) const {
     return nullptr;
 }
 
-void Scene::AddRoot(GameObject* object) { roots_.push_back(object); }
+void Scene::AddRoot(GameObject* object) {
+    roots_.push_back(object);
+}
 
 void Scene::RemoveRoot(GameObject* object) {
     roots_.erase(std::remove(roots_.begin(), roots_.end(), object), roots_.end());

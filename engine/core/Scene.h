@@ -13,7 +13,7 @@ class GameObject;
 
 // A set of root objects that are loaded and unloaded together.
 class Scene {
-public:
+  public:
     explicit Scene(std::string name) : name_(std::move(name)) {}
 
     const std::string& name() const { return name_; }
@@ -22,7 +22,7 @@ public:
     GameObject* Find(std::string_view name) const;
     bool live() const { return live_; }
 
-private:
+  private:
     friend class Engine;
     friend class SceneManager;
     friend class Transform;
@@ -37,12 +37,12 @@ private:
 // The context a scene builder gets. A builder may spread its work over frames by queuing
 // further steps; a background load runs one step per frame and reports its progress.
 class SceneBuild {
-public:
+  public:
     explicit SceneBuild(Engine& engine) : engine_(engine) {}
     Engine& engine() const { return engine_; }
     void Then(std::function<void()> step) { steps_.push_back(std::move(step)); }
 
-private:
+  private:
     friend class SceneManager;
     Engine& engine_;
     std::vector<std::function<void()>> steps_;
@@ -54,7 +54,7 @@ using SceneBuilder = std::function<void(SceneBuild&)>;
 // while activation is held back, and becomes 1 with isDone once the scene has replaced the
 // previous one.
 class AsyncOperation {
-public:
+  public:
     float progress() const { return progress_; }
     bool isDone() const { return done_; }
     bool allowSceneActivation() const { return allowActivation_; }
@@ -62,7 +62,7 @@ public:
     // Set when the scene name is not registered: the load ends without a switch.
     bool failed() const { return failed_; }
 
-private:
+  private:
     friend class SceneManager;
     float progress_ = 0.0f;
     bool done_ = false;

@@ -5,8 +5,7 @@
 
 namespace engine {
 
-SceneManager::SceneManager(Engine& engine)
-    : engine_(engine), active_(std::make_unique<Scene>("")) {
+SceneManager::SceneManager(Engine& engine) : engine_(engine), active_(std::make_unique<Scene>("")) {
     active_->live_ = true;
     persistent_.live_ = true;
 }
@@ -17,7 +16,9 @@ void SceneManager::Register(std::string name, SceneBuilder builder) {
     builders_[std::move(name)] = std::move(builder);
 }
 
-bool SceneManager::Has(std::string_view name) const { return builders_.find(name) != builders_.end(); }
+bool SceneManager::Has(std::string_view name) const {
+    return builders_.find(name) != builders_.end();
+}
 
 std::vector<std::string> SceneManager::Names() const {
     std::vector<std::string> names;

@@ -17,7 +17,7 @@ class GameObject;
 // Scenes by name: the registry of builders, the active scene, the scene of objects kept across
 // loads, and loads in progress. A switch happens at the end of a frame.
 class SceneManager {
-public:
+  public:
     explicit SceneManager(Engine& engine);
     ~SceneManager();
 
@@ -41,7 +41,7 @@ public:
     // Called by the engine at the end of every frame.
     void EndOfFrame();
 
-private:
+  private:
     struct Load {
         std::string name;
         bool background = false;

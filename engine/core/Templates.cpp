@@ -6,7 +6,9 @@ void Templates::Register(std::string name, TemplateFactory factory) {
     factories_[std::move(name)] = std::move(factory);
 }
 
-bool Templates::Has(std::string_view name) const { return factories_.find(name) != factories_.end(); }
+bool Templates::Has(std::string_view name) const {
+    return factories_.find(name) != factories_.end();
+}
 
 const TemplateFactory* Templates::Find(std::string_view name) const {
     auto it = factories_.find(name);

@@ -17,13 +17,13 @@ using TemplateFactory = std::function<GameObject*(Engine&)>;
 
 // Object templates by name, as a game's resources would hold them.
 class Templates {
-public:
+  public:
     void Register(std::string name, TemplateFactory factory);
     bool Has(std::string_view name) const;
     const TemplateFactory* Find(std::string_view name) const;
     std::vector<std::string> Names() const;
 
-private:
+  private:
     std::map<std::string, TemplateFactory, std::less<>> factories_;
 };
 

@@ -13,7 +13,7 @@ class GameObject;
 // Children are owned by their parent object; the order of children is the order of
 // traversal, drawing and search.
 class Transform {
-public:
+  public:
     explicit Transform(GameObject& owner) : owner_(owner) {}
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
@@ -71,7 +71,7 @@ public:
     void Translate(const Vector3& worldDelta) { SetPosition(position() + worldDelta); }
     void LookAt(const Vector3& worldTarget, const Vector3& worldUp = Vector3(0, 1, 0));
 
-private:
+  private:
     friend class GameObject;
     friend class Engine;
     // What is kept worked out between changes, one bit each in known_.

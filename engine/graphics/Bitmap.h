@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,7 +33,7 @@ struct Bitmap {
 // A picture painted the first time its pixels are wanted, at most once, on whichever thread
 // wants them first: a run pays only for the pictures it shows (a headless run for none).
 class Picture {
-public:
+  public:
     using Painter = std::function<Bitmap()>;
 
     explicit Picture(Bitmap bitmap);
@@ -45,7 +45,7 @@ public:
     const Bitmap& bitmap() const;
     bool painted() const { return painted_.load(std::memory_order_acquire); }
 
-private:
+  private:
     mutable std::once_flag once_;
     mutable Painter paint_;
     mutable Bitmap bitmap_;
@@ -56,7 +56,7 @@ private:
 // A picture made once for the whole run (a car's paint) is shared rather than copied into each
 // library that shows it. Pictures given as painters are painted when first looked at.
 class SpriteLibrary {
-public:
+  public:
     void Add(std::string name, Bitmap bitmap);
     void Add(std::string name, std::shared_ptr<const Picture> picture);
     // Paints the picture when it is first found, not now.
@@ -71,7 +71,7 @@ public:
     // Grows with every Add, so a renderer knows when to pick up new pictures.
     uint64_t version() const { return version_; }
 
-private:
+  private:
     std::map<std::string, std::shared_ptr<const Picture>, std::less<>> pictures_;
     uint64_t version_ = 0;
 };

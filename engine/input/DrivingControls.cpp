@@ -94,8 +94,7 @@ DrivingInput DrivingControls::FromKeyboard(const Input& input) const {
 DrivingInput DrivingControls::FromGamepad(const Input& input) const {
     DrivingInput out;
     out.steer = ApplyDeadZone(input.GetGamepadAxis(GamepadAxis::LeftX), stickDeadZone);
-    out.throttle =
-        ApplyDeadZone(input.GetGamepadAxis(GamepadAxis::RightTrigger), triggerDeadZone);
+    out.throttle = ApplyDeadZone(input.GetGamepadAxis(GamepadAxis::RightTrigger), triggerDeadZone);
     out.brake = ApplyDeadZone(input.GetGamepadAxis(GamepadAxis::LeftTrigger), triggerDeadZone);
     out.handbrake = Held(input.GetGamepadButton(GamepadButton::A));
     out.boost = input.GetGamepadButton(GamepadButton::B);

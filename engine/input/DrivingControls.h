@@ -10,7 +10,7 @@ namespace engine {
 // Something besides the keyboard, the gamepad and the tilt that drives: an on-screen control.
 // It registers with DrivingControls while it is enabled.
 class DrivingSource {
-public:
+  public:
     virtual ~DrivingSource() = default;
     // What it asks for this frame, read once per frame in the input phase after Input has taken
     // in the frame's events. All zero while untouched.
@@ -37,7 +37,7 @@ ControlScheme ControlSchemeFromSetting(int setting);
 //
 // Add it after Input: its OnInput reads what Input's OnInput moved into the frame.
 class DrivingControls : public EngineSystem {
-public:
+  public:
     explicit DrivingControls(Engine& engine) : engine_(engine) {}
 
     ControlScheme controlScheme() const { return scheme_; }
@@ -62,7 +62,7 @@ public:
 
     void OnInput() override;
 
-private:
+  private:
     DrivingInput FromKeyboard(const Input& input) const;
     DrivingInput FromGamepad(const Input& input) const;
     DrivingInput FromTilt(const Input& input) const;

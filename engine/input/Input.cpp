@@ -190,9 +190,8 @@ void Input::OnInput() {
         TrackPointer(event);
         if (event.type == PointerEvent::Type::Down) lastKind_ = InputKind::Pointer;
     }
-    heldPointerCount_ = static_cast<int>(
-        std::count_if(pointers_.begin(), pointers_.end(),
-                      [](const auto& entry) { return entry.second.held; }));
+    heldPointerCount_ = static_cast<int>(std::count_if(
+        pointers_.begin(), pointers_.end(), [](const auto& entry) { return entry.second.held; }));
 
     wheel_ = std::exchange(queuedWheel_, 0.0f);
 

@@ -36,8 +36,21 @@ inline constexpr int kGamepadAxisCount = 6;
 // A game controller's buttons, named by their place on the common layout (A is the lower face
 // button, B the right one).
 enum class GamepadButton {
-    A, B, X, Y, Back, Guide, Start, LeftStick, RightStick, LeftShoulder, RightShoulder,
-    DPadUp, DPadDown, DPadLeft, DPadRight
+    A,
+    B,
+    X,
+    Y,
+    Back,
+    Guide,
+    Start,
+    LeftStick,
+    RightStick,
+    LeftShoulder,
+    RightShoulder,
+    DPadUp,
+    DPadDown,
+    DPadLeft,
+    DPadRight
 };
 inline constexpr int kGamepadButtonCount = 15;
 
@@ -49,7 +62,7 @@ enum class InputKind { None, Pointer, Keyboard, Gamepad };
 // queues it at any time; OnInput moves the queues into the current frame, so every reader sees
 // the same input for the whole frame.
 class Input : public EngineSystem {
-public:
+  public:
     void QueuePointer(PointerEvent event);
     // A press and a release at the same point within one frame.
     void QueueClick(Vector2 position, int pointerId = 0);
@@ -122,7 +135,7 @@ public:
 
     void OnInput() override;
 
-private:
+  private:
     struct KeyChange {
         std::string name;
         bool down;

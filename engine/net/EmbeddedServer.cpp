@@ -52,9 +52,10 @@ bool ServerAnswers(const std::string& host, uint16_t port, uint32_t timeoutMs) {
     return answered;
 }
 
-std::unique_ptr<EmbeddedServer> StartEmbeddedServerIfNoneAnswers(
-    uint16_t port, const std::string& gameVersion, std::string* note,
-    const std::string& bindAddress) {
+std::unique_ptr<EmbeddedServer> StartEmbeddedServerIfNoneAnswers(uint16_t port,
+                                                                 const std::string& gameVersion,
+                                                                 std::string* note,
+                                                                 const std::string& bindAddress) {
     ServerSettings settings;
     settings.bindAddress = bindAddress;
     settings.port = port;
@@ -67,7 +68,8 @@ std::unique_ptr<EmbeddedServer> StartEmbeddedServerIfNoneAnswers(
     std::string error;
     // A free port means nothing listens there: binding it is the quickest test.
     if (auto server = EmbeddedServer::Start(settings, error)) {
-        if (note) *note = "started the embedded server on " + bindAddress + ":" + std::to_string(port);
+        if (note)
+            *note = "started the embedded server on " + bindAddress + ":" + std::to_string(port);
         return server;
     }
     if (note) {

@@ -18,8 +18,12 @@ template <class T>
 struct Form;  // Form<T>::type (messages only) and Form<T>::fields, the members in wire order
 
 // Client to server
-struct Hello { std::string version, nickname; };
-struct SetNickname { std::string nickname; };
+struct Hello {
+    std::string version, nickname;
+};
+struct SetNickname {
+    std::string nickname;
+};
 struct JoinLobby {};
 struct CreateRoom {
     std::string name;
@@ -28,11 +32,20 @@ struct CreateRoom {
     Table properties;
     std::vector<std::string> lobbyKeys;
 };
-struct JoinRoom { std::string name; };
+struct JoinRoom {
+    std::string name;
+};
 struct LeaveRoom {};
-struct SetRoomProperties { Table properties; };
-struct SetRoomFlags { bool open = true, visible = true; };
-struct SetPlayerProperties { int32_t player = 0; Table properties; };
+struct SetRoomProperties {
+    Table properties;
+};
+struct SetRoomFlags {
+    bool open = true, visible = true;
+};
+struct SetPlayerProperties {
+    int32_t player = 0;
+    Table properties;
+};
 struct RemoteCall {
     CallTarget target = CallTarget::All;
     int32_t objectId = 0;
@@ -46,14 +59,25 @@ struct CreateObject {
     engine::Quaternion rotation = engine::IdentityRotation();
     int32_t group = 0;
 };
-struct DestroyObject { int32_t objectId = 0; };
-struct CloseConnection { int32_t player = 0; };
+struct DestroyObject {
+    int32_t objectId = 0;
+};
+struct CloseConnection {
+    int32_t player = 0;
+};
 
 // Server to client
-struct Welcome { std::string version, serverName; };
-struct Goodbye { DisconnectCause cause = DisconnectCause::None; std::string reason; };
+struct Welcome {
+    std::string version, serverName;
+};
+struct Goodbye {
+    DisconnectCause cause = DisconnectCause::None;
+    std::string reason;
+};
 struct JoinedLobby {};
-struct RoomList { std::vector<RoomEntry> rooms; };
+struct RoomList {
+    std::vector<RoomEntry> rooms;
+};
 struct JoinedRoom {
     std::string name;
     int32_t maxPlayers = 0;
@@ -62,15 +86,41 @@ struct JoinedRoom {
     std::vector<std::string> lobbyKeys;
     int32_t localPlayer = 0, master = 0;
 };
-struct LeftRoom { LeaveCause cause = LeaveCause::Requested; std::string reason; };
-struct PlayerEntered { int32_t number = 0; std::string nickname; Table properties; };
-struct PlayerLeft { int32_t player = 0; };
-struct MasterChanged { int32_t player = 0; };
-struct RoomPropertiesChanged { Table changed; int32_t by = 0; };
-struct RoomFlagsChanged { bool open = true, visible = true; };
-struct PlayerPropertiesChanged { int32_t player = 0; Table changed; };
-struct PlayerNicknameChanged { int32_t player = 0; std::string nickname; };
-struct RemoteCallArrived { int32_t sender = 0, objectId = 0; std::string name; List args; };
+struct LeftRoom {
+    LeaveCause cause = LeaveCause::Requested;
+    std::string reason;
+};
+struct PlayerEntered {
+    int32_t number = 0;
+    std::string nickname;
+    Table properties;
+};
+struct PlayerLeft {
+    int32_t player = 0;
+};
+struct MasterChanged {
+    int32_t player = 0;
+};
+struct RoomPropertiesChanged {
+    Table changed;
+    int32_t by = 0;
+};
+struct RoomFlagsChanged {
+    bool open = true, visible = true;
+};
+struct PlayerPropertiesChanged {
+    int32_t player = 0;
+    Table changed;
+};
+struct PlayerNicknameChanged {
+    int32_t player = 0;
+    std::string nickname;
+};
+struct RemoteCallArrived {
+    int32_t sender = 0, objectId = 0;
+    std::string name;
+    List args;
+};
 struct ObjectCreated {
     int32_t objectId = 0, owner = 0;
     std::string resource;
@@ -78,21 +128,25 @@ struct ObjectCreated {
     engine::Quaternion rotation = engine::IdentityRotation();
     int32_t group = 0;
 };
-struct ObjectDestroyed { int32_t objectId = 0; };
+struct ObjectDestroyed {
+    int32_t objectId = 0;
+};
 struct RoomReady {};
-struct RoomElsewhere { std::string name, address; };
+struct RoomElsewhere {
+    std::string name, address;
+};
 
-#define RUSTWING_MESSAGE_FORM(T, ...)                                        \
-    template <>                                                              \
-    struct Form<T> {                                                         \
-        static constexpr MessageType type = MessageType::T;                  \
-        static constexpr auto fields = std::make_tuple(__VA_ARGS__);         \
+#define RUSTWING_MESSAGE_FORM(T, ...)                                \
+    template <>                                                      \
+    struct Form<T> {                                                 \
+        static constexpr MessageType type = MessageType::T;          \
+        static constexpr auto fields = std::make_tuple(__VA_ARGS__); \
     }
-#define RUSTWING_EMPTY_FORM(T)                                               \
-    template <>                                                              \
-    struct Form<T> {                                                         \
-        static constexpr MessageType type = MessageType::T;                  \
-        static constexpr auto fields = std::make_tuple();                    \
+#define RUSTWING_EMPTY_FORM(T)                              \
+    template <>                                             \
+    struct Form<T> {                                        \
+        static constexpr MessageType type = MessageType::T; \
+        static constexpr auto fields = std::make_tuple();   \
     }
 
 RUSTWING_MESSAGE_FORM(Hello, &Hello::version, &Hello::nickname);
@@ -137,8 +191,8 @@ RUSTWING_MESSAGE_FORM(PlayerNicknameChanged, &PlayerNicknameChanged::player,
 RUSTWING_MESSAGE_FORM(RemoteCallArrived, &RemoteCallArrived::sender, &RemoteCallArrived::objectId,
                       &RemoteCallArrived::name, &RemoteCallArrived::args);
 RUSTWING_MESSAGE_FORM(ObjectCreated, &ObjectCreated::objectId, &ObjectCreated::owner,
-                      &ObjectCreated::resource, &ObjectCreated::position,
-                      &ObjectCreated::rotation, &ObjectCreated::group);
+                      &ObjectCreated::resource, &ObjectCreated::position, &ObjectCreated::rotation,
+                      &ObjectCreated::group);
 RUSTWING_MESSAGE_FORM(ObjectDestroyed, &ObjectDestroyed::objectId);
 RUSTWING_EMPTY_FORM(RoomReady);
 RUSTWING_MESSAGE_FORM(RoomElsewhere, &RoomElsewhere::name, &RoomElsewhere::address);
@@ -157,7 +211,9 @@ struct Form<RoomEntry> {
 namespace detail {
 
 template <class T>
-concept HasForm = requires { Form<T>::fields; };
+concept HasForm = requires {
+    Form<T>::fields;
+};
 template <class T>
 struct IsVector : std::false_type {};
 template <class T>

@@ -64,7 +64,7 @@ bool ValidPageSize(size_t size) {
 
 // The pages as the last commit left them: the file's, with the log's committed frames on top.
 class PageImage {
-public:
+  public:
     PageImage(const std::string& file, const std::string& wal, size_t pageSize, size_t reserved)
         : file_(file), wal_(wal), pageSize_(pageSize), usable_(pageSize - reserved) {
         pageCount_ = file.size() / pageSize;
@@ -85,7 +85,7 @@ public:
         return Bytes(file_) + static_cast<size_t>(n - 1) * pageSize_;
     }
 
-private:
+  private:
     void ReadLog() {
         if (wal_.size() < kWalHeaderSize) return;
         const std::uint8_t* header = Bytes(wal_);
@@ -144,7 +144,8 @@ std::optional<std::string> Payload(const PageImage& pages, const std::uint8_t* p
     for (size_t hops = 0; payload.size() < size; ++hops) {
         const std::uint8_t* page = pages.Page(next);
         if (page == nullptr || hops > pages.pageCount()) return std::nullopt;
-        const size_t take = std::min<size_t>(usable - 4, static_cast<size_t>(size) - payload.size());
+        const size_t take =
+            std::min<size_t>(usable - 4, static_cast<size_t>(size) - payload.size());
         payload.append(reinterpret_cast<const char*>(page + 4), take);
         next = Be32(page);
     }
@@ -250,8 +251,7 @@ std::vector<SalvagedRecord> SalvageIndexRecords(const std::filesystem::path& fil
             reserved = 0;
         }
     }
-    if (headerSize == 0 && wal.size() >= kWalHeaderSize &&
-        ValidPageSize(Be32(Bytes(wal) + 8))) {
+    if (headerSize == 0 && wal.size() >= kWalHeaderSize && ValidPageSize(Be32(Bytes(wal) + 8))) {
         headerSize = Be32(Bytes(wal) + 8);
     }
     if (headerSize != 0) return ReadAllPages(PageImage(data, wal, headerSize, reserved));

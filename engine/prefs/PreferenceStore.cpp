@@ -82,7 +82,7 @@ std::string ColumnText(sqlite3_stmt* statement, int column) {
 }
 
 class Statement {
-public:
+  public:
     Statement(sqlite3* db, const char* sql) {
         status_ = sqlite3_prepare_v2(db, sql, -1, &raw_, nullptr);
     }
@@ -93,7 +93,7 @@ public:
     bool ok() const { return status_ == SQLITE_OK; }
     sqlite3_stmt* get() const { return raw_; }
 
-private:
+  private:
     sqlite3_stmt* raw_ = nullptr;
     int status_;
 };
@@ -120,17 +120,25 @@ class DamagedStore : public std::runtime_error {
 // A failed write in words for the player.
 std::string ProblemFor(int code) {
     switch (code & 0xff) {
-        case SQLITE_READONLY: return "the save file or its folder is read-only";
-        case SQLITE_FULL: return "the disk is full";
+        case SQLITE_READONLY:
+            return "the save file or its folder is read-only";
+        case SQLITE_FULL:
+            return "the disk is full";
         case SQLITE_BUSY:
-        case SQLITE_LOCKED: return "another program is writing to the save file";
-        case SQLITE_IOERR: return "the disk could not be written to";
+        case SQLITE_LOCKED:
+            return "another program is writing to the save file";
+        case SQLITE_IOERR:
+            return "the disk could not be written to";
         case SQLITE_CORRUPT:
-        case SQLITE_NOTADB: return "the save file is damaged";
-        case SQLITE_CANTOPEN: return "the save file cannot be opened";
+        case SQLITE_NOTADB:
+            return "the save file is damaged";
+        case SQLITE_CANTOPEN:
+            return "the save file cannot be opened";
         case SQLITE_PERM:
-        case SQLITE_AUTH: return "the game may not write to the save file";
-        default: return sqlite3_errstr(code);
+        case SQLITE_AUTH:
+            return "the game may not write to the save file";
+        default:
+            return sqlite3_errstr(code);
     }
 }
 
@@ -162,9 +170,11 @@ bool PlausibleText(std::string_view text) {
     for (size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
         if (lead == 0) return false;
-        const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xe ? 3
-                              : (lead >> 3) == 0x1e                ? 4
-                                                                   : 0;
+        const size_t length = lead < 0x80           ? 1
+                              : (lead >> 5) == 0x6  ? 2
+                              : (lead >> 4) == 0xe  ? 3
+                              : (lead >> 3) == 0x1e ? 4
+                                                    : 0;
         if (length == 0 || i + length > text.size()) return false;
         for (size_t k = 1; k < length; ++k) {
             if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) return false;
@@ -174,7 +184,8 @@ bool PlausibleText(std::string_view text) {
     return true;
 }
 
-bool PlausibleRow(std::string_view key, const std::variant<std::int32_t, float, std::string>& value) {
+bool PlausibleRow(std::string_view key,
+                  const std::variant<std::int32_t, float, std::string>& value) {
     const auto* text = std::get_if<std::string>(&value);
     return PlausibleText(key) && (text == nullptr || PlausibleText(*text));
 }
@@ -355,9 +366,9 @@ bool PreferenceStore::LooksLikeOurs() const {
     start.resize(static_cast<size_t>(in.gcount()));
     if (start.size() >= 72) {
         const auto* header = reinterpret_cast<const unsigned char*>(start.data());
-        const auto mark = static_cast<int>((std::uint32_t{header[68]} << 24) |
-                                           (std::uint32_t{header[69]} << 16) |
-                                           (std::uint32_t{header[70]} << 8) | header[71]);
+        const auto mark =
+            static_cast<int>((std::uint32_t{header[68]} << 24) | (std::uint32_t{header[69]} << 16) |
+                             (std::uint32_t{header[70]} << 8) | header[71]);
         if (mark == kApplicationId) return true;
     }
     return start.find(SchemaStatement()) != std::string::npos;
@@ -519,8 +530,8 @@ void PreferenceStore::RecoverDamaged(const std::string& damage) {
         if (error) {
             std::error_code ignored;
             std::filesystem::rename(kept, file_, ignored);
-            Fail("it is damaged (" + damage + ") and its " + suffix + " file cannot be moved aside (" +
-                 error.message() + ")");
+            Fail("it is damaged (" + damage + ") and its " + suffix +
+                 " file cannot be moved aside (" + error.message() + ")");
         }
     }
 
@@ -534,8 +545,8 @@ void PreferenceStore::RecoverDamaged(const std::string& damage) {
     for (const auto& entry : values_) unsaved_.insert(entry.first);
     Commit(std::nullopt);
 
-    recoveryNote_ = "The save file was damaged (" + damage + "): " +
-                    std::to_string(values_.size()) +
+    recoveryNote_ = "The save file was damaged (" + damage +
+                    "): " + std::to_string(values_.size()) +
                     " saved values were carried over into a fresh one, and the damaged file "
                     "was kept as " +
                     Quoted(kept) + ".";
@@ -639,9 +650,9 @@ void PreferenceStore::SetString(std::string_view key, std::string_view value) {
 void PreferenceStore::Set(std::string_view key, Value value) {
     auto found = values_.find(key);
     if (transactionDepth_ > 0 && !transactionKeys_.contains(key)) {
-        transactionUndo_.emplace_back(
-            std::string(key),
-            found != values_.end() ? std::optional<Value>(found->second) : std::nullopt);
+        transactionUndo_.emplace_back(std::string(key), found != values_.end()
+                                                            ? std::optional<Value>(found->second)
+                                                            : std::nullopt);
         transactionKeys_.emplace(key);
     }
     if (found == values_.end()) found = values_.emplace(std::string(key), Value()).first;

@@ -46,7 +46,7 @@ class PreferenceStoreError : public std::runtime_error {
 // Used from one thread. Several stores may read the same file (a second process, a tool), but
 // only one should write to it.
 class PreferenceStore {
-public:
+  public:
     using ErrorHandler = std::function<void(const std::string&)>;
 
     // How long a write waits for another connection that holds the file's write lock.
@@ -67,13 +67,13 @@ public:
     // reader of the file ever sees some without the rest. One that ends by an exception (from
     // it or a nested one) writes nothing and puts the in-memory values back as they were.
     class Transaction {
-    public:
+      public:
         explicit Transaction(PreferenceStore& store);
         ~Transaction();
         Transaction(const Transaction&) = delete;
         Transaction& operator=(const Transaction&) = delete;
 
-    private:
+      private:
         PreferenceStore& store_;
         int exceptionsAtStart_;
     };
@@ -110,7 +110,7 @@ public:
     };
     void SetTestHooks(TestHooks hooks) { hooks_ = std::move(hooks); }
 
-private:
+  private:
     using Value = std::variant<std::int32_t, float, std::string>;
 
     struct KeyHash {

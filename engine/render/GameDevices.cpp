@@ -30,10 +30,14 @@ namespace {
 // The accelerometer in the frame of the screen as the player holds it.
 Vector3 ScreenTilt(const float* d) {
     switch (SDL_GetDisplayOrientation(0)) {
-        case SDL_ORIENTATION_LANDSCAPE: return {-d[1], d[0], d[2]};
-        case SDL_ORIENTATION_LANDSCAPE_FLIPPED: return {d[1], -d[0], d[2]};
-        case SDL_ORIENTATION_PORTRAIT_FLIPPED: return {-d[0], -d[1], d[2]};
-        default: return {d[0], d[1], d[2]};
+        case SDL_ORIENTATION_LANDSCAPE:
+            return {-d[1], d[0], d[2]};
+        case SDL_ORIENTATION_LANDSCAPE_FLIPPED:
+            return {d[1], -d[0], d[2]};
+        case SDL_ORIENTATION_PORTRAIT_FLIPPED:
+            return {-d[0], -d[1], d[2]};
+        default:
+            return {d[0], d[1], d[2]};
     }
 }
 

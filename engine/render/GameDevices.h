@@ -13,7 +13,7 @@ class Input;
 // Gamepads, the mouse wheel and the accelerometer: SDL events that are not the window's
 // pointer and keys, handed to Input.
 class GameDevices {
-public:
+  public:
     GameDevices();
     ~GameDevices();
     GameDevices(const GameDevices&) = delete;
@@ -22,7 +22,7 @@ public:
     // True when the event was one of these devices'.
     bool Handle(const SDL_Event& event, Input& input);
 
-private:
+  private:
     std::vector<_SDL_GameController*> pads_;
     _SDL_Sensor* accelerometer_ = nullptr;
     bool initialised_ = false;

@@ -31,7 +31,7 @@ struct FrameCapture {
 // window (CanvasScreen, provided to the engine while this system exists). The window must stay
 // open as long as this system exists.
 class RenderSystem : public EngineSystem {
-public:
+  public:
     static constexpr Color kSkyTop{0.07f, 0.10f, 0.18f, 1};
     static constexpr Color kSkyBottom{0.20f, 0.23f, 0.32f, 1};
 
@@ -65,7 +65,7 @@ public:
     // after the window's events, so a resized window's pointer input meets the layout it sees.
     void FollowWindowSize();
 
-private:
+  private:
     Engine& engine_;
     Window& window_;
     CanvasScreen screen_;

@@ -12,7 +12,7 @@ namespace engine {
 // context's API is put in front, so one source serves GLSL 330 core and GLSL ES 300. Attribute
 // and output locations are fixed in the sources with layout(location = N).
 class ShaderProgram {
-public:
+  public:
     // nullptr with the compiler's or linker's log in error when the sources do not build.
     static std::unique_ptr<ShaderProgram> Build(GlApi api, std::string_view vertexSource,
                                                 std::string_view fragmentSource,
@@ -26,7 +26,7 @@ public:
     GLint UniformLocation(const char* name) const { return glGetUniformLocation(program_, name); }
     GLuint id() const { return program_; }
 
-private:
+  private:
     explicit ShaderProgram(GLuint program) : program_(program) {}
     GLuint program_ = 0;
 };

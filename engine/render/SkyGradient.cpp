@@ -1,26 +1,18 @@
 #include "engine/render/SkyGradient.h"
 
+#include "engine/render/FullScreenTriangle.h"
+
 namespace engine {
 
 namespace {
 
-// One triangle that covers the viewport.
-constexpr const char* kVertexShader = R"(
-out float vHeight;
-void main() {
-    vec2 corner = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
-    vHeight = corner.y * 0.5 + 0.5;
-    gl_Position = vec4(corner, 0.0, 1.0);
-}
-)";
-
 constexpr const char* kFragmentShader = R"(
-in float vHeight;
+in vec2 vUv;
 uniform vec4 uBottom;
 uniform vec4 uTop;
 layout(location = 0) out vec4 fragColor;
 void main() {
-    fragColor = mix(uBottom, uTop, clamp(vHeight, 0.0, 1.0));
+    fragColor = mix(uBottom, uTop, clamp(vUv.y, 0.0, 1.0));
 }
 )";
 
@@ -28,7 +20,7 @@ void main() {
 
 std::unique_ptr<SkyGradient> SkyGradient::Create(GlApi api, std::string& error) {
     std::unique_ptr<SkyGradient> sky(new SkyGradient());
-    sky->program_ = ShaderProgram::Build(api, kVertexShader, kFragmentShader, error);
+    sky->program_ = ShaderProgram::Build(api, kFullScreenVertex, kFragmentShader, error);
     if (!sky->program_) {
         error = "sky " + error;
         return nullptr;

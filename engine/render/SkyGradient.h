@@ -12,7 +12,7 @@ namespace engine {
 // Fills the current viewport with a vertical gradient from bottom to top colour: the backdrop
 // until the world is drawn, and behind it wherever the world leaves sky.
 class SkyGradient {
-public:
+  public:
     static std::unique_ptr<SkyGradient> Create(GlApi api, std::string& error);
     ~SkyGradient();
     SkyGradient(const SkyGradient&) = delete;
@@ -20,7 +20,7 @@ public:
 
     void Draw(Color bottom, Color top);
 
-private:
+  private:
     SkyGradient() = default;
 
     std::unique_ptr<ShaderProgram> program_;

@@ -65,7 +65,8 @@ const Texture* SpriteRegistry::Find(std::string_view name) const {
 
 bool SpriteRegistry::Has(std::string_view name) const {
     auto it = sprites_.find(name);
-    return it != sprites_.end() && (it->second.texture || (it->second.source && !it->second.failed));
+    return it != sprites_.end() &&
+           (it->second.texture || (it->second.source && !it->second.failed));
 }
 
 size_t SpriteRegistry::uploadedCount() const {

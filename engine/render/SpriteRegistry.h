@@ -17,11 +17,11 @@ class Scene;
 class SpriteLibrary;
 
 // The pictures UI images name in their sprite field: name → texture. Pictures taken from the
-// SpriteLibrary are painted and uploaded the first time something draws them, so the many a run never shows
-// (every car's paint, every track's picture) cost no texture memory. Needs the window's context
-// to be current. Images whose sprite is not registered draw as their plain colour.
+// SpriteLibrary are painted and uploaded the first time something draws them, so the many a run
+// never shows (every car's paint, every track's picture) cost no texture memory. Needs the window's
+// context to be current. Images whose sprite is not registered draw as their plain colour.
 class SpriteRegistry {
-public:
+  public:
     // Adds or replaces a picture, uploaded at once; rgba holds width × height pixels of 8-bit
     // RGBA, rows top first. False, leaving any previous picture of that name in place, when the
     // size does not match the pixels or the texture cannot be made.
@@ -47,7 +47,7 @@ public:
     // Textures made so far and alive.
     size_t uploadedCount() const;
 
-private:
+  private:
     struct Sprite {
         std::shared_ptr<const Picture> source;  // the library's picture; none when registered
         Texture texture;

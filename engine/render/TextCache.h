@@ -17,7 +17,7 @@ namespace engine {
 // Strings not drawn for kKeepFrames frames are dropped, so a changing timer does not pile up
 // textures. Needs the window's context to be current.
 class TextCache {
-public:
+  public:
     static constexpr const char* kDefaultFontDirectory = "/usr/share/fonts/truetype/dejavu";
     static constexpr int64_t kKeepFrames = 120;
     static constexpr int kMaxPixelSize = 512;
@@ -48,7 +48,7 @@ public:
     // False once a font file could not be opened (logged once).
     bool fontsAvailable() const { return !fontFailed_; }
 
-private:
+  private:
     struct Entry {
         Texture texture;  // empty when the string could not be rendered
         int64_t lastUsed = 0;
@@ -78,7 +78,7 @@ private:
     int64_t frame_ = 0;
     std::string key_;  // reused for lookups
     std::unordered_map<std::string, Entry> entries_;
-    std::map<int, Font> fonts_;  // by pixel size × 2 + bold
+    std::map<int, Font> fonts_;                         // by pixel size × 2 + bold
     TTF_Font* measuringFonts_[2] = {nullptr, nullptr};  // regular, bold; resized to measure
 };
 

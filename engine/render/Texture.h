@@ -10,7 +10,7 @@ namespace engine {
 // A 2D RGBA texture owned by this object (move-only). Pixels are 8-bit RGBA, rows top first, so
 // texture coordinate v = 0 is the top row.
 class Texture {
-public:
+  public:
     enum class Filter { Linear, Mipmapped };
 
     Texture() = default;
@@ -34,7 +34,7 @@ public:
     // The context's largest texture side.
     static int MaxSize();
 
-private:
+  private:
     GLuint id_ = 0;
     int width_ = 0;
     int height_ = 0;

@@ -126,43 +126,22 @@ std::unique_ptr<UiBatch> UiBatch::Create(GlApi api, std::string& error) {
     }
     glUseProgram(0);
 
-    glGenVertexArrays(1, &batch->vertexArray_);
-    glGenBuffers(1, &batch->vertexBuffer_);
-    glGenBuffers(1, &batch->indexBuffer_);
-    glBindVertexArray(batch->vertexArray_);
-    glBindBuffer(GL_ARRAY_BUFFER, batch->vertexBuffer_);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch->indexBuffer_);
-    struct Attribute {
-        GLuint location;
-        GLint components;
-        size_t offset;
-    };
-    const Attribute attributes[] = {
-        {0, 2, offsetof(Vertex, position)}, {1, 2, offsetof(Vertex, uv)},
-        {2, 4, offsetof(Vertex, color)},    {3, 2, offsetof(Vertex, local)},
-        {4, 2, offsetof(Vertex, size)},     {5, 4, offsetof(Vertex, shape)},
-        {6, 2, offsetof(Vertex, extra)},
-    };
-    for (const Attribute& a : attributes) {
-        glEnableVertexAttribArray(a.location);
-        glVertexAttribPointer(a.location, a.components, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                              reinterpret_cast<const void*>(a.offset));
-    }
-    glBindVertexArray(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    batch->buffer_ = std::make_unique<StreamingQuadBuffer>(
+        sizeof(Vertex), std::initializer_list<StreamingQuadBuffer::Attribute>{
+                            {0, 2, GL_FLOAT, offsetof(Vertex, position)},
+                            {1, 2, GL_FLOAT, offsetof(Vertex, uv)},
+                            {2, 4, GL_FLOAT, offsetof(Vertex, color)},
+                            {3, 2, GL_FLOAT, offsetof(Vertex, local)},
+                            {4, 2, GL_FLOAT, offsetof(Vertex, size)},
+                            {5, 4, GL_FLOAT, offsetof(Vertex, shape)},
+                            {6, 2, GL_FLOAT, offsetof(Vertex, extra)}});
 
     const uint8_t white[4] = {255, 255, 255, 255};
     batch->white_.Upload(1, 1, white);
     return batch;
 }
 
-UiBatch::~UiBatch() {
-    if (!HasCurrentGlContext()) return;
-    if (vertexArray_) glDeleteVertexArrays(1, &vertexArray_);
-    if (vertexBuffer_) glDeleteBuffers(1, &vertexBuffer_);
-    if (indexBuffer_) glDeleteBuffers(1, &indexBuffer_);
-}
+UiBatch::~UiBatch() = default;
 
 void UiBatch::Clear() {
     vertices_.clear();
@@ -229,37 +208,12 @@ int UiBatch::ProgramFor(const UiQuad& quad) {
     return kPlainProgram;
 }
 
-void UiBatch::EnsureIndices(size_t quads) {
-    if (quads <= indexQuads_) return;
-    size_t capacity = std::max<size_t>(indexQuads_ * 2, 256);
-    while (capacity < quads) capacity *= 2;
-    indices_.clear();
-    indices_.reserve(capacity * 6);
-    for (size_t q = 0; q < capacity; ++q) {
-        const GLuint base = static_cast<GLuint>(q * 4);
-        for (GLuint corner : {0u, 1u, 2u, 0u, 2u, 3u}) indices_.push_back(base + corner);
-    }
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices_.size() * sizeof(GLuint)),
-                 indices_.data(), GL_STATIC_DRAW);
-    indexQuads_ = capacity;
-}
-
 void UiBatch::Draw(Vector2 canvasSize) {
     lastDrawCalls_ = 0;
     if (vertices_.empty()) return;
 
-    glBindVertexArray(vertexArray_);
-    EnsureIndices(quadCount());
-    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-    const size_t bytes = vertices_.size() * sizeof(Vertex);
-    if (bytes > vertexCapacityBytes_) {
-        vertexCapacityBytes_ = std::max(bytes, vertexCapacityBytes_ * 2);
-    }
-    // A fresh store each frame, so the driver need not wait for last frame's draws.
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCapacityBytes_), nullptr,
-                 GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
+    glBindVertexArray(buffer_->vertexArray());
+    buffer_->Upload(vertices_.data(), quadCount());
 
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -280,13 +234,11 @@ void UiBatch::Draw(Vector2 canvasSize) {
             }
         }
         glBindTexture(GL_TEXTURE_2D, call.texture ? call.texture : white_.id());
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(call.quadCount * 6), GL_UNSIGNED_INT,
-                       reinterpret_cast<const void*>(call.firstQuad * 6 * sizeof(GLuint)));
+        StreamingQuadBuffer::Draw(call.firstQuad, call.quadCount);
         ++lastDrawCalls_;
     }
     glBindTexture(GL_TEXTURE_2D, 0);
     glBindVertexArray(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
     glUseProgram(0);
     glDisable(GL_BLEND);
 }

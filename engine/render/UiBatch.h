@@ -8,6 +8,7 @@
 #include "engine/core/Math.h"
 #include "engine/render/Gl.h"
 #include "engine/render/Shader.h"
+#include "engine/render/StreamingQuadBuffer.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/RectTransform.h"
 
@@ -40,7 +41,7 @@ struct UiQuad {
 // the same variant of the shader (plain rectangles, shaped ones, round fills). Buffers grow to
 // the largest frame and are reused.
 class UiBatch {
-public:
+  public:
     static std::unique_ptr<UiBatch> Create(GlApi api, std::string& error);
     ~UiBatch();
     UiBatch(const UiBatch&) = delete;
@@ -55,7 +56,7 @@ public:
     // Draw calls the last Draw made.
     int lastDrawCalls() const { return lastDrawCalls_; }
 
-private:
+  private:
     struct Vertex {
         float position[2];
         float uv[2];
@@ -66,8 +67,7 @@ private:
         float extra[2];  // hollow band, textured (0 or 1)
     };
     // The fragment program's variants, cheapest first (see UiBatch.cpp).
-    static constexpr int kPlainProgram = 0, kShapedProgram = 1, kRadialProgram = 2,
-                         kPrograms = 3;
+    static constexpr int kPlainProgram = 0, kShapedProgram = 1, kRadialProgram = 2, kPrograms = 3;
     struct Program {
         std::unique_ptr<ShaderProgram> shader;
         GLint canvasSize = -1;
@@ -82,18 +82,12 @@ private:
 
     UiBatch() = default;
     static int ProgramFor(const UiQuad& quad);
-    void EnsureIndices(size_t quads);
 
     std::array<Program, kPrograms> programs_;
-    GLuint vertexArray_ = 0;
-    GLuint vertexBuffer_ = 0;
-    GLuint indexBuffer_ = 0;
-    size_t vertexCapacityBytes_ = 0;
-    size_t indexQuads_ = 0;
+    std::unique_ptr<StreamingQuadBuffer> buffer_;
     Texture white_;  // bound for calls of plain quads only
     std::vector<Vertex> vertices_;
     std::vector<Call> calls_;
-    std::vector<GLuint> indices_;
     int lastDrawCalls_ = 0;
 };
 

@@ -115,8 +115,7 @@ void UiRenderer::CollectCanvases(const GameObject& object) {
     }
 }
 
-void UiRenderer::DrawTree(const GameObject& object, float alpha, Vector2 scale,
-                          const Rect* clip) {
+void UiRenderer::DrawTree(const GameObject& object, float alpha, Vector2 scale, const Rect* clip) {
     alpha *= OwnGroupAlpha(object);
     // Groups only multiply down: nothing below a transparent one can show.
     if (alpha <= 0) return;

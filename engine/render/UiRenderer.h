@@ -25,7 +25,7 @@ struct Rect;
 // on top. Images are rounded panels of their colour (or their sprite), Texts are rendered
 // strings; both are faded by the fade groups above them and cut by the clip rects above them.
 class UiRenderer {
-public:
+  public:
     // Corner radius of plain panels, canvas units.
     static constexpr float kPanelCornerRadius = 18;
 
@@ -39,7 +39,7 @@ public:
     TextCache& text() { return text_; }
     const UiBatch& batch() const { return *batch_; }
 
-private:
+  private:
     struct CanvasEntry {
         const Canvas* canvas;
         size_t order;  // discovery order, to keep ties stable

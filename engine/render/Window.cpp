@@ -128,11 +128,13 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
     window->vsync_ = accepted && SDL_GL_GetSwapInterval() != 0;
     window->lastPresent_ = SDL_GetPerformanceCounter();
     window->devices_ = std::make_unique<GameDevices>();
+    window->framesInFlight_ = std::make_unique<FramesInFlight>(2);
     return window;
 }
 
 Window::~Window() {
     devices_.reset();
+    framesInFlight_.reset();  // its fences go before their context
     if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -255,7 +257,10 @@ void Window::ReleaseFinger(int64_t fingerId) {
 }
 
 void Window::Present() {
-    if (!minimized_) SDL_GL_SwapWindow(window_);
+    if (!minimized_) {
+        SDL_GL_SwapWindow(window_);
+        framesInFlight_->FrameQueued();
+    }
     const bool paced = minimized_ || (!vsync_ && !offscreen_);
     const uint64_t frequency = SDL_GetPerformanceFrequency();
     if (paced) {

@@ -8,6 +8,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/input/Input.h"
+#include "engine/render/FramesInFlight.h"
 #include "engine/render/GameDevices.h"
 #include "engine/render/Gl.h"
 
@@ -31,7 +32,7 @@ struct WindowOptions {
 // The context is OpenGL 3.3 core, or GLES 3.0 where core 3.3 is refused; it stays current on
 // the thread that opened the window. Only one window is open at a time.
 class Window {
-public:
+  public:
     // nullptr with a one-line reason in error when there is no display (and offscreen is not
     // set) or no usable context.
     static std::unique_ptr<Window> Open(const WindowOptions& options, std::string& error);
@@ -44,7 +45,9 @@ public:
     bool PumpEvents(Input& input);
     // Shows the drawn frame. Paced by vsync, or held to 60 frames a second where vsync is
     // refused (and while minimised, when nothing is shown); offscreen frames are not paced.
+    // At most two frames are left unfinished in the driver: the third waits for the first.
     void Present();
+    const FramesInFlight& framesInFlight() const { return *framesInFlight_; }
 
     // Size of the framebuffer in pixels (larger than size() on high-DPI screens).
     Vector2 drawableSize() const;
@@ -59,7 +62,7 @@ public:
     GlApi api() const { return api_; }
     SDL_Window* sdlWindow() const { return window_; }
 
-private:
+  private:
     Window() = default;
     void HandleEvent(const SDL_Event& event, Input& input);
     void QueuePointer(Input& input, PointerEvent::Type type, Vector2 windowPosition, int pointerId);
@@ -78,6 +81,7 @@ private:
     std::string keyName_;                           // reused for lower-casing key names
     std::vector<std::pair<int64_t, int>> fingers_;  // SDL finger → pointer id (1, 2, ...)
     std::unique_ptr<GameDevices> devices_;
+    std::unique_ptr<FramesInFlight> framesInFlight_;
 };
 
 }  // namespace engine

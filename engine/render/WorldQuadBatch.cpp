@@ -1,39 +1,19 @@
 #include "engine/render/WorldQuadBatch.h"
 
-#include <algorithm>
 #include <cstddef>
 
 #include "engine/render/WorldShaders.h"
 
 namespace engine {
 
-WorldQuadBatch::WorldQuadBatch() {
-    glGenVertexArrays(1, &vertexArray_);
-    glGenBuffers(1, &vertexBuffer_);
-    glGenBuffers(1, &indexBuffer_);
-    glBindVertexArray(vertexArray_);
-    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-    const auto stride = static_cast<GLsizei>(sizeof(Vertex));
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(Vertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(Vertex, uv)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<const void*>(offsetof(Vertex, color)));
-    glBindVertexArray(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-}
+WorldQuadBatch::WorldQuadBatch()
+    : buffer_(std::make_unique<StreamingQuadBuffer>(
+          sizeof(Vertex), std::initializer_list<StreamingQuadBuffer::Attribute>{
+                              {0, 3, GL_FLOAT, offsetof(Vertex, position)},
+                              {1, 2, GL_FLOAT, offsetof(Vertex, uv)},
+                              {2, 4, GL_UNSIGNED_BYTE, offsetof(Vertex, color)}})) {}
 
-WorldQuadBatch::~WorldQuadBatch() {
-    if (!HasCurrentGlContext()) return;
-    glDeleteVertexArrays(1, &vertexArray_);
-    glDeleteBuffers(1, &vertexBuffer_);
-    glDeleteBuffers(1, &indexBuffer_);
-}
+WorldQuadBatch::~WorldQuadBatch() = default;
 
 void WorldQuadBatch::Clear() {
     vertices_.clear();
@@ -60,22 +40,6 @@ void WorldQuadBatch::Add(const Vector3 (&corners)[4], Color color, Vector2 uvMin
     ++current_.quadCount;
 }
 
-void WorldQuadBatch::EnsureIndices(size_t quads) {
-    if (quads <= indexQuads_) return;
-    const size_t capacity = std::max(quads, indexQuads_ * 2);
-    indices_.resize(capacity * 6);
-    for (size_t q = 0; q < capacity; ++q) {
-        const auto base = static_cast<GLuint>(q * 4);
-        // Both windings are drawn (no culling), so the order only has to make two triangles.
-        const GLuint quad[6] = {base, base + 1, base + 2, base, base + 2, base + 3};
-        std::copy(std::begin(quad), std::end(quad), indices_.begin() + static_cast<long>(q * 6));
-    }
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices_.size() * sizeof(GLuint)),
-                 indices_.data(), GL_STATIC_DRAW);
-    indexQuads_ = capacity;
-}
-
 void WorldQuadBatch::Draw(const QuadShader& shader, GlStateCache& state) {
     lastDrawCalls_ = 0;
     if (current_.quadCount > 0) {
@@ -84,18 +48,8 @@ void WorldQuadBatch::Draw(const QuadShader& shader, GlStateCache& state) {
     }
     if (vertices_.empty()) return;
 
-    state.BindVertexArray(vertexArray_);
-    EnsureIndices(quadCount());
-    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-    const size_t bytes = vertices_.size() * sizeof(Vertex);
-    if (bytes > vertexCapacityBytes_) {
-        vertexCapacityBytes_ = std::max(bytes, vertexCapacityBytes_ * 2);
-    }
-    // A fresh store each frame: the driver need not wait for last frame's draws to finish.
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCapacityBytes_), nullptr,
-                 GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    state.BindVertexArray(buffer_->vertexArray());
+    buffer_->Upload(vertices_.data(), quadCount());
 
     state.UseProgram(shader.program->id());
     state.SetDepth(true, false);
@@ -108,8 +62,7 @@ void WorldQuadBatch::Draw(const QuadShader& shader, GlStateCache& state) {
             fogMode = static_cast<int>(run.fog);
             glUniform1f(shader.fogMode, static_cast<float>(fogMode));
         }
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.quadCount * 6), GL_UNSIGNED_INT,
-                       reinterpret_cast<const void*>(run.firstQuad * 6 * sizeof(GLuint)));
+        StreamingQuadBuffer::Draw(run.firstQuad, run.quadCount);
         ++lastDrawCalls_;
     }
 }

@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/render/Gl.h"
 #include "engine/render/GlStateCache.h"
+#include "engine/render/StreamingQuadBuffer.h"
 
 namespace engine {
 
@@ -52,17 +54,10 @@ class WorldQuadBatch {
         size_t quadCount = 0;
     };
 
-    void EnsureIndices(size_t quads);
-
-    GLuint vertexArray_ = 0;
-    GLuint vertexBuffer_ = 0;
-    GLuint indexBuffer_ = 0;
-    size_t vertexCapacityBytes_ = 0;
-    size_t indexQuads_ = 0;
+    std::unique_ptr<StreamingQuadBuffer> buffer_;
     Run current_;
     std::vector<Vertex> vertices_;
     std::vector<Run> runs_;
-    std::vector<GLuint> indices_;
     int lastDrawCalls_ = 0;
 };
 

@@ -164,8 +164,8 @@ void WorldRenderer::ApplyQuality(const QualitySettings& quality) {
     renderScale_ = std::clamp(level.renderScale, 0.1f, 1.0f);
     // Where multisampling is not worth its cost, levels that ask for it smooth their edges.
     const bool sampled = level.antiAliasing >= 2 && multisampling_;
-    smoothEdges_ = (level.smoothEdges && lowLevelSmoothing_) ||
-                   (level.antiAliasing >= 2 && !multisampling_);
+    smoothEdges_ =
+        (level.smoothEdges && lowLevelSmoothing_) || (level.antiAliasing >= 2 && !multisampling_);
     // Multisampled targets and the shadow map are costly to remake: kept when asked to.
     if (!qualityApplied_ || quality.expensiveChangesAllowed()) {
         const int samples = sampled ? std::min(level.antiAliasing, maxSamples_) : 0;
@@ -683,12 +683,9 @@ void WorldRenderer::PresentOffscreen(const PostProcess* post, bool smooth,
     glScissor(viewport.x, viewport.y, viewport.width, viewport.height);
     glEnable(GL_SCISSOR_TEST);
     state_.BindTexture(0, scene_.texture());
-    const float texelX = 1.0f / static_cast<float>(scene_.width());
-    const float texelY = 1.0f / static_cast<float>(scene_.height());
     if (post) {
         const GradeShader& grade = smooth ? screen_.smoothGrade : screen_.grade;
         state_.UseProgram(grade.program->id());
-        glUniform2f(grade.texel, texelX, texelY);
         glUniform1f(grade.bloomStrength, bloomReady ? post->bloomStrength : 0.0f);
         glUniform1f(grade.vignette, Clamp01(post->vignette));
         glUniform1f(grade.saturation, std::max(post->saturation, 0.0f));
@@ -696,7 +693,6 @@ void WorldRenderer::PresentOffscreen(const PostProcess* post, bool smooth,
         state_.BindTexture(2, bloomReady ? bloomA_.texture() : textures_->white());
     } else if (smooth) {
         state_.UseProgram(screen_.smooth->id());
-        glUniform2f(screen_.smoothTexel, texelX, texelY);
     } else {
         state_.UseProgram(screen_.copy->id());
     }

@@ -42,8 +42,9 @@ struct PixelRect {
 // grouped by texture and material, the sky where nothing was drawn (Sky cameras), transparent
 // surfaces back to front without depth writes, particles, world texts; then, when the world
 // was drawn at a scaled size, multisampled, edge-smoothed or post-processed, the copy into the
-// viewport with edge smoothing, bloom, vignette and grading as asked for. Quality changes apply on the next frame; with
-// expensiveChangesAllowed() false the multisampling and shadow map stay as they were.
+// viewport with edge smoothing, bloom, vignette and grading as asked for. Quality changes apply on
+// the next frame; with expensiveChangesAllowed() false the multisampling and shadow map stay as
+// they were.
 //
 // Needs the window's context to be current; leaves framebuffer 0 bound with the viewport and
 // scissor on the given rectangle, and depth, blending and culling off, as the UI expects.

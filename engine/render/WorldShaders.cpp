@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/core/Log.h"
+#include "engine/render/FullScreenTriangle.h"
 
 namespace engine {
 
@@ -179,18 +180,6 @@ void main() {
 }
 )";
 
-// One triangle that covers the viewport, on the far plane.
-constexpr const char* kFullScreenVertex = R"(
-out vec2 vNdc;
-out vec2 vUv;
-void main() {
-    vec2 corner = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
-    vNdc = corner;
-    vUv = corner * 0.5 + 0.5;
-    gl_Position = vec4(corner, 1.0, 1.0);
-}
-)";
-
 // The sky's view ray per corner of the full-screen triangle: for a perspective (or
 // orthographic) camera it changes linearly across the screen, so it is interpolated exactly
 // and the pixels need no matrix of their own.
@@ -285,27 +274,30 @@ void main() {
 )";
 
 // Edge smoothing of the finished picture in the manner of FXAA's fast variant: where the four
-// diagonal neighbours differ, two reads a little way along the edge (across the luma gradient)
-// are averaged, further apart where the edge is nearly level with the pixel rows or columns,
-// whose staircase steps are longest. Along a straight edge or a one-pixel line both reads see
-// the same colour, so those stay sharp. Seven reads and no branches: a software renderer runs
-// every branch anyway, and this pass must stay cheap there.
+// diagonal neighbours differ, the colour is averaged with two points a little way along the
+// edge (across the luma gradient), further apart where the edge is nearly level with the pixel
+// rows or columns, whose staircase steps are longest. Along a straight edge or a one-pixel line
+// both points see the same colour, so those stay sharp. The two points are worked out from
+// whole pixels instead of filtered reads: each lies between the centre, its neighbour along the
+// edge's main axis and the diagonal neighbour on its side (already read), so the pass reads
+// seven texels where filtered reads took thirteen. No branches: a software renderer runs every
+// branch anyway, and this pass must stay cheap there.
 constexpr const char* kSmoothFunction = R"(
-uniform vec2 uTexel;  // one pixel of the source, in texture coordinates
-
-const float kSpan = 8.0;  // pixels: the reads lie within a sixth of it either side
+const float kSpan = 6.0;  // pixels: the points lie within a sixth of it either side
 const float kReduceShare = 1.0 / 8.0;
 const float kReduceLeast = 1.0 / 128.0;
 const vec3 kLuma = vec3(0.299, 0.587, 0.114);
 
 vec3 Smoothed(vec2 uv) {
-    // The neighbours sit on whole pixels: unfiltered reads, the cheapest there are.
-    ivec2 pixel = ivec2(uv * vec2(textureSize(uSource, 0)));
+    // Unfiltered reads of whole pixels, the cheapest there are.
+    ivec2 size = textureSize(uSource, 0);
+    ivec2 pixel = ivec2(uv * vec2(size));
     vec3 centre = texelFetch(uSource, pixel, 0).rgb;
-    float nw = dot(texelFetchOffset(uSource, pixel, 0, ivec2(-1, 1)).rgb, kLuma);
-    float ne = dot(texelFetchOffset(uSource, pixel, 0, ivec2(1, 1)).rgb, kLuma);
-    float sw = dot(texelFetchOffset(uSource, pixel, 0, ivec2(-1, -1)).rgb, kLuma);
-    float se = dot(texelFetchOffset(uSource, pixel, 0, ivec2(1, -1)).rgb, kLuma);
+    vec3 cnw = texelFetchOffset(uSource, pixel, 0, ivec2(-1, 1)).rgb;
+    vec3 cne = texelFetchOffset(uSource, pixel, 0, ivec2(1, 1)).rgb;
+    vec3 csw = texelFetchOffset(uSource, pixel, 0, ivec2(-1, -1)).rgb;
+    vec3 cse = texelFetchOffset(uSource, pixel, 0, ivec2(1, -1)).rgb;
+    float nw = dot(cnw, kLuma), ne = dot(cne, kLuma), sw = dot(csw, kLuma), se = dot(cse, kLuma);
     float m = dot(centre, kLuma);
     float lowest = min(m, min(min(nw, ne), min(sw, se)));
     float highest = max(m, max(max(nw, ne), max(sw, se)));
@@ -314,10 +306,23 @@ vec3 Smoothed(vec2 uv) {
     vec2 direction = vec2(-((nw + ne) - (sw + se)), (nw + sw) - (ne + se));
     float reduce = max((nw + ne + sw + se) * 0.25 * kReduceShare, kReduceLeast);
     float scale = 1.0 / (min(abs(direction.x), abs(direction.y)) + reduce);
-    direction = clamp(direction * scale, -kSpan, kSpan) * uTexel;
+    vec2 offset = clamp(direction * scale, -kSpan, kSpan) / 6.0;  // pixels, at most one
 
-    vec3 smoothed = 0.5 * (textureLod(uSource, uv - direction / 6.0, 0.0).rgb +
-                           textureLod(uSource, uv + direction / 6.0, 0.0).rgb);
+    // The point at +offset lies in the square of the centre, the neighbour along the main axis
+    // and the diagonal one on its side; the point at -offset in the mirrored square.
+    bool alongX = abs(offset.x) >= abs(offset.y);
+    vec2 signs = vec2(offset.x < 0.0 ? -1.0 : 1.0, offset.y < 0.0 ? -1.0 : 1.0);
+    ivec2 axis = alongX ? ivec2(int(signs.x), 0) : ivec2(0, int(signs.y));
+    vec3 ahead = texelFetch(uSource, clamp(pixel + axis, ivec2(0), size - 1), 0).rgb;
+    vec3 behind = texelFetch(uSource, clamp(pixel - axis, ivec2(0), size - 1), 0).rgb;
+    vec3 diagonalAhead = signs.y > 0.0 ? (signs.x > 0.0 ? cne : cnw) : (signs.x > 0.0 ? cse : csw);
+    vec3 diagonalBehind = signs.y > 0.0 ? (signs.x > 0.0 ? csw : cse) : (signs.x > 0.0 ? cnw : cne);
+    float along = alongX ? abs(offset.x) : abs(offset.y);
+    float across = alongX ? abs(offset.y) : abs(offset.x);
+    // Bilinear weights, the one neighbour not read standing in for by the centre.
+    vec3 pointAhead = mix(mix(centre, ahead, along), mix(centre, diagonalAhead, along), across);
+    vec3 pointBehind = mix(mix(centre, behind, along), mix(centre, diagonalBehind, along), across);
+    vec3 smoothed = 0.5 * (pointAhead + pointBehind);
     // Flat surroundings keep their own colour exactly.
     return (highest - lowest) < max(0.0312, highest * 0.125) ? centre : smoothed;
 }
@@ -424,8 +429,8 @@ bool SurfaceShader::Build(GlApi api, int variant, bool oneShadowTap, std::string
     if (variant & kTextured) defines += "#define TEXTURED 1\n";
 
     const std::string name = "surface variant " + std::to_string(variant);
-    program = engine::Build(api, name.c_str(), defines + kSurfaceVertex,
-                            defines + kSurfaceFragment, error);
+    program = engine::Build(api, name.c_str(), defines + kSurfaceVertex, defines + kSurfaceFragment,
+                            error);
     if (!program) return false;
     const ShaderProgram& p = *program;
     viewProjection = p.UniformLocation("uViewProjection");
@@ -517,7 +522,6 @@ bool GradeShader::Build(GlApi api, bool smoothEdges, std::string& error) {
     vignette = p.UniformLocation("uVignette");
     saturation = p.UniformLocation("uSaturation");
     contrast = p.UniformLocation("uContrast");
-    texel = p.UniformLocation("uTexel");
     SetSampler(p, "uSource", 0);
     SetSampler(p, "uBloom", 2);
     return true;
@@ -535,7 +539,6 @@ bool ScreenShaders::Build(GlApi api, std::string& error) {
     blur = engine::Build(api, "bloom blur", kFullScreenVertex, kBlurFragment, error);
     if (!blur) return false;
     if (!grade.Build(api, false, error) || !smoothGrade.Build(api, true, error)) return false;
-    smoothTexel = smooth->UniformLocation("uTexel");
     brightThreshold = bright->UniformLocation("uThreshold");
     brightStep = bright->UniformLocation("uStep");
     blurStep = blur->UniformLocation("uStep");

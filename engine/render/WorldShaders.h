@@ -102,7 +102,6 @@ struct QuadShader {
 struct GradeShader {
     std::unique_ptr<ShaderProgram> program;
     GLint bloomStrength = -1, vignette = -1, saturation = -1, contrast = -1;
-    GLint texel = -1;  // one source pixel in texture coordinates, for the smoothing
 
     bool Build(GlApi api, bool smoothEdges, std::string& error);
 };
@@ -112,7 +111,6 @@ struct GradeShader {
 struct ScreenShaders {
     std::unique_ptr<ShaderProgram> copy;
     std::unique_ptr<ShaderProgram> smooth;
-    GLint smoothTexel = -1;
     std::unique_ptr<ShaderProgram> bright;
     GLint brightThreshold = -1, brightStep = -1;
     std::unique_ptr<ShaderProgram> blur;

@@ -14,7 +14,7 @@ namespace engine {
 // Invoke.
 template <class... Args>
 class UiEvent {
-public:
+  public:
     using Listener = std::function<void(Args...)>;
 
     void AddListener(Listener listener) {
@@ -28,12 +28,12 @@ public:
         for (const Listener& listener : snapshot) listener(args...);
     }
 
-private:
+  private:
     std::vector<Listener> listeners_;
 };
 
 class Button : public Selectable {
-public:
+  public:
     UiEvent<> onClick;
 
     // Clicks the button: runs onClick when it is interactable now.

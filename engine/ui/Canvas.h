@@ -11,7 +11,7 @@ namespace engine {
 // its edges and corners sit at the window's. Canvases with a higher sortOrder are drawn and hit
 // on top.
 class Canvas : public Component {
-public:
+  public:
     static constexpr float kReferenceWidth = 1920;
     static constexpr float kReferenceHeight = 1080;
 
@@ -39,14 +39,14 @@ Vector2 CanvasToWindow(Vector2 canvasPoint, int windowWidth, int windowHeight);
 // The window the canvases are shown in, a service the renderer keeps up to date
 // (engine.Provide / engine.Get). Without it, as headless, every canvas is the reference size.
 class CanvasScreen {
-public:
+  public:
     void SetWindowSize(int width, int height) { fit_ = FitCanvas(width, height); }
     const CanvasFit& fit() const { return fit_; }
 
     // The fit of the engine's screen, or the reference one when there is none.
     static const CanvasFit& Of(const Engine& engine);
 
-private:
+  private:
     CanvasFit fit_;
 };
 

@@ -16,7 +16,8 @@ void FindTopmost(GameObject& object, DialogKeys*& topmost) {
             topmost = keys;
         }
     }
-    for (Transform* child : object.transform().children()) FindTopmost(child->gameObject(), topmost);
+    for (Transform* child : object.transform().children())
+        FindTopmost(child->gameObject(), topmost);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ class Engine;
 // Keyboard shortcuts of a panel: Enter presses its confirm button, Escape its cancel button.
 // Only the topmost panel that takes input now answers, so a dialog over a menu gets the keys.
 class DialogKeys : public Component {
-public:
+  public:
     Button* confirmButton = nullptr;
     Button* cancelButton = nullptr;
 };

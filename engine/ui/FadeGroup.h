@@ -9,7 +9,7 @@ class GameObject;
 // An opacity group over a subtree: alpha multiplies down the tree; interactable and
 // blocksRaycasts are ANDed down the tree. A disabled group has no effect.
 class FadeGroup : public Component {
-public:
+  public:
     float alpha = 1;
     bool interactable = true;
     bool blocksRaycasts = true;

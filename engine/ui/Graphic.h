@@ -7,7 +7,7 @@ namespace engine {
 
 // Something drawn in a UI rect. raycastTarget false lets the pointer pass through it.
 class Graphic : public Component {
-public:
+  public:
     Color color;
     bool raycastTarget = true;
 };

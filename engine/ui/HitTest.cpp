@@ -55,8 +55,8 @@ float DistanceOutside(const Rect& rect, Vector2 point) {
 // children in order), so later is on top.
 struct CanvasHits {
     Vector2 point{0, 0};
-    float touchScale = 1;  // touch targets are taken this much larger than drawn
-    int order = 0;         // drawing position of the next graphic
+    float touchScale = 1;       // touch targets are taken this much larger than drawn
+    int order = 0;              // drawing position of the next graphic
     GameObject* top = nullptr;  // the topmost graphic whose drawn rect holds the point
     int topOrder = -1;
     // Interactable touch targets whose grown rect holds the point, with their drawing position

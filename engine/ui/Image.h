@@ -9,7 +9,7 @@ namespace engine {
 // A sprite (or a plain colour when sprite is empty) drawn in its rect. A Filled image shows only
 // fillAmount of itself, for bars and round gauges.
 class Image : public Graphic {
-public:
+  public:
     enum class Type { Simple, Filled };
     enum class FillMethod { Horizontal, Vertical, Radial360 };
 

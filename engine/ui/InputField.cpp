@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Utf8.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiEventSystem.h"
-#include "engine/core/Utf8.h"
 
 namespace engine {
 

@@ -15,7 +15,7 @@ class Text;
 // A one-line text entry. A click focuses it; the UiEventSystem then types the frame's text into
 // it and ends the edit on "return" or a press elsewhere.
 class InputField : public Selectable {
-public:
+  public:
     // Maximum length in UTF-8 code points; 0 = no limit.
     int characterLimit = 0;
     // Kept showing text().
@@ -45,7 +45,7 @@ public:
     void Awake() override;
     void OnDisable() override;
 
-private:
+  private:
     friend class UiEventSystem;
 
     std::string Limited(std::string text) const;

@@ -28,7 +28,7 @@ struct Rect {
 //     transform().localPosition() x and y, so sliding a panel is setting its local position.
 // The object's local scale x, y scales the element and its children around the pivot.
 class RectTransform : public Component {
-public:
+  public:
     Vector2 anchorMin{0.5f, 0.5f};
     Vector2 anchorMax{0.5f, 0.5f};
     Vector2 pivot{0.5f, 0.5f};

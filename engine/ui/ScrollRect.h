@@ -14,7 +14,7 @@ class RectTransform;
 // the rest out of sight. With followEnd, a window that rests at the end of its content stays
 // at the end while the content grows: the newest line of a chat stays in view.
 class ScrollRect : public Component {
-public:
+  public:
     Ref<RectTransform> content;
     float wheelStep = 90;  // canvas units per wheel notch
     bool followEnd = false;
@@ -31,7 +31,7 @@ public:
     void Update() override;
     void LateUpdate() override;
 
-private:
+  private:
     // Whether a press or the wheel at this point belongs to the window (nothing drawn over it
     // takes it first).
     bool Owns(Vector2 point) const;

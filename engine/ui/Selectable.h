@@ -6,7 +6,7 @@ namespace engine {
 
 // Base of the UI elements that take pointer input.
 class Selectable : public Component {
-public:
+  public:
     bool interactable = true;
 
     // Interactable, active and enabled, and every FadeGroup above allows interaction.

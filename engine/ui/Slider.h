@@ -10,7 +10,7 @@ namespace engine {
 // A value between minValue and maxValue, chosen by dragging along the slider's rect from left
 // (minValue) to right (maxValue).
 class Slider : public Selectable {
-public:
+  public:
     float minValue = 0;
     float maxValue = 1;
     bool wholeNumbers = false;
@@ -33,7 +33,7 @@ public:
 
     void Awake() override;
 
-private:
+  private:
     float Constrain(float value) const;
     void UpdateVisuals();
 

@@ -8,7 +8,7 @@ namespace engine {
 
 // A line or block of UTF-8 text drawn inside its rect.
 class Text : public Graphic {
-public:
+  public:
     enum class Align { Left, Center, Right };
 
     std::string text;

@@ -4,7 +4,11 @@
 
 namespace engine {
 
-void Text3D::OnEnable() { GraphicsScene::Of(engine()).Add(this); }
-void Text3D::OnDisable() { GraphicsScene::Of(engine()).Remove(this); }
+void Text3D::OnEnable() {
+    GraphicsScene::Of(engine()).Add(this);
+}
+void Text3D::OnDisable() {
+    GraphicsScene::Of(engine()).Remove(this);
+}
 
 }  // namespace engine

@@ -9,7 +9,7 @@ namespace engine {
 
 // Text placed in the world at its object's transform (names over cars, signs), facing +Z.
 class Text3D : public Component {
-public:
+  public:
     std::string text;
     Color color;
     // Scales the glyphs in the world; fontSize chooses the glyph resolution.

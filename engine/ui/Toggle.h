@@ -9,7 +9,7 @@ namespace engine {
 
 // An on/off switch; a click flips it.
 class Toggle : public Selectable {
-public:
+  public:
     UiEvent<bool> onValueChanged;
     // Shown (active) only while the toggle is on.
     Ref<GameObject> checkmark;
@@ -21,7 +21,7 @@ public:
 
     void Awake() override;
 
-private:
+  private:
     void UpdateVisuals();
 
     bool isOn_ = false;

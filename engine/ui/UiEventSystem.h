@@ -19,7 +19,7 @@ class Selectable;
 //   the frame's text goes to the InputField focused after the frame's pointer events; "return"
 //   ends the edit, and so does a press anywhere else.
 class UiEventSystem : public EngineSystem {
-public:
+  public:
     explicit UiEventSystem(Engine& engine) : engine_(engine) {}
 
     InputField* focusedField() const { return focused_.get(); }
@@ -30,7 +30,7 @@ public:
 
     void OnInput() override;
 
-private:
+  private:
     void PointerDown(int pointerId, Vector2 position);
     void PointerMove(int pointerId, Vector2 position);
     void PointerUp(int pointerId, Vector2 position);

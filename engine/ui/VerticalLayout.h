@@ -10,7 +10,7 @@ namespace engine {
 // what the stack needs, so a scrolling window knows how far it can go (for an object whose top
 // and bottom are tied to one anchor height, as ScrollRect::SetContent ties its content).
 class VerticalLayout : public Component {
-public:
+  public:
     float spacing = 10;
     float padding = 0;
     bool fitHeight = true;

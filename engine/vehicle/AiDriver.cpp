@@ -65,6 +65,9 @@ constexpr float kFullBrakeOver = 8.0f;
 constexpr float kShoveReach = 6.0f;
 constexpr float kShoveClosing = 1.0f;
 constexpr float kShoveTime = 1.0f;
+// Backing off for a run-up, a car that stands this long (seconds) instead of going backwards
+// has something behind it: it charges from where it is.
+constexpr float kRunUpBlockedAfter = 0.8f;
 
 Vector3 Flat(const Vector3& v) {
     return Vector3(v.x, 0.0f, v.z);
@@ -156,6 +159,7 @@ void AiDriver::FixedUpdate() {
     if (!body || !car->canControl) {
         stuckFor_ = 0.0f;
         reverseLeft_ = 0.0f;
+        runningUp_ = rammedTarget_ = false;
         return;
     }
     const float dt = engine().time().fixedDeltaTime;
@@ -165,7 +169,8 @@ void AiDriver::FixedUpdate() {
     const float kmh = glm::dot(body->velocity(), forward) * 3.6f;
 
     if (reverseLeft_ > 0.0f) {
-        BackOut(*car, position, forward, dt);
+        BackOut(*car, position, forward, kmh, dt);
+        rammedTarget_ = false;
         return;
     }
     Drive drive = mode == Mode::ChaseTarget ? Chase(position, forward, kmh, dt)
@@ -206,9 +211,7 @@ void AiDriver::FixedUpdate() {
         StartBackingOut(drive.steer);
         reversingToTurn_ = true;
     } else if (drive.backOff) {
-        // Straight back, its nose still on the target, to charge it again at once.
-        StartBackingOut(drive.steer);
-        reverseSteer_ = 0.0f;
+        StartRunUp();
     } else {
         const bool trying = drive.gas > 0.3f;
         stuckFor_ = trying && std::abs(kmh) < kStuckSpeed ? stuckFor_ + dt : 0.0f;
@@ -221,7 +224,7 @@ void AiDriver::FixedUpdate() {
 }
 
 void AiDriver::BackOut(VehicleController& car, const Vector3& position, const Vector3& forward,
-                       float dt) {
+                       float kmh, float dt) {
     // Reverse with the steering the other way; out of a turn-round only until the nose has
     // swung round far enough to drive on.
     reverseLeft_ -= dt;
@@ -229,8 +232,55 @@ void AiDriver::BackOut(VehicleController& car, const Vector3& position, const Ve
         const Vector3 aim = PathPointAhead(position, static_cast<float>(passRadius));
         if (std::abs(SignedYaw(forward, aim - position)) < kTurnedRoundAngle) reverseLeft_ = 0.0f;
     }
+    if (runningUp_) {
+        // Backing off for a run-up: the nose swings onto the target (going backwards the
+        // steering works the other way round), until there is room enough to charge, or
+        // something behind stops the car.
+        runUpFor_ += dt;
+        runUpStill_ = std::abs(kmh) < kStuckSpeed ? runUpStill_ + dt : 0.0f;
+        const Transform* prey = target.get();
+        const float distance = prey ? glm::length(Flat(prey->position() - position)) : 0.0f;
+        const bool blocked = runUpStill_ > kRunUpBlockedAfter;
+        reverseSteer_ = prey ? -SteerTowards(position, forward, prey->position()) : 0.0f;
+        if (!prey || distance >= runUpDistance || runUpFor_ >= runUpTime || blocked) {
+            reverseLeft_ = 0.0f;
+            runningUp_ = false;
+        }
+    }
     Write(car, Drive{0.0f, 1.0f, reverseSteer_, 0.0f, false});
-    if (reverseLeft_ <= 0.0f) stuckFor_ = 0.0f;
+    if (reverseLeft_ <= 0.0f) {
+        stuckFor_ = 0.0f;
+        shovingFor_ = 0.0f;
+        runningUp_ = false;
+    }
+}
+
+void AiDriver::StartRunUp() {
+    reverseLeft_ = std::max(runUpTime, 0.01f);
+    reverseSteer_ = 0.0f;
+    reversingToTurn_ = false;
+    runningUp_ = true;
+    runUpFor_ = runUpStill_ = 0.0f;
+    stuckFor_ = 0.0f;
+    shovingFor_ = 0.0f;
+}
+
+void AiDriver::OnCollisionEnter(const Collision& collision) {
+    if (mode == Mode::ChaseTarget && PartOfTarget(collision)) rammedTarget_ = true;
+}
+
+bool AiDriver::PartOfTarget(const Collision& collision) const {
+    const Transform* prey = target.get();
+    if (!prey) return false;
+    const Transform* other = collision.transform();
+    if (other && other->IsChildOf(*prey)) return true;
+    const Rigidbody* body = collision.rigidbody;
+    if (!body) return false;
+    for (const FixedJoint* joint : body->gameObject().GetComponents<FixedJoint>()) {
+        const Rigidbody* holder = joint->broken() ? nullptr : joint->connectedBody();
+        if (holder && holder->transform().IsChildOf(*prey)) return true;
+    }
+    return false;
 }
 
 float AiDriver::SpeedToHold(const Drive& drive, const Avoid& avoid) {
@@ -267,6 +317,7 @@ void AiDriver::StartBackingOut(float steer) {
     const float otherWay = reverseSteer_ > 0.0f ? -1.0f : 1.0f;  // after a straight one too
     reverseSteer_ = steer > 0.05f ? -1.0f : (steer < -0.05f ? 1.0f : otherWay);
     reversingToTurn_ = false;
+    runningUp_ = false;
     stuckFor_ = 0.0f;
 }
 
@@ -434,10 +485,11 @@ AiDriver::Drive AiDriver::Chase(const Vector3& position, const Vector3& forward,
     shovingFor_ = distance < kShoveReach && !closingIn ? shovingFor_ + dt : 0.0f;
     lastTargetDistance_ = distance;
     haveTargetDistance_ = true;
-    if (shovingFor_ >= kShoveTime) {
+    if (shovingFor_ >= kShoveTime || rammedTarget_) {
         shovingFor_ = 0.0f;
         drive.backOff = true;
     }
+    rammedTarget_ = false;
     const float closing = std::max(std::abs(kmh) / 3.6f, 5.0f);
     const float lead = std::clamp(distance / closing, 0.0f, 2.0f);
     drive.steer = SteerTowards(position, forward, at + velocity * lead);

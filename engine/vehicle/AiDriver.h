@@ -37,13 +37,16 @@ class VehicleController;
 // as it needs to stop). Bodies held to the car by a joint (its own loose panels) are no
 // obstacles. The rays take turns: the nose and the angled ones at one step, the flanks at the
 // next; a ray not cast this step counts what it saw a step ago, moved on by how far the car
-// (and the car it saw) went since. A car whose way on lies behind it (after a spin) turns round slowly on the aim
-// alone, the forward rays left out of the steering, backing out where it meets a wall.
+// (and the car it saw) went since. A car whose way on lies behind it (after a spin) turns round
+// slowly on the aim alone, the forward rays left out of the steering, backing out where it meets a
+// wall.
 //
 // ChaseTarget steers at where the target will be when it gets there and rams it at full
-// throttle, going round walls but not round cars. Once it only shoves the target along after a
-// ram (close to it and no longer closing in, for a second), it backs off for reverseTime and
-// charges again.
+// throttle, going round walls but not round cars. Each time it runs into the target, and when
+// it only shoves the target along (close to it and no longer closing in, for a second), it
+// backs straight off, swinging its nose onto the target, until it is runUpDistance from it (for
+// at most runUpTime, less when something stops it), and charges again from there: a ram from a
+// few metres is too slow to do much harm.
 //
 // A car that makes no progress for stuckTime while trying backs out for reverseTime with the
 // steering the other way, then drives on. While the controller cannot be controlled (the grid
@@ -79,6 +82,8 @@ class AiDriver : public Component {
     float fullLockAngle = 30.0f;   // degrees off the aim that get full steering
     float stuckTime = 2.0f;
     float reverseTime = 1.5f;
+    float runUpDistance = 22.0f;  // ChaseTarget: metres from the target it backs off to
+    float runUpTime = 3.5f;       // seconds it backs off at most
 
     // What it plans with, from the car's tyres, brakes and mass (m/s²; 0 before its first
     // step on a path), and the speed it wanted in the last step (km/h).
@@ -90,11 +95,14 @@ class AiDriver : public Component {
     bool JumpAt(int index) const;
 
     bool reversing() const { return reverseLeft_ > 0.0f; }
+    // Backing off its target to charge it again (ChaseTarget).
+    bool backingOffForRunUp() const { return reversing() && runningUp_; }
     int timesStuck() const { return timesStuck_; }
 
     void OnEnable() override;
     void OnDisable() override;
     void FixedUpdate() override;
+    void OnCollisionEnter(const Collision& collision) override;
 
   private:
     struct Waypoint {
@@ -162,7 +170,12 @@ class AiDriver : public Component {
     static void SetPedals(Drive& drive, float wanted, float kmh);
     float SteerTowards(const Vector3& position, const Vector3& forward, const Vector3& aim) const;
     void StartBackingOut(float steer);
-    void BackOut(VehicleController& car, const Vector3& position, const Vector3& forward, float dt);
+    void StartRunUp();
+    void BackOut(VehicleController& car, const Vector3& position, const Vector3& forward, float kmh,
+                 float dt);
+    // Whether a body that touched the car is the target's (its own, a child's, or a part held
+    // on it by a joint).
+    bool PartOfTarget(const Collision& collision) const;
     // The speed the path asks for, held back behind a car in the way and when turning round.
     float SpeedToHold(const Drive& drive, const Avoid& avoid);
     // Off the throttle while the car slides sideways (velocity in the car's frame).
@@ -183,12 +196,16 @@ class AiDriver : public Component {
     bool tookOver_ = false;
     Limits limits_;
     float wantedSpeed_ = 0.0f;
-    float lane_ = 0.0f;             // its side of the path when it set off
-    float laneAge_ = 0.0f;          // seconds since
+    float lane_ = 0.0f;     // its side of the path when it set off
+    float laneAge_ = 0.0f;  // seconds since
     float stuckFor_ = 0.0f;
     float reverseLeft_ = 0.0f;
     float reverseSteer_ = 1.0f;
     bool reversingToTurn_ = false;  // backing out of a turn-round, not out of being stuck
+    bool runningUp_ = false;        // backing off the target to charge it again
+    float runUpFor_ = 0.0f;         // seconds backing off so far
+    float runUpStill_ = 0.0f;       // seconds of that standing
+    bool rammedTarget_ = false;     // ran into the target since the last step
     int timesStuck_ = 0;
     Vector3 lastTargetPosition_{0.0f};
     bool haveTargetPosition_ = false;

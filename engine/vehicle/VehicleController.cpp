@@ -27,13 +27,14 @@ constexpr float kUprightUp = 0.4f;
 // The enabled controllers of one engine, for FindPlayerCar. Engines never share it, so two
 // games in one process (tests, the server's bots) cannot find each other's cars.
 class EnabledControllers : public EngineSystem {
-public:
+  public:
     static EnabledControllers& Of(Engine& engine) {
         if (auto* list = engine.Get<EnabledControllers>()) return *list;
         return engine.AddSystem<EnabledControllers>();
     }
     static void Forget(Engine& engine, VehicleController* controller) {
-        if (auto* list = engine.Get<EnabledControllers>()) std::erase(list->controllers, controller);
+        if (auto* list = engine.Get<EnabledControllers>())
+            std::erase(list->controllers, controller);
     }
     std::vector<VehicleController*> controllers;
 };

@@ -13,15 +13,17 @@
 namespace {
 constexpr float kBannerPollSeconds = 0.5f;
 
-engine::AdService* Service(engine::Engine& engine) { return engine.Get<engine::AdService>(); }
+engine::AdService* Service(engine::Engine& engine) {
+    return engine.Get<engine::AdService>();
+}
 }  // namespace
 
 void adsScript::Configure(const std::string& dataDirectory) {
     const GameSettings settings = GameSettings::Load(dataDirectory);
     gameId = settings.Text("adsGameId", "RUSTWING_ADS_GAME_ID").value_or(gameId);
     testMode = settings.Flag("adsTestMode", "RUSTWING_ADS_TEST_MODE").value_or(testMode);
-    ScenesShowBanner =
-        settings.Numbers("adsBannerScenes", "RUSTWING_ADS_BANNER_SCENES").value_or(ScenesShowBanner);
+    ScenesShowBanner = settings.Numbers("adsBannerScenes", "RUSTWING_ADS_BANNER_SCENES")
+                           .value_or(ScenesShowBanner);
 }
 
 void adsScript::Awake() {

@@ -13,13 +13,16 @@ void BuildBootScene(SceneBuild& build) {
     GameObject* canvas = CreateCanvas(e, "Canvas");
     Transform* root = &canvas->transform();
     CreateImage(e, root, "Background", Style::Fill(), "", Color::FromHex(0x0B0E12));
-    GameObject* title = CreateText(e, root, "Title", Style::Centered(0, 120, 1400, 200), "RUSTWING", 150);
+    GameObject* title =
+        CreateText(e, root, "Title", Style::Centered(0, 120, 1400, 200), "RUSTWING", 150);
     title->GetComponent<Text>()->bold = true;
     title->GetComponent<Text>()->color = Style::accent;
-    CreateText(e, root, "Subtitle", Style::Centered(0, -10, 1400, 80), "CAR COMBAT RACING", Style::labelSize)
+    CreateText(e, root, "Subtitle", Style::Centered(0, -10, 1400, 80), "CAR COMBAT RACING",
+               Style::labelSize)
         ->GetComponent<Text>()
         ->color = Style::money;
-    GameObject* bar = Widgets::ProgressBar(e, root, "progressBar", Style::Centered(0, -250, 1200, 40));
+    GameObject* bar =
+        Widgets::ProgressBar(e, root, "progressBar", Style::Centered(0, -250, 1200, 40));
 
     auto* loader = e.CreateObject("FirstScene")->AddComponent<FirstScene>();
     loader->progressImage = bar->transform().Find("Fill")->gameObject().GetComponent<Image>();

@@ -126,7 +126,7 @@ void Sparks(ParticleSystem& s, int count, FloatRange speed) {
 }
 
 // An explosion: the root flashes and owns the rest; it destroys the whole effect once every
-// part has played out.
+// part has played out. The defaults make the small blast.
 struct ExplosionParts {
     float flashSize = 6.0f;
     int fireballCount = 30;
@@ -233,41 +233,27 @@ void RegisterEffectTemplates(Engine& engine) {
     templates.Register("sparks", Single("sparks", ImpactSparks));
     templates.Register("glassShards", Single("glassShards", GlassShards));
 
-    ExplosionParts small;
-    small.flashSize = 6.0f;
-    small.fireballCount = 30;
-    small.fireballRadius = 0.8f;
-    small.fireballSize = {1.4f, 2.2f};
-    small.debrisCount = 16;
-    small.debrisSpeed = {6.0f, 11.0f};
-    small.smokeCount = 14;
-    small.smokeCone = 40.0f;
-    templates.Register("explosion1", Explosion("explosion1", small));
-
+    // The parts' defaults are the small blast.
+    templates.Register("explosion1", Explosion("explosion1", {}));
     // Bigger, with a spray of sparks.
-    ExplosionParts big = small;
-    big.flashSize = 8.0f;
-    big.fireballCount = 40;
-    big.fireballRadius = 1.1f;
-    big.fireballSize = {1.8f, 2.8f};
-    big.debrisCount = 24;
-    big.debrisSpeed = {8.0f, 14.0f};
-    big.sparkCount = 30;
-    big.smokeCount = 18;
-    big.smokeCone = 50.0f;
-    templates.Register("explosion2", Explosion("explosion2", big));
-
+    templates.Register("explosion2", Explosion("explosion2", {.flashSize = 8.0f,
+                                                              .fireballCount = 40,
+                                                              .fireballRadius = 1.1f,
+                                                              .fireballSize = {1.8f, 2.8f},
+                                                              .debrisCount = 24,
+                                                              .debrisSpeed = {8.0f, 14.0f},
+                                                              .sparkCount = 30,
+                                                              .smokeCount = 18,
+                                                              .smokeCone = 50.0f}));
     // A rolling double blast under a tall smoke column.
-    ExplosionParts rolling = small;
-    rolling.flashSize = 7.0f;
-    rolling.fireballCount = 28;
-    rolling.fireballRadius = 0.9f;
-    rolling.fireballSize = {1.6f, 2.4f};
-    rolling.secondFireballCount = 18;
-    rolling.debrisCount = 20;
-    rolling.debrisSpeed = {7.0f, 12.0f};
-    rolling.sparkCount = 16;
-    rolling.smokeCount = 22;
-    rolling.smokeCone = 20.0f;
-    templates.Register("explosion3", Explosion("explosion3", rolling));
+    templates.Register("explosion3", Explosion("explosion3", {.flashSize = 7.0f,
+                                                              .fireballCount = 28,
+                                                              .fireballRadius = 0.9f,
+                                                              .fireballSize = {1.6f, 2.4f},
+                                                              .secondFireballCount = 18,
+                                                              .debrisCount = 20,
+                                                              .debrisSpeed = {7.0f, 12.0f},
+                                                              .sparkCount = 16,
+                                                              .smokeCount = 22,
+                                                              .smokeCone = 20.0f}));
 }

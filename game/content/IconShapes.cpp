@@ -12,7 +12,9 @@ using engine::Vector2;
 namespace IconShapes {
 
 // Signed distances in pixels: negative inside.
-float Circle(Vector2 p, Vector2 c, float r) { return glm::length(p - c) - r; }
+float Circle(Vector2 p, Vector2 c, float r) {
+    return glm::length(p - c) - r;
+}
 
 float Box(Vector2 p, Vector2 c, Vector2 half, float angle) {
     const float s = std::sin(-angle), co = std::cos(-angle);

@@ -54,11 +54,14 @@ Bitmap Wrench() {
 
 Bitmap Flag() {
     Bitmap b(kSize, kSize);
-    Paint(b, Color::FromHex(0xC8C8C8), [&](Vector2 p) { return Capsule(p, {28, 16}, {28, 118}, 4); });
+    Paint(b, Color::FromHex(0xC8C8C8), [&](Vector2 p) {
+        return Capsule(p, {28, 16}, {28, 118}, 4);
+    });
     // Checkered cloth, 4 × 3 squares.
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 4; ++col) {
-            const Color c = (row + col) % 2 == 0 ? Color::FromHex(0xF4F4F4) : Color::FromHex(0x1A1A1A);
+            const Color c =
+                (row + col) % 2 == 0 ? Color::FromHex(0xF4F4F4) : Color::FromHex(0x1A1A1A);
             const Vector2 centre{40 + col * 20.0f, 26 + row * 20.0f};
             Paint(b, c, [&](Vector2 p) { return Box(p, centre, {10, 10}); });
         }
@@ -136,10 +139,12 @@ Bitmap TouchButtons() {
 
 Bitmap Tilt() {
     Bitmap b(kSize, kSize);
-    Paint(b, Color::FromHex(0xF4F4F4),
-          [&](Vector2 p) { return Box(p, {64, 64}, {44, 24}, -0.35f) - 6; });
-    Paint(b, Color::FromHex(0x3A3F46),
-          [&](Vector2 p) { return Box(p, {64, 64}, {34, 15}, -0.35f); });
+    Paint(b, Color::FromHex(0xF4F4F4), [&](Vector2 p) {
+        return Box(p, {64, 64}, {44, 24}, -0.35f) - 6;
+    });
+    Paint(b, Color::FromHex(0x3A3F46), [&](Vector2 p) {
+        return Box(p, {64, 64}, {34, 15}, -0.35f);
+    });
     Paint(b, Color::FromHex(0xF4F4F4), [&](Vector2 p) {
         return std::max(std::abs(Circle(p, {64, 60}, 52)) - 3, 96 - p.y);
     });
@@ -160,8 +165,9 @@ Bitmap SteeringWheel() {
 
 Bitmap Joystick() {
     Bitmap b(kSize, kSize);
-    Paint(b, Color::FromHex(0xD0D4DA),
-          [&](Vector2 p) { return std::abs(Circle(p, {64, 64}, 52)) - 5; });
+    Paint(b, Color::FromHex(0xD0D4DA), [&](Vector2 p) {
+        return std::abs(Circle(p, {64, 64}, 52)) - 5;
+    });
     Paint(b, Color::FromHex(0xF4F4F4), [&](Vector2 p) { return Circle(p, {76, 54}, 24); });
     return b;
 }
@@ -170,8 +176,9 @@ Bitmap Joystick() {
 // show which choice is in use.
 Bitmap OptionFace() {
     Bitmap b(256, 96);
-    Paint(b, Color::FromHex(0xFF8A00),
-          [&](Vector2 p) { return Box(p, {128, 48}, {110, 30}) - 16; });
+    Paint(b, Color::FromHex(0xFF8A00), [&](Vector2 p) {
+        return Box(p, {128, 48}, {110, 30}) - 16;
+    });
     Paint(b, Color{1, 1, 1, 0.08f}, [&](Vector2 p) { return Box(p, {128, 30}, {100, 6}) - 6; });
     return b;
 }
@@ -192,8 +199,9 @@ Bitmap Video() {
     const Vector2 lens[4] = {{88, 56}, {120, 36}, {120, 92}, {88, 72}};
     Paint(b, c, [&](Vector2 p) { return Box(p, {52, 64}, {36, 28}) - 8; });
     Paint(b, c, [&](Vector2 p) { return Quad(p, lens) - 2; });
-    Paint(b, Color::FromHex(0x3A3F46),
-          [&](Vector2 p) { return Triangle(p, {42, 46}, {42, 82}, {70, 64}) - 2; });
+    Paint(b, Color::FromHex(0x3A3F46), [&](Vector2 p) {
+        return Triangle(p, {42, 46}, {42, 82}, {70, 64}) - 2;
+    });
     return b;
 }
 

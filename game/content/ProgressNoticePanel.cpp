@@ -14,9 +14,9 @@ void BuildProgressNotice(Engine& e) {
     // a box along the top, in the dialogs' look, that takes presses on itself only.
     GameObject* canvas = CreateCanvas(e, ProgressNotice::kObjectName, kProgressNoticeSortOrder);
     auto* notice = canvas->AddComponent<ProgressNotice>();
-    notice->panel = Widgets::HiddenPanel(e, &canvas->transform(), "Panel",
-                                         Style::At(0.5f, 1, 0, -130, 1560, 230),
-                                         GarageParts::kDialogBox);
+    notice->panel =
+        Widgets::HiddenPanel(e, &canvas->transform(), "Panel",
+                             Style::At(0.5f, 1, 0, -130, 1560, 230), GarageParts::kDialogBox);
     Transform* box = &notice->panel->transform();
     Text* message = GarageParts::Label(e, box, "Message", Style::At(0, 0.5f, 40, 0, 1160, 200), "",
                                        Style::labelSize, Style::text, Text::Align::Left);

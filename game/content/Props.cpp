@@ -9,8 +9,9 @@
 namespace Props {
 
 engine::GameObject* Solid(engine::Engine& e, engine::Transform* parent, std::string name,
-                          std::shared_ptr<engine::Mesh> mesh, std::shared_ptr<engine::Material> material,
-                          engine::Vector3 position, engine::Quaternion rotation) {
+                          std::shared_ptr<engine::Mesh> mesh,
+                          std::shared_ptr<engine::Material> material, engine::Vector3 position,
+                          engine::Quaternion rotation) {
     engine::GameObject* object = e.CreateObject(std::move(name), parent);
     object->transform().SetLocalPosition(position);
     object->transform().SetLocalRotation(rotation);

@@ -18,8 +18,8 @@ namespace Props {
 
 // An object that draws a mesh with one material, at a local position and rotation.
 engine::GameObject* Solid(engine::Engine& e, engine::Transform* parent, std::string name,
-                          std::shared_ptr<engine::Mesh> mesh, std::shared_ptr<engine::Material> material,
-                          engine::Vector3 position,
+                          std::shared_ptr<engine::Mesh> mesh,
+                          std::shared_ptr<engine::Material> material, engine::Vector3 position,
                           engine::Quaternion rotation = engine::IdentityRotation());
 
 // A material of one colour; glowing ones light themselves.

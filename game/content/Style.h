@@ -24,7 +24,9 @@ inline constexpr int labelSize = 40;
 inline engine::UiRect At(float ax, float ay, float x, float y, float w, float h) {
     return engine::UiRect{{ax, ay}, {x, y}, {w, h}, false};
 }
-inline engine::UiRect Centered(float x, float y, float w, float h) { return At(0.5f, 0.5f, x, y, w, h); }
+inline engine::UiRect Centered(float x, float y, float w, float h) {
+    return At(0.5f, 0.5f, x, y, w, h);
+}
 inline engine::UiRect Fill() {
     engine::UiRect r;
     r.stretch = true;

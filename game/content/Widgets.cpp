@@ -22,7 +22,8 @@ engine::GameObject* HiddenPanel(engine::Engine& e, engine::Transform* parent, st
 engine::GameObject* Button(engine::Engine& e, engine::Transform* parent, std::string name,
                            const engine::UiRect& rect, std::string label,
                            std::function<void()> action, engine::Color color) {
-    engine::GameObject* object = engine::CreateButton(e, parent, std::move(name), rect, std::move(label));
+    engine::GameObject* object =
+        engine::CreateButton(e, parent, std::move(name), rect, std::move(label));
     object->GetComponent<engine::Image>()->color = color;
     if (auto* text = object->GetComponentInChildren<engine::Text>(true)) {
         text->fontSize = Style::buttonTextSize;
@@ -35,9 +36,11 @@ engine::GameObject* Button(engine::Engine& e, engine::Transform* parent, std::st
 
 engine::GameObject* ProgressBar(engine::Engine& e, engine::Transform* parent, std::string name,
                                 const engine::UiRect& rect) {
-    engine::GameObject* bar = engine::CreateImage(e, parent, std::move(name), rect, "", Style::field);
+    engine::GameObject* bar =
+        engine::CreateImage(e, parent, std::move(name), rect, "", Style::field);
     bar->GetComponent<engine::Image>()->raycastTarget = false;
-    engine::GameObject* fill = engine::CreateImage(e, &bar->transform(), "Fill", Style::Fill(), "", Style::accent);
+    engine::GameObject* fill =
+        engine::CreateImage(e, &bar->transform(), "Fill", Style::Fill(), "", Style::accent);
     auto* image = fill->GetComponent<engine::Image>();
     image->type = engine::Image::Type::Filled;
     image->fillMethod = engine::Image::FillMethod::Horizontal;

@@ -21,9 +21,9 @@ class CarModelReader {
 
     std::vector<CarModel> Read(const json& document) const {
         const json& list = file_.PerCarList(document, "cars");
-        return file_.List<CarModel>(list, "cars", [this](const json& node, const std::string& path) {
-            return ReadCar(node, path);
-        });
+        return file_.List<CarModel>(
+            list, "cars",
+            [this](const json& node, const std::string& path) { return ReadCar(node, path); });
     }
 
   private:
@@ -94,6 +94,6 @@ CarModels CarModels::FromJsonText(std::string_view text, std::string_view origin
 void CarModels::CheckCovers(const GameConstants& catalogue) const {
     if (catalogue.vehicles.size() <= cars.size()) return;
     CarModelReader(origin_).file().Fail("cars lists values for " + std::to_string(cars.size()) +
-                                 " cars, but the catalogue sells " +
-                                 std::to_string(catalogue.vehicles.size()));
+                                        " cars, but the catalogue sells " +
+                                        std::to_string(catalogue.vehicles.size()));
 }

@@ -162,8 +162,7 @@ std::string DataFileReader::ReadFile(const std::filesystem::path& path,
 }
 
 void DataFileReader::CheckFields(const json& node, const std::string& path,
-                                 std::initializer_list<std::string> known,
-                                 bool allRequired) const {
+                                 std::initializer_list<std::string> known, bool allRequired) const {
     const std::initializer_list<std::string> none;
     if (allRequired) {
         CheckFields(node, path, known, none);
@@ -189,12 +188,13 @@ void DataFileReader::CheckFields(const json& node, const std::string& path,
                     names += (names.empty() ? "" : ", ") + name;
                 }
             }
-            Fail(PlaceName(path) + " has an unknown field " + JsonQuoted(key) + " (its fields are " +
-                 names + ")");
+            Fail(PlaceName(path) + " has an unknown field " + JsonQuoted(key) +
+                 " (its fields are " + names + ")");
         }
     }
     for (const std::string& name : required) {
-        if (!node.contains(name)) Fail(PlaceName(path) + " is missing the field " + JsonQuoted(name));
+        if (!node.contains(name))
+            Fail(PlaceName(path) + " is missing the field " + JsonQuoted(name));
     }
 }
 
@@ -224,8 +224,8 @@ int DataFileReader::WholeBetween(const json& value, const std::string& path, int
         Fail(path + " must be a whole number, but it is " + Describe(value));
     }
     if (!WholeIn(value, low, high)) {
-        Fail(path + " is " + Describe(value) + ", but it must lie between " +
-             std::to_string(low) + " and " + std::to_string(high));
+        Fail(path + " is " + Describe(value) + ", but it must lie between " + std::to_string(low) +
+             " and " + std::to_string(high));
     }
     return value.get<int>();
 }

@@ -15,6 +15,15 @@ using json = nlohmann::json;
 constexpr auto JsonQuoted = &DataFileReader::JsonQuoted;
 constexpr auto ItemPath = &DataFileReader::ItemPath;
 
+// One field of a record: its key in the file and the member it fills.
+template <typename Record, typename T>
+struct Field {
+    const char* key;
+    T Record::*member;
+};
+template <typename Record, typename T>
+Field(const char*, T Record::*) -> Field<Record, T>;
+
 // Turns a parsed document into a catalogue, naming the JSON path of the first thing that is
 // wrong. Fields left out keep the record defaults; fields the records do not have are refused,
 // so a misspelt name does not go unnoticed.
@@ -27,20 +36,13 @@ class CatalogueReader {
     [[noreturn]] void Fail(const std::string& problem) const { file_.Fail(problem); }
 
     GameConstants Read(const json& document) const {
-        const std::string top;
-        file_.CheckFields(
-            document, top,
-            {"vehicles", "tracks", "divisions", "smoke", "fire", "Explosion", "money", "gold"},
-            true);
         GameConstants catalogue;
-        ReadField(document, top, "vehicles", catalogue.vehicles);
-        ReadField(document, top, "tracks", catalogue.tracks);
-        ReadField(document, top, "divisions", catalogue.divisions);
-        ReadField(document, top, "smoke", catalogue.smoke);
-        ReadField(document, top, "fire", catalogue.fire);
-        ReadField(document, top, "Explosion", catalogue.Explosion);
-        ReadField(document, top, "money", catalogue.money);
-        ReadField(document, top, "gold", catalogue.gold);
+        ReadRecord(document, "", catalogue, true, Field{"vehicles", &GameConstants::vehicles},
+                   Field{"tracks", &GameConstants::tracks},
+                   Field{"divisions", &GameConstants::divisions},
+                   Field{"smoke", &GameConstants::smoke}, Field{"fire", &GameConstants::fire},
+                   Field{"Explosion", &GameConstants::Explosion},
+                   Field{"money", &GameConstants::money}, Field{"gold", &GameConstants::gold});
         return catalogue;
     }
 
@@ -65,9 +67,13 @@ class CatalogueReader {
     }
 
   private:
-    void CheckFields(const json& node, const std::string& path,
-                     std::initializer_list<std::string> known) const {
-        file_.CheckFields(node, path, known, false);
+    // Refuses fields the record does not have, then fills each one the node has; the rest keep
+    // the record defaults.
+    template <typename Record, typename... T>
+    void ReadRecord(const json& node, const std::string& path, Record& out, bool allRequired,
+                    Field<Record, T>... fields) const {
+        file_.CheckFields(node, path, {std::string(fields.key)...}, allRequired);
+        (ReadField(node, path, fields.key, out.*fields.member), ...);
     }
 
     template <typename T>
@@ -99,48 +105,30 @@ class CatalogueReader {
     }
 
     void ReadValue(const json& value, const std::string& path, vehicle& out) const {
-        CheckFields(value, path, {"template", "name", "image", "price", "isOpen"});
-        ReadField(value, path, "template", out.template_);
-        ReadField(value, path, "name", out.name);
-        ReadField(value, path, "image", out.image);
-        ReadField(value, path, "price", out.price);
-        ReadField(value, path, "isOpen", out.isOpen);
+        ReadRecord(value, path, out, false, Field{"template", &vehicle::template_},
+                   Field{"name", &vehicle::name}, Field{"image", &vehicle::image},
+                   Field{"price", &vehicle::price}, Field{"isOpen", &vehicle::isOpen});
     }
 
     void ReadValue(const json& value, const std::string& path, track& out) const {
-        CheckFields(
-            value, path,
-            {"template", "name", "trackIndex", "image", "isDerby", "isBattleRoyal", "isOpen"});
-        ReadField(value, path, "template", out.template_);
-        ReadField(value, path, "name", out.name);
-        ReadField(value, path, "trackIndex", out.trackIndex);
-        ReadField(value, path, "image", out.image);
-        ReadField(value, path, "isDerby", out.isDerby);
-        ReadField(value, path, "isBattleRoyal", out.isBattleRoyal);
-        ReadField(value, path, "isOpen", out.isOpen);
+        ReadRecord(value, path, out, false, Field{"template", &track::template_},
+                   Field{"name", &track::name}, Field{"trackIndex", &track::trackIndex},
+                   Field{"image", &track::image}, Field{"isDerby", &track::isDerby},
+                   Field{"isBattleRoyal", &track::isBattleRoyal}, Field{"isOpen", &track::isOpen});
     }
 
     void ReadValue(const json& value, const std::string& path, race& out) const {
-        CheckFields(value, path, {"trackIndex", "reward", "image", "lastPlace", "isOpen"});
-        ReadField(value, path, "trackIndex", out.trackIndex);
-        ReadField(value, path, "reward", out.reward);
-        ReadField(value, path, "image", out.image);
-        ReadField(value, path, "lastPlace", out.lastPlace);
-        ReadField(value, path, "isOpen", out.isOpen);
+        ReadRecord(value, path, out, false, Field{"trackIndex", &race::trackIndex},
+                   Field{"reward", &race::reward}, Field{"image", &race::image},
+                   Field{"lastPlace", &race::lastPlace}, Field{"isOpen", &race::isOpen});
     }
 
     void ReadValue(const json& value, const std::string& path, division& out) const {
-        CheckFields(value, path,
-                    {"allowedTracks", "allowedCars", "races", "template", "name", "image", "price",
-                     "status"});
-        ReadField(value, path, "allowedTracks", out.allowedTracks);
-        ReadField(value, path, "allowedCars", out.allowedCars);
-        ReadField(value, path, "races", out.races);
-        ReadField(value, path, "template", out.template_);
-        ReadField(value, path, "name", out.name);
-        ReadField(value, path, "image", out.image);
-        ReadField(value, path, "price", out.price);
-        ReadField(value, path, "status", out.status);
+        ReadRecord(value, path, out, false, Field{"allowedTracks", &division::allowedTracks},
+                   Field{"allowedCars", &division::allowedCars}, Field{"races", &division::races},
+                   Field{"template", &division::template_}, Field{"name", &division::name},
+                   Field{"image", &division::image}, Field{"price", &division::price},
+                   Field{"status", &division::status});
     }
 
     void CheckVehicles(const std::vector<vehicle>& vehicles) const {
@@ -158,8 +146,8 @@ class CatalogueReader {
             const std::string loadedAs = PrefKeys::CarTemplate(static_cast<int>(i) + 1);
             const std::string& named = vehicles[i].template_;
             if (!named.empty() && named != loadedAs) {
-                Fail(path + ".template is " + JsonQuoted(named) + ", but car " + std::to_string(i + 1) +
-                     " is loaded as " + JsonQuoted(loadedAs));
+                Fail(path + ".template is " + JsonQuoted(named) + ", but car " +
+                     std::to_string(i + 1) + " is loaded as " + JsonQuoted(loadedAs));
             }
         }
     }

@@ -49,11 +49,11 @@ GamePrices GamePrices::FromJsonText(std::string_view text, std::string_view orig
     const DataFileReader file("Prices", origin);
     return file.Guarded([&] {
         const json document = file.Parse(text);
-        file.CheckFields(document, "",
-                         {"engineTuninigPrices", "brakesTuninigPrices", "controlTuninigPrices",
-                          "placeBonus", "wheelsPrice", "paintPrice", "bodyPartPrice",
-                          "bumperPrice", "armouredBumperGold"},
-                         true);
+        file.CheckFields(
+            document, "",
+            {"engineTuninigPrices", "brakesTuninigPrices", "controlTuninigPrices", "placeBonus",
+             "wheelsPrice", "paintPrice", "bodyPartPrice", "bumperPrice", "armouredBumperGold"},
+            true);
         GamePrices prices;
         prices.engineTuninigPrices = LevelPrices(file, document, "engineTuninigPrices");
         prices.brakesTuninigPrices = LevelPrices(file, document, "brakesTuninigPrices");

@@ -78,8 +78,7 @@ std::optional<bool> GameSettings::Flag(const char* key, const char* variable) co
     return value.get<bool>();
 }
 
-std::optional<std::vector<int>> GameSettings::Numbers(const char* key,
-                                                      const char* variable) const {
+std::optional<std::vector<int>> GameSettings::Numbers(const char* key, const char* variable) const {
     if (const char* value = Variable(variable)) {
         std::string text(value);
         for (char& c : text) {
@@ -90,7 +89,8 @@ std::optional<std::vector<int>> GameSettings::Numbers(const char* key,
         int number = 0;
         while (in >> number) numbers.push_back(number);
         if (!in.eof()) {
-            engine::Log::Warning(std::string(variable) + " is not a list of whole numbers; it is ignored");
+            engine::Log::Warning(std::string(variable) +
+                                 " is not a list of whole numbers; it is ignored");
             return std::nullopt;
         }
         return numbers;

@@ -13,7 +13,8 @@ using engine::Ref;
 engine::Routine FadeMenu(engine::GameObject* menu, bool visible) {
     auto* group = menu ? menu->GetComponent<engine::FadeGroup>() : nullptr;
     if (!group) {
-        engine::Log::Warning("Cannot fade " + (menu ? menu->name() : std::string("a missing panel")) +
+        engine::Log::Warning("Cannot fade " +
+                             (menu ? menu->name() : std::string("a missing panel")) +
                              ": it has no FadeGroup");
         co_return;
     }

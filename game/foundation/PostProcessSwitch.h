@@ -6,6 +6,6 @@
 // while the player has post-processing turned off ("postprocess" 0). A change in the options
 // therefore shows from the next scene on.
 class PostProcessSwitch : public engine::Component {
-public:
+  public:
     void Awake() override;
 };

@@ -6,7 +6,9 @@ std::string Car(int carNumber, std::string_view suffix) {
     return "car" + std::to_string(carNumber) + std::string(suffix);
 }
 
-std::string CarTemplate(int carNumber) { return Car(carNumber, car::owned); }
+std::string CarTemplate(int carNumber) {
+    return Car(carNumber, car::owned);
+}
 
 std::string DivisionStatus(int division) {
     return "division" + std::to_string(division) + "status";

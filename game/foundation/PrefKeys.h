@@ -44,8 +44,8 @@ inline constexpr const char* RDoorIndex = "RDoorIndex";
 
 // The per-car keys that hold a level or a style, all reset to 0 by a new game.
 inline constexpr const char* levelAndStyleSuffixes[] = {
-    wheelIndex, engineTuningIndex, brakesTuningIndex, controlTuningIndex,
-    frontBumperIndex, rearBumperIndex, bodyTextureIndex};
+    wheelIndex,       engineTuningIndex, brakesTuningIndex, controlTuningIndex,
+    frontBumperIndex, rearBumperIndex,   bodyTextureIndex};
 // The body parts every car is given back at every garage start.
 inline constexpr const char* bodyPartSuffixes[] = {hoodIndex, trunkIndex, LDoorIndex, RDoorIndex};
 }  // namespace car

@@ -6,8 +6,8 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/prefs/PreferenceStore.h"
 #include "engine/core/Utf8.h"
+#include "engine/prefs/PreferenceStore.h"
 
 namespace {
 
@@ -69,8 +69,7 @@ int SavedProgress::ReadAmount(std::string_view key, int defaultValue) const {
     }
     const int value = store_.GetInt(key);
     if (value < 0) {
-        Warn("Stored " + std::string(key) + " = " + std::to_string(value) +
-             " is below 0; using 0");
+        Warn("Stored " + std::string(key) + " = " + std::to_string(value) + " is below 0; using 0");
         return 0;
     }
     return value;

@@ -20,7 +20,7 @@ struct SavedProgressWarnings {
 // The game's view of the preference store: reads that guard against values the game itself
 // never writes (a store edited by other means), and the "write the default when missing" rule.
 class SavedProgress {
-public:
+  public:
     // Money and gold never go beyond this, nor below 0.
     static constexpr int kMaxAmount = std::numeric_limits<int>::max();
     // The longest player name the name field takes, in characters.
@@ -52,7 +52,7 @@ public:
     std::string ReadText(std::string_view key, std::size_t maxCharacters,
                          std::string_view fallback) const;
 
-private:
+  private:
     void Warn(const std::string& line) const;
 
     engine::PreferenceStore& store_;

@@ -2,7 +2,9 @@
 
 #include "engine/core/Engine.h"
 
-std::string SceneNames::Track(int trackIndex) { return "track" + std::to_string(trackIndex + 1); }
+std::string SceneNames::Track(int trackIndex) {
+    return "track" + std::to_string(trackIndex + 1);
+}
 
 int SceneNames::ListIndex(std::string_view sceneName) {
     constexpr int kFirstTrack = 3;

@@ -18,7 +18,9 @@ engine::Vector3 MoveTowards(const engine::Vector3& current, const engine::Vector
 
 }  // namespace
 
-void TextFade::Awake() { _textField = GetComponent<engine::Text3D>(); }
+void TextFade::Awake() {
+    _textField = GetComponent<engine::Text3D>();
+}
 
 void TextFade::UpdateText(const std::string& value, engine::Color newColor) {
     if (!_textField) return;

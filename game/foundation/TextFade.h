@@ -12,7 +12,7 @@ class Text3D;
 // Floating text in the world (a reward or a hit shown over a car) that fades out, optionally
 // rising, and optionally removes itself when gone.
 class TextFade : public engine::Component {
-public:
+  public:
     float moveUpSpeed = 2.0f;
 
     void Awake() override;
@@ -22,14 +22,14 @@ public:
     void StartFade(bool moveUp, bool destroy, float delayToHide);
     engine::Routine FadeText(bool moveUp, bool destroy, float delayToHide);
 
-private:
+  private:
     engine::Text3D* _textField = nullptr;
     engine::RoutineId fadeCor;
 };
 
 // A scene prop that drifts: moves its object by movementVector per second, in world space.
 class Movement : public engine::Component {
-public:
+  public:
     engine::Vector3 movementVector{0.0f};
 
     void Update() override;

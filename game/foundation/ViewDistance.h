@@ -5,7 +5,7 @@
 // Beside the race camera: sets the camera's far clip from the player's view distance
 // ("cameraDistance") when the scene starts.
 class ViewDistance : public engine::Component {
-public:
+  public:
     // Used when the store holds no usable distance.
     static constexpr float kDefaultDistance = 800.0f;
 

@@ -1,6 +1,5 @@
-// The options panel: graphics quality, steering scheme, race view distance, particles,
-// post-processing and music volume. Each is stored the moment it changes and applied again at
-// every garage start.
+#include "game/garage/GarageOptions.h"
+
 #include <algorithm>
 
 #include "engine/audio/AudioSource.h"
@@ -14,7 +13,6 @@
 #include "engine/vehicle/VehicleSettings.h"
 #include "game/foundation/PrefKeys.h"
 #include "game/foundation/SavedProgress.h"
-#include "game/garage/garageScript.h"
 
 namespace {
 
@@ -58,7 +56,7 @@ void HighlightButton(const std::vector<engine::GameObject*>& buttons, int chosen
     if (auto* image = buttons[chosen]->GetComponent<engine::Image>()) image->color = kSelected;
 }
 
-void garageScript::SetOptions() {
+void GarageOptions::SetOptions() {
     const SavedProgress saved = SavedProgress::Of(engine());
     engine::PreferenceStore& store = saved.store();
 
@@ -94,7 +92,7 @@ void garageScript::SetOptions() {
     SetMusicVolume(volume);
 }
 
-void garageScript::OnQualityClick(int index) {
+void GarageOptions::OnQualityClick(int index) {
     if (auto* quality = engine().Get<engine::QualitySettings>()) {
         quality->SetQualityLevel(index, true);
     }
@@ -102,7 +100,7 @@ void garageScript::OnQualityClick(int index) {
     HighlightButton(qualityButtons, index);
 }
 
-void garageScript::OnControlsClick(int index) {
+void GarageOptions::OnControlsClick(int index) {
     if (index >= 0 && index < kControlSchemeCount) {
         ApplyControlScheme(engine(), index);
         SavedProgress::Of(engine()).store().SetInt(PrefKeys::controller, index);
@@ -110,27 +108,27 @@ void garageScript::OnControlsClick(int index) {
     HighlightButton(controllerButtons, index);
 }
 
-void garageScript::OnCameraFarChange(const engine::Slider& slider) {
+void GarageOptions::OnCameraFarChange(const engine::Slider& slider) {
     SavedProgress::Of(engine()).store().SetFloat(PrefKeys::cameraDistance, slider.value());
 }
 
-void garageScript::OnParticlesClick(const engine::Toggle& toggle) {
+void GarageOptions::OnParticlesClick(const engine::Toggle& toggle) {
     ApplyParticles(engine(), toggle.isOn());
     SavedProgress::Of(engine()).store().SetInt(PrefKeys::particles, toggle.isOn() ? 1 : 0);
 }
 
-void garageScript::OnPostProcessClick(const engine::Toggle& toggle) {
+void GarageOptions::OnPostProcessClick(const engine::Toggle& toggle) {
     // The effects read it when they are next created, after the next scene load.
     SavedProgress::Of(engine()).store().SetInt(PrefKeys::postprocess, toggle.isOn() ? 1 : 0);
 }
 
-void garageScript::OnMusicChange(const engine::Slider& slider) {
+void GarageOptions::OnMusicChange(const engine::Slider& slider) {
     engine::PreferenceStore& store = SavedProgress::Of(engine()).store();
     store.SetFloat(PrefKeys::musicVolume, slider.value());
     SetMusicVolume(store.GetFloat(PrefKeys::musicVolume));
 }
 
-void garageScript::SetMusicVolume(float volume) {
+void GarageOptions::SetMusicVolume(float volume) {
     // A store edited by other means may hold anything; the player hears 0 to 1.
     volume = volume >= 0.0f ? std::min(volume, 1.0f) : 0.0f;
     engine::GameObject* player = musicPlayer.get();

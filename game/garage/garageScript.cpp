@@ -6,11 +6,16 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 #include "game/foundation/GameConstants.h"
+#include "game/foundation/GarageUi.h"
 #include "game/foundation/MoveMenu.h"
 #include "game/foundation/PlayerMoney.h"
 #include "game/foundation/PrefKeys.h"
 #include "game/foundation/SavedProgress.h"
 #include "game/foundation/SceneFlow.h"
+#include "game/garage/CarFiguresPanel.h"
+#include "game/garage/CareerProgress.h"
+#include "game/tuning/TuningPrices.h"
+#include "game/vehicle/CarControl.h"
 
 namespace {
 constexpr int kNameNumberMin = 10000;
@@ -62,7 +67,7 @@ void garageScript::RestoreStoredState() {
     const std::string name =
         saved.ReadText(PrefKeys::playerName, SavedProgress::kPlayerNameLimit, defaultName);
     if (playerNameInput) playerNameInput->SetText(name);
-    SetText("PlayerNameTopText", name);
+    GarageUi::SetTextNamed(engine(), "PlayerNameTopText", name);
 
     saved.EnsureInt(PrefKeys::menuIndex, 0);
     menuIndex = store.GetInt(PrefKeys::menuIndex);
@@ -102,6 +107,63 @@ void garageScript::FixedUpdate() {
     if (async && progressFill) progressFill->SetFillAmount(percent);
 }
 
+// What the parts ask of the hub.
+
+engine::RoutineId garageScript::Run(engine::Routine routine) {
+    return StartRoutine(std::move(routine));
+}
+
+void garageScript::Spend(int amount, bool inGold) {
+    engine::PreferenceStore& store = SavedProgress::Of(engine()).store();
+    if (inGold) {
+        playerGold -= amount;
+        store.SetInt(PrefKeys::playerGold, playerGold);
+    } else {
+        playerMoney -= amount;
+        store.SetInt(PrefKeys::playerMoney, playerMoney);
+    }
+}
+
+// Where one part's work concerns another's panels, the hub passes it on.
+
+void garageScript::OnCarShown(CarControl& car) {
+    wheelIndex = car.wheelIndex;
+    CheckTuning();
+    car.SetBumpers();
+}
+
+void garageScript::ShowShopCarSpecs(int carNumber) {
+    if (!carSpecsMenu) return;
+    for (carSpecsScript* specs : carSpecsMenu->GetComponentsInChildren<carSpecsScript>(true)) {
+        specs->CarShopSpecs(carNumber);
+    }
+}
+
+void garageScript::SetCarrier() {
+    LoadCareerProgress(engine(), constants);
+}
+void garageScript::NewCarrier() {
+    ResetCareerProgress(engine(), constants);
+}
+
+void garageScript::TryBuyEngineTuning(int index) {
+    performance_.TryBuyLevel(TuningType::Engine, index);
+}
+void garageScript::TryBuyBrakesTuning(int index) {
+    performance_.TryBuyLevel(TuningType::Brakes, index);
+}
+void garageScript::TryBuyControlTuning(int index) {
+    performance_.TryBuyLevel(TuningType::Control, index);
+}
+
+void garageScript::BuyTuning(int tuningType, int tuningIndex) {
+    if (tuningType >= TuningType::Engine && tuningType <= TuningType::Control) {
+        performance_.Buy(tuningType, tuningIndex);
+    } else {
+        body_.Buy(tuningType, tuningIndex);
+    }
+}
+
 void garageScript::OnStoredMoneyChanged(int money) {
     playerMoney = money;
     if (playerMoneyText) playerMoneyText->text = std::to_string(playerMoney);
@@ -135,17 +197,11 @@ engine::Routine garageScript::LoadSceneRoutine(std::string sceneName) {
 void garageScript::OnPlayerNameOkClick() {
     const std::string name = playerNameText ? playerNameText->text : std::string();
     SavedProgress::Of(engine()).store().SetString(PrefKeys::playerName, name);
-    SetText("PlayerNameTopText", name);
+    GarageUi::SetTextNamed(engine(), "PlayerNameTopText", name);
     MoveMenu(playerNameMenu, false);
     MoveMenu(mainMenu, true);
 }
 
 void garageScript::OnExitClick() {
     engine().Quit();
-}
-
-void garageScript::SetText(const char* objectName, const std::string& text) {
-    engine::GameObject* object = engine().Find(objectName);
-    if (!object) return;
-    if (auto* label = object->GetComponentInChildren<engine::Text>()) label->text = text;
 }

@@ -1,18 +1,23 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Scene.h"
+#include "game/foundation/GarageHub.h"
 #include "game/foundation/PlayerMoney.h"
-#include "game/garage/TuningPrices.h"
+#include "game/garage/CarShop.h"
+#include "game/garage/GarageOptions.h"
+#include "game/garage/OwnedCars.h"
+#include "game/garage/RaceChoice.h"
+#include "game/tuning/BodyTuning.h"
+#include "game/tuning/PerformanceTuning.h"
+#include "game/tuning/PurchaseConfirmation.h"
 
 namespace engine {
 class GameObject;
@@ -24,52 +29,59 @@ class Toggle;
 }  // namespace engine
 class CarControl;
 class GameConstants;
-struct PurchaseWording;
-struct track;
 
-// The garage scene's controller, on the object "MainObject": rebuilds the player's state from
-// the store when the scene starts, opens the panel the previous scene asked for, and owns every
-// panel fade of the garage. Its work is split by concern over several source files:
-//   garageScript.cpp   scene start, opening panel, player name, money labels, scene loads
-//   GarageHub.cpp      moving between the panels, a new game, the garage camera
-//   GarageCars.cpp     the owned cars and the car on show
-//   GarageTracks.cpp   race type, the race button, track selection
-//   GarageCareer.cpp   career progress loaded from and reset in the store
-//   GarageOptions.cpp  the options panel
-//   GarageShop.cpp     the car shop room and buying cars
-//   GaragePurchases.cpp  the purchase confirmation, the tuning commit and the level buttons
-//   GarageTuning.cpp   the tuning menu and the engine, brakes and handling panels
-//   GarageBody.cpp     bumpers, wheels, paint and the body parts
-class garageScript : public StoredMoneyHolder {
+// The garage scene's controller, on the object "MainObject": the hub of the garage. It rebuilds
+// the player's state from the store when the scene starts, opens the panel the previous scene
+// asked for, moves between the panels, runs every panel fade and the garage camera, and keeps
+// the player's money. The work of each room is a part of its own, which owns its panels and
+// state: the car on show (OwnedCars), the car shop (CarShop), the performance upgrades
+// (PerformanceTuning) and body options (BodyTuning) behind one purchase confirmation, the
+// options and music (GarageOptions), and the race type and track (RaceChoice). The handlers the
+// scene binds stay here and hand the work on; the fields the scene sets are views of the parts'
+// own state.
+//   garageScript.cpp       scene start, opening panel, player name, money, scene loads, and
+//                          what the parts and the hub ask of each other
+//   GarageNavigation.cpp   moving between the panels, a new game, the garage camera
+class garageScript : public StoredMoneyHolder, public GarageHub {
+  private:
+    // The parts, first: the views below refer to their state.
+    PurchaseConfirmation confirmation_{*this};
+    OwnedCars cars_{*this, [this](CarControl& car) { OnCarShown(car); }};
+    CarShop shop_{*this, confirmation_, [this](int carNumber) { ShowShopCarSpecs(carNumber); }};
+    PerformanceTuning performance_{*this, confirmation_};
+    BodyTuning body_{*this, confirmation_};
+    GarageOptions options_{*this};
+    RaceChoice race_{*this};
+
   public:
     // In-memory copies of stored values; every change is written through at once.
     int playerMoney = 0;
     int playerGold = 0;
     int menuIndex = 0;
-    int raceType = 0;
-    int trackIndex = 0;
-    int currentVehicleIndex = 0;
-    engine::Ref<engine::GameObject> currentVehicle;
-    int openedCarsCount = 0;
+    int& raceType = race_.raceType;
+    int& trackIndex = race_.trackIndex;
+    int& currentVehicleIndex = cars_.currentVehicleIndex;
+    engine::Ref<engine::GameObject>& currentVehicle = cars_.currentVehicle;
+    int& openedCarsCount = cars_.openedCarsCount;
 
     // Panels, set by the scene. Each carries a FadeGroup and only ever fades.
     engine::GameObject* playerNameMenu = nullptr;
     engine::GameObject* mainMenu = nullptr;
-    engine::GameObject* optionsMenu = nullptr;
+    engine::GameObject*& optionsMenu = options_.optionsMenu;
     engine::GameObject* raceTypeMenu = nullptr;
     engine::GameObject* garageMenu = nullptr;
     engine::GameObject* carSpecsMenu = nullptr;
-    engine::GameObject* selectTrack = nullptr;
-    engine::GameObject* carrierMenu = nullptr;
+    engine::GameObject*& selectTrack = race_.selectTrack;
+    engine::GameObject*& carrierMenu = race_.carrierMenu;
     engine::GameObject* sureNewGame = nullptr;
-    engine::GameObject* carShopMenu = nullptr;
+    engine::GameObject*& carShopMenu = shop_.carShopMenu;
     // The tuning panels; the hub only hides them.
-    engine::GameObject* engineTuning = nullptr;
-    engine::GameObject* brakesTuning = nullptr;
-    engine::GameObject* controlTuning = nullptr;
-    engine::GameObject* bodyTuning = nullptr;
-    engine::GameObject* PartsTuning = nullptr;
-    engine::GameObject* generalTuning = nullptr;  // the tuning menu
+    engine::GameObject*& engineTuning = performance_.engineTuning;
+    engine::GameObject*& brakesTuning = performance_.brakesTuning;
+    engine::GameObject*& controlTuning = performance_.controlTuning;
+    engine::GameObject*& bodyTuning = body_.bodyTuning;
+    engine::GameObject*& PartsTuning = body_.PartsTuning;
+    engine::GameObject*& generalTuning = performance_.generalTuning;  // the tuning menu
 
     // Objects, set by the scene.
     engine::Text* playerNameText = nullptr;
@@ -83,32 +95,30 @@ class garageScript : public StoredMoneyHolder {
     // Share of the remaining way the gliding camera closes per second.
     float smoothTime = 3.0f;
     bool isOrbit = true;
-    engine::GameObject* garage = nullptr;
-    engine::GameObject* carShop = nullptr;
-    engine::GameObject* spawnPoint = nullptr;
-    engine::GameObject* garagePrev = nullptr;
-    engine::GameObject* garageNext = nullptr;
+    engine::GameObject*& garage = shop_.garage;
+    engine::GameObject*& carShop = shop_.carShop;
+    engine::GameObject*& spawnPoint = cars_.spawnPoint;
+    engine::GameObject*& garagePrev = cars_.garagePrev;
+    engine::GameObject*& garageNext = cars_.garageNext;
     // The car shop: one camera pivot and one price per catalogue car, in catalogue order.
-    std::vector<engine::GameObject*> carCameraPivots;
-    std::vector<int> carPrices;
-    int carShopCarIndex = 0;  // the car viewed in the shop; kept between visits
-    // A full-screen overlay shown around the switch between the rooms.
-    engine::GameObject* fadeEffect = nullptr;
+    std::vector<engine::GameObject*>& carCameraPivots = shop_.carCameraPivots;
+    std::vector<int>& carPrices = shop_.carPrices;
+    int& carShopCarIndex = shop_.carShopCarIndex;  // kept between visits
+    engine::GameObject*& fadeEffect = shop_.fadeEffect;
 
     // Tuning prices: entry s - 1 is level s; levels 1..3 in money, level 4 (entry 3) in gold.
-    std::vector<int> engineTuninigPrices;
-    std::vector<int> brakesTuninigPrices;
-    std::vector<int> controlTuninigPrices;
+    std::vector<int>& engineTuninigPrices = performance_.engineTuninigPrices;
+    std::vector<int>& brakesTuninigPrices = performance_.brakesTuninigPrices;
+    std::vector<int>& controlTuninigPrices = performance_.controlTuninigPrices;
+    // The name of each paint scheme, by the skin picture it puts on the car.
+    std::unordered_map<std::string, std::string>& paintNames = body_.paintNames;
     // The body shop's prices: wheels, paint, panels and bumpers.
-    ItemPrices itemPrices;
-    // The name the body panel and the purchase question give each paint scheme, by the skin
-    // picture it puts on the car; a skin without one is called "Paint".
-    std::unordered_map<std::string, std::string> paintNames;
+    ItemPrices& itemPrices = body_.itemPrices;
     // The body option on preview (not the fitted one).
-    int frontBumperIndex = 0;
-    int rearBumperIndex = 0;
-    int wheelIndex = 0;
-    int bodyTextureIndex = 0;
+    int& frontBumperIndex = body_.frontBumperIndex;
+    int& rearBumperIndex = body_.rearBumperIndex;
+    int& wheelIndex = body_.wheelIndex;
+    int& bodyTextureIndex = body_.bodyTextureIndex;
 
     engine::GameObject* progressBar = nullptr;
     engine::Image* progressFill = nullptr;  // the filled picture inside progressBar
@@ -117,9 +127,9 @@ class garageScript : public StoredMoneyHolder {
     GameConstants* constants = nullptr;
 
     // Options: one button per quality level and per steering scheme, in index order.
-    std::vector<engine::GameObject*> qualityButtons;
-    std::vector<engine::GameObject*> controllerButtons;
-    engine::Ref<engine::GameObject> musicPlayer;
+    std::vector<engine::GameObject*>& qualityButtons = options_.qualityButtons;
+    std::vector<engine::GameObject*>& controllerButtons = options_.controllerButtons;
+    engine::Ref<engine::GameObject>& musicPlayer = options_.musicPlayer;
 
     void Start() override;
     void Update() override;
@@ -130,9 +140,9 @@ class garageScript : public StoredMoneyHolder {
     void SetStartMenu();
     // Shows or hides a panel with the garage's opacity fade; a fade still running on the same
     // panel is stopped first, where it stands.
-    void MoveMenu(engine::GameObject* menu, bool visible);
+    void MoveMenu(engine::GameObject* menu, bool visible) override;
     // Stops every stepped routine of the garage: fades, loads, shop moves, the track picture.
-    void StopAll() { StopAllRoutines(); }
+    void StopAll() override { StopAllRoutines(); }
     // Shows the progress bar and loads the scene behind it.
     void LoadScene(const std::string& sceneName);
 
@@ -143,6 +153,7 @@ class garageScript : public StoredMoneyHolder {
     void OnRaceTypeSelectClick(int index);
     void OnRaceTypeBackClick();
     void OnGarageBackClick();
+    // Fades out the tuning panels and the garage panel.
     void CloseAllMenus();
     void OnOptionsClick();
     void OnOptionsBackClick();
@@ -152,9 +163,9 @@ class garageScript : public StoredMoneyHolder {
     void OnExitClick();
 
     // The owned cars.
-    void CheckOpenedCars();
-    void SpawnCar(int carIndex);
-    void OnGarageChangeCarClick(int index);
+    void CheckOpenedCars() { cars_.CheckOpenedCars(); }
+    void SpawnCar(int carIndex) { cars_.SpawnCar(carIndex); }
+    void OnGarageChangeCarClick(int index) { cars_.OnGarageChangeCarClick(index); }
 
     // The car shop.
     void OnCarShopClick();
@@ -162,21 +173,21 @@ class garageScript : public StoredMoneyHolder {
     // The room switches; each does its work in the frame it starts.
     engine::Routine OpenShop();
     engine::Routine ShopBack();
-    void OnCarShopChangeCarClick(int index);
-    void OnCarBuyClick();
-    void BuyCar();
+    void OnCarShopChangeCarClick(int index) { shop_.OnCarShopChangeCarClick(index); }
+    void OnCarBuyClick() { shop_.OnCarBuyClick(); }
+    void BuyCar() { shop_.BuyCar(); }
 
     // Purchases: each opens the confirmation for one item; its OK commits through BuyTuning.
     void TryBuyEngineTuning(int index);
     void TryBuyBrakesTuning(int index);
     void TryBuyControlTuning(int index);
-    void TryBuyBumper(int index);  // 0 front, 1 rear
-    void TryBuyWheels();
-    void TryBuyPaint();
-    void TryBuyParts(int index);  // tuning type 7..10
+    void TryBuyBumper(int index) { body_.TryBuyBumper(index); }  // 0 front, 1 rear
+    void TryBuyWheels() { body_.TryBuyWheels(); }
+    void TryBuyPaint() { body_.TryBuyPaint(); }
+    void TryBuyParts(int index) { body_.TryBuyParts(index); }  // tuning type 7..10
     void BuyTuning(int tuningType, int tuningIndex);
     // The level buttons and prices of the engine, brakes and handling panels.
-    void CheckTuning();
+    void CheckTuning() { performance_.CheckTuning(); }
 
     // The tuning menu and the performance panels.
     void OnGeneralTuningClick();
@@ -188,118 +199,63 @@ class garageScript : public StoredMoneyHolder {
     // The body panel and the body parts panel.
     void OnBodyTuningClick();
     void OnBodyTuningBackClick();
-    void OnPaintTuningClick();
-    void OnWheelsTuningClick();
-    void OnFrontBumperTuningClick();
-    void OnRearBumperTuningClick();
+    void OnPaintTuningClick() { body_.OnPaintTuningClick(); }
+    void OnWheelsTuningClick() { body_.OnWheelsTuningClick(); }
+    void OnFrontBumperTuningClick() { body_.OnFrontBumperTuningClick(); }
+    void OnRearBumperTuningClick() { body_.OnRearBumperTuningClick(); }
     void OnBodyPartsClick();
     void OnBodyPartsBackClick();
     // Browse steps: -1 previous, +1 next, 0 show the current choice again.
-    void ChangePaint(int index);
-    void ChangeWheel(int index);
-    void ChangeFrontBumper(int index);
-    void ChangeRearBumper(int index);
+    void ChangePaint(int index) { body_.ChangePaint(index); }
+    void ChangeWheel(int index) { body_.ChangeWheel(index); }
+    void ChangeFrontBumper(int index) { body_.ChangeFrontBumper(index); }
+    void ChangeRearBumper(int index) { body_.ChangeRearBumper(index); }
 
     // Race type and tracks.
     void OnRaceClick();
-    void OnSelectTrackChangeClick(int index);
+    void OnSelectTrackChangeClick(int index) { race_.OnSelectTrackChangeClick(index); }
     void OnSelectTrackNextClick();
     void OnSelectTrackBackClick();
     // Back from the career screen to the garage panel.
     void OnCarrierBackClick();
     // Closes the track picture, swaps in the track at index, opens it again: 21 frames.
-    engine::Routine ChangeTrackImage(int index);
+    engine::Routine ChangeTrackImage(int index) { return race_.ChangeTrackImage(index); }
 
     // The career.
     void SetCarrier();
     void NewCarrier();
 
     // Options.
-    void SetOptions();
-    void OnQualityClick(int index);
-    void OnControlsClick(int index);
-    void OnCameraFarChange(const engine::Slider& slider);
-    void OnParticlesClick(const engine::Toggle& toggle);
-    void OnPostProcessClick(const engine::Toggle& toggle);
-    void OnMusicChange(const engine::Slider& slider);
+    void SetOptions() { options_.SetOptions(); }
+    void OnQualityClick(int index) { options_.OnQualityClick(index); }
+    void OnControlsClick(int index) { options_.OnControlsClick(index); }
+    void OnCameraFarChange(const engine::Slider& slider) { options_.OnCameraFarChange(slider); }
+    void OnParticlesClick(const engine::Toggle& toggle) { options_.OnParticlesClick(toggle); }
+    void OnPostProcessClick(const engine::Toggle& toggle) { options_.OnPostProcessClick(toggle); }
+    void OnMusicChange(const engine::Slider& slider) { options_.OnMusicChange(slider); }
+
+    // What the parts ask of the hub.
+    engine::Engine& garageEngine() const override { return engine(); }
+    GameConstants* catalogue() const override { return constants; }
+    engine::RoutineId Run(engine::Routine routine) override;
+    void SetViewpoint(const char* pivotName) override;
+    void SetTarget(engine::GameObject* pivot) override { currentTarget = pivot; }
+    engine::GameObject* shownCar() const override { return currentVehicle.get(); }
+    int money() const override { return playerMoney; }
+    int gold() const override { return playerGold; }
+    void Spend(int amount, bool inGold) override;
 
   private:
-    int CatalogueCarCount() const;
-    // The shop's price of the car it shows; -1 when the price list has no entry for it.
-    int ShopPrice() const;
-    CarControl* ShownCar() const;
-    // The purchase confirmation for item at price: the notice when the player cannot pay it,
-    // otherwise the yes/no question whose yes runs commit. Both name the item and its price.
-    void OpenPurchase(const std::string& item, const Price& price, std::function<void()> commit);
-    void ShowWording(engine::GameObject* dialog, const PurchaseWording& wording);
-    // What a purchase of that type and index buys, as the dialogs name it.
-    std::string ItemName(int tuningType, int tuningIndex) const;
-    // The paint scheme skin of the car on show is called by.
-    std::string PaintName(int skin) const;
-    const std::vector<int>& LevelPrices(int tuningType) const;
-    void TryBuyLevel(int tuningType, int level);
-    void Charge(const Price& price);
-    // The child "Panel" of the body panel and of the body parts panel.
-    engine::GameObject* BodyPanel() const;
-    engine::GameObject* PartsPanel() const;
-    void ShowBodyOptionOwned();
-    // The body panel's price, or "OWNED" with a tick in place of the currency icon.
-    void ShowBodyPrice(const std::string& price, bool owned);
-    // Shows the body panel's price, description and currency icon in one style.
-    void ShowBodyLabels(const std::string& price, const std::string& description, bool gold);
-    // The body panel's modes: paint and wheels browse with change, bumpers as well.
-    void EnterBodyMode(const char* pivot, void (garageScript::*change)(int));
-    // Binds the body panel's buy button to tryBuy; shows "OWNED" instead when the option on
-    // preview is the one fitted.
-    void OfferBodyOption(void (garageScript::*tryBuy)(), bool fitted);
-    void ChangeBumper(int& variant, int step, bool front);
-    void TryBuyFrontBumper();
-    void TryBuyRearBumper();
-    // Rebuilds the car on show from the store, dropping every preview.
-    void ReassembleShownCar();
-    void SetViewpoint(const char* pivotName);
+    // A car put on show: the tuning panels follow it.
+    void OnCarShown(CarControl& car);
+    void ShowShopCarSpecs(int carNumber);
+    // Opens the performance panel of one upgrade, its viewpoint and no other tuning panel.
+    void ShowUpgrade(int tuningType);
     void RestoreStoredState();
-    void SetText(const char* objectName, const std::string& text);
     engine::Routine LoadSceneRoutine(std::string sceneName);
-    // Sets currentTarget to the scene's "PaintPivot".
-    void TargetPaintPivot();
     void GlideCamera();
-    void ShowTrack(engine::GameObject& picture, int index);
-    void SetTrackPictureHeight(engine::GameObject& picture, float height);
-    void SetMusicVolume(float volume);
 
     engine::RoutineId loading_;
     // The last fade started on each panel.
     std::unordered_map<const engine::GameObject*, engine::RoutineId> fades_;
 };
-
-// The next open entry (a track or a car) from `from` in the direction of step (-1 or +1),
-// wrapping round the list: the search ends after one round. `from` stays the choice when no
-// other entry is open, when the list is empty or when step is 0.
-template <class Entry>
-int NextOpenEntry(const std::vector<Entry>& entries, int from, int step) {
-    const int count = static_cast<int>(entries.size());
-    if (count == 0 || step == 0) return from;
-    int index = from;
-    for (int tried = 0; tried < count; ++tried) {
-        index += step;
-        if (index < 0) index = count - 1;
-        if (index > count - 1) index = 0;
-        if (entries[static_cast<size_t>(index)].isOpen) return index;
-    }
-    return from;
-}
-
-// The name of the body parts panel's button for tuning type 7..10; "" for any other type.
-const char* BodyPartButton(int tuningType);
-
-// The next open track from `from` in the direction of step (-1 or +1), wrapping round the list:
-// the search ends after one round. `from` stays the choice when no track is open, when the list
-// is empty or when step is 0.
-int NextOpenTrack(const std::vector<track>& tracks, int from, int step);
-
-// The colour a track's mode is shown in: RACE orange, DERBY red, BATTLE ROYAL violet.
-engine::Color TrackModeColor(const track& t);
-
-// Two-state highlight of a row of option buttons: the chosen one white, the others grey.
-void HighlightButton(const std::vector<engine::GameObject*>& buttons, int chosen);

@@ -206,8 +206,8 @@ struct FromCarPass {
     void Vehicle(const T& vehicle, F& field) {
         field = static_cast<F>(vehicle);
     }
-    void Cambers(const std::vector<engine::Ref<engine::WheelCollider>>&, const std::vector<float>&) {
-    }
+    void Cambers(const std::vector<engine::Ref<engine::WheelCollider>>&,
+                 const std::vector<float>&) {}
     void Pose(Motra_SkylinkNetwork& car) {
         car.correctPlayerPos = transform.position();
         car.correctPlayerRot = transform.rotation();
@@ -225,13 +225,15 @@ void Motra_SkylinkNetwork::Start() {
     carController = GetComponent<engine::VehicleController>();
     carControl = GetComponent<CarControl>();
     wheelColliders.clear();
-    for (engine::WheelCollider* wheel : gameObject().GetComponentsInChildren<engine::WheelCollider>(true)) {
+    for (engine::WheelCollider* wheel :
+         gameObject().GetComponentsInChildren<engine::WheelCollider>(true)) {
         wheelColliders.emplace_back(wheel);
     }
     rigid = GetComponent<engine::Rigidbody>();
     cambers.assign(wheelColliders.size(), 0.0f);
     boltedOn_.clear();
-    for (engine::FixedJoint* joint : gameObject().GetComponentsInChildren<engine::FixedJoint>(true)) {
+    for (engine::FixedJoint* joint :
+         gameObject().GetComponentsInChildren<engine::FixedJoint>(true)) {
         if (rigid && joint->connectedBody() == rigid.get()) boltedOn_.emplace_back(joint);
     }
 
@@ -343,8 +345,7 @@ void Motra_SkylinkNetwork::FollowOwner(float stepSeconds) {
 
 void Motra_SkylinkNetwork::PlaceCar(engine::Rigidbody& body, const engine::Vector3& from,
                                     const engine::Quaternion& fromRotation,
-                                    const engine::Vector3& to,
-                                    const engine::Quaternion& toRotation,
+                                    const engine::Vector3& to, const engine::Quaternion& toRotation,
                                     const engine::Vector3& velocity) {
     body.MovePosition(to);
     body.MoveRotation(toRotation);
@@ -368,12 +369,11 @@ void Motra_SkylinkNetwork::ShowOwnersCar() {
     car->racePosition = racePosition;
     car->currentLap = currentLap;
     // The parts are shown again only when the owner's choice differs from what the copy shows.
-    const bool sameParts = car->wheelIndex == wheelIndex &&
-                           car->frontBumperIndex == frontBumperIndex &&
-                           car->rearBumperIndex == rearBumperIndex &&
-                           car->bodyTextureIndex == bodyTextureIndex &&
-                           car->hoodIndex == hoodIndex && car->LDoorIndex == LDoorIndex &&
-                           car->RDoorIndex == RDoorIndex && car->trunkIndex == trunkIndex;
+    const bool sameParts =
+        car->wheelIndex == wheelIndex && car->frontBumperIndex == frontBumperIndex &&
+        car->rearBumperIndex == rearBumperIndex && car->bodyTextureIndex == bodyTextureIndex &&
+        car->hoodIndex == hoodIndex && car->LDoorIndex == LDoorIndex &&
+        car->RDoorIndex == RDoorIndex && car->trunkIndex == trunkIndex;
     if (sameParts) return;
     car->wheelIndex = wheelIndex;
     car->frontBumperIndex = frontBumperIndex;

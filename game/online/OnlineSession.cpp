@@ -21,7 +21,9 @@ OnlineSession::OnlineSession(engine::Engine& engine, engine::net::ServerChoice c
     });
 }
 
-OnlineSession::~OnlineSession() { client_.Disconnect(); }
+OnlineSession::~OnlineSession() {
+    client_.Disconnect();
+}
 
 bool OnlineSession::GoOnline(const std::string& nickname) {
     if (client_.IsConnected()) return true;

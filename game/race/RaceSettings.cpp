@@ -46,7 +46,8 @@ RaceSettings RaceSettings::Read(const SavedProgress& saved, const GameConstants*
     if (settings.mode.Career() && raceType == 1) {
         settings.careerDivision = store.GetInt(PrefKeys::currentCarrierDivision);
         settings.careerRace = store.GetInt(PrefKeys::currentCarrierRace);
-        const division* d = catalogue ? Entry(catalogue->divisions, settings.careerDivision) : nullptr;
+        const division* d =
+            catalogue ? Entry(catalogue->divisions, settings.careerDivision) : nullptr;
         if (const race* r = d ? Entry(d->races, settings.careerRace) : nullptr) {
             settings.lastPlace = r->lastPlace;
         }

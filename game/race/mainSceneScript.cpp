@@ -14,12 +14,12 @@
 #include "engine/vehicle/VehicleController.h"
 #include "engine/vehicle/VehicleSounds.h"
 #include "game/foundation/GameConstants.h"
+#include "game/foundation/MoveMenu.h"
 #include "game/foundation/PlayerMoney.h"
 #include "game/foundation/PrefKeys.h"
 #include "game/foundation/SavedProgress.h"
 #include "game/foundation/SceneFlow.h"
 #include "game/foundation/TextFade.h"
-#include "game/foundation/MoveMenu.h"
 #include "game/lobby/LobbyService.h"
 #include "game/lobby/Motra_SkylinkNetwork.h"
 #include "game/lobby/RoomVocabulary.h"
@@ -115,10 +115,14 @@ int mainSceneScript::DrawComputerCarNumber() {
     engine::Random& random = engine().random();
     if (Mode().Career()) {
         switch (currentCarrierDivision()) {
-            case 0: return random.Range(1, 3);
-            case 1: return random.Range(3, 5);
-            case 2: return random.Range(5, 7);
-            default: return 1;
+            case 0:
+                return random.Range(1, 3);
+            case 1:
+                return random.Range(3, 5);
+            case 2:
+                return random.Range(5, 7);
+            default:
+                return 1;
         }
     }
     return random.Range(1, totalCarsCount + 1);
@@ -140,7 +144,8 @@ void mainSceneScript::SetupSceneCars() {
 
     for (int k = 1; k <= botsCount; ++k) {
         const int number = DrawComputerCarNumber();
-        engine::GameObject* car = SpawnCar(PrefKeys::CarTemplate(number), SpawnPoint(k), false, false);
+        engine::GameObject* car =
+            SpawnCar(PrefKeys::CarTemplate(number), SpawnPoint(k), false, false);
         if (!car) continue;
         sceneCars.emplace_back(car);
         if (race) race->AddRaceCar(*car);
@@ -225,14 +230,15 @@ engine::GameObject* mainSceneScript::SpawnNetworkedCar(const std::string& templa
     if (!client_ || !client_->IsInRoom() || !objects) return nullptr;
     const std::vector<engine::net::NetPlayer> players = client_->PlayerList();
     int place = 0;
-    while (place < static_cast<int>(players.size()) && !players[static_cast<size_t>(place)].isLocal) {
+    while (place < static_cast<int>(players.size()) &&
+           !players[static_cast<size_t>(place)].isLocal) {
         ++place;
     }
     engine::Transform* point = SpawnPoint(place);
     const engine::Vector3 position = point ? point->position() : engine::Vector3(0.0f);
     const engine::Quaternion rotation = point ? point->rotation() : engine::IdentityRotation();
-    const int32_t id = client_->NetworkedCreate(templateName + RoomVocabulary::kNetworkedTemplateSuffix, position,
-                                                rotation, 0);
+    const int32_t id = client_->NetworkedCreate(
+        templateName + RoomVocabulary::kNetworkedTemplateSuffix, position, rotation, 0);
     return id != 0 ? objects->ObjectFor(id) : nullptr;
 }
 
@@ -352,7 +358,8 @@ void mainSceneScript::ReleaseCars() {
         vehicle->canControl = true;
     }
     for (int k = 1; k <= botsCount && k < static_cast<int>(sceneCars.size()); ++k) {
-        if (engine::VehicleController* vehicle = VehicleOf(sceneCars[static_cast<size_t>(k)].get())) {
+        if (engine::VehicleController* vehicle =
+                VehicleOf(sceneCars[static_cast<size_t>(k)].get())) {
             vehicle->canControl = true;
             vehicle->handbrakeInput = 0.0f;
         }
@@ -438,8 +445,7 @@ void mainSceneScript::OnPauseExitClick(bool isDouble) {
 void mainSceneScript::CreateTextFade(const std::string& text, const engine::Vector3& position,
                                      engine::Color color, int fontSize) {
     if (textGameTemplate.empty()) return;
-    const engine::Quaternion rotation =
-        camera ? camera->rotation() : engine::IdentityRotation();
+    const engine::Quaternion rotation = camera ? camera->rotation() : engine::IdentityRotation();
     engine::GameObject* floating = engine().Instantiate(textGameTemplate, position, rotation);
     if (!floating) return;
     auto* fade = floating->GetComponent<TextFade>();

@@ -56,8 +56,8 @@ class mainSceneScript : public RaceSceneLink {
     int botsCount = 4;
     // The number of car models a single race draws its computer cars from.
     int totalCarsCount = 1;
-    std::string textGameTemplate;   // floating text template; empty for none
-    engine::TransformRef camera;    // floating texts face the way it looks
+    std::string textGameTemplate;  // floating text template; empty for none
+    engine::TransformRef camera;   // floating texts face the way it looks
     engine::Ref<raceControllerScript> raceController;
     GameConstants* constants = nullptr;
     engine::Ref<engine::GameObject> pauseMenu;

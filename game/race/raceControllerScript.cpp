@@ -20,8 +20,7 @@
 namespace {
 
 constexpr float kRespawnDelay = 3.0f;
-// Battle-royal replacements: any model, at any spawn point but the player's.
-constexpr int kRespawnCarModels = 6;
+// Battle-royal replacements come at any spawn point but the player's.
 constexpr int kRespawnPoints = 5;
 
 CarControl* ControlOf(const engine::Ref<engine::GameObject>& car) {
@@ -126,7 +125,9 @@ void raceControllerScript::RankCars() {
     }
 }
 
-int raceControllerScript::RaceCarCount() const { return static_cast<int>(sceneCars.size()); }
+int raceControllerScript::RaceCarCount() const {
+    return static_cast<int>(sceneCars.size());
+}
 
 engine::GameObject* raceControllerScript::RaceCar(int index) const {
     if (index < 0 || index >= RaceCarCount()) return nullptr;
@@ -167,10 +168,9 @@ void raceControllerScript::OnCarDeath(engine::GameObject& car) {
 }
 
 void raceControllerScript::AddRaceCar(engine::GameObject& car) {
-    const bool listed = std::any_of(sceneCars.begin(), sceneCars.end(),
-                                    [&car](const engine::Ref<engine::GameObject>& entry) {
-                                        return entry.get() == &car;
-                                    });
+    const bool listed = std::any_of(
+        sceneCars.begin(), sceneCars.end(),
+        [&car](const engine::Ref<engine::GameObject>& entry) { return entry.get() == &car; });
     if (!listed) sceneCars.emplace_back(&car);
 }
 
@@ -191,7 +191,8 @@ int raceControllerScript::RecordCareerResult(int place) {
     if (currentCarrierRace < 0 || currentCarrierRace >= static_cast<int>(d.races.size())) return 0;
     engine::PreferenceStore& store = SavedProgress::Of(engine()).store();
     const int lastPlace = this->lastPlace();
-    const int reward = RewardForPlace(d.races[static_cast<size_t>(currentCarrierRace)].reward, place);
+    const int reward =
+        RewardForPlace(d.races[static_cast<size_t>(currentCarrierRace)].reward, place);
     const std::string statusKey = PrefKeys::DivisionStatus(currentCarrierDivision);
     const bool completeBefore = store.GetInt(statusKey) == 2;
     if (lastPlace == 0 || place < lastPlace) {
@@ -245,12 +246,12 @@ void raceControllerScript::RaceOver(int place) {
 engine::Routine raceControllerScript::RespawnBot(engine::Ref<engine::GameObject> car) {
     co_await engine::Seconds{kRespawnDelay};
     mainSceneScript* scene = mainSceneObject.get();
-    if (!scene) co_return;
+    if (!scene || respawnCarModels < 1) co_return;
     engine::Random& random = engine().random();
     for (size_t k = 0; k < sceneCars.size(); ++k) {
         // The dead car may be gone already (it removes itself); its entry still reads as it.
         if (!sceneCars[k].SameObject(car)) continue;
-        const int model = random.Range(1, kRespawnCarModels + 1);
+        const int model = random.Range(1, respawnCarModels + 1);
         const int point = random.Range(1, kRespawnPoints + 1);
         engine::GameObject* fresh =
             scene->SpawnCar(PrefKeys::CarTemplate(model), scene->SpawnPoint(point), false, false);

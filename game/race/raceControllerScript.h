@@ -33,6 +33,9 @@ class raceControllerScript : public RaceControllerLink {
     // Money by place outside the career: entry place - 1 (half of it is paid).
     std::vector<int> placeBonus;
     std::vector<engine::TransformRef> checkpoints;  // driving order; entry 0 the finish line
+    // Battle-royal replacements are any of the car models 1 to this; the track scene sets it
+    // to the number of car shapes, 0 leaves the dead cars gone.
+    int respawnCarModels = 0;
     int playerMoney = 0;
     bool isRace = true;  // the race still runs for the player
     GameConstants* constants = nullptr;

@@ -83,7 +83,8 @@ void DentShape::BuildGrid() {
     for (size_t c = 0; c < cells; ++c) grid.start[c + 1] += grid.start[c];
     grid.corners.resize(cornerRest.size());
     std::vector<uint32_t> next(grid.start.begin(), grid.start.end() - 1);
-    for (uint32_t c = 0; c < cornerRest.size(); ++c) grid.corners[next[cellOf(cornerRest[c])]++] = c;
+    for (uint32_t c = 0; c < cornerRest.size(); ++c)
+        grid.corners[next[cellOf(cornerRest[c])]++] = c;
 }
 
 std::shared_ptr<const DentShape> DentShape::Of(const std::shared_ptr<const engine::Mesh>& rest) {
@@ -142,10 +143,11 @@ void DentableMesh::Resync(const engine::Mesh& mesh) {
             reach_ = engine::Bounds::FromMinMax(lo, hi);
         }
         cornerNow_.resize(shape_->firstVertex.size());
-        farthest_ = 0.0f;
+        farthestSquared_ = 0.0f;
         for (size_t c = 0; c < cornerNow_.size(); ++c) {
             cornerNow_[c] = now[shape_->firstVertex[c]];
-            farthest_ = std::max(farthest_, glm::length(cornerNow_[c] - shape_->cornerRest[c]));
+            farthestSquared_ =
+                std::max(farthestSquared_, LengthSquared(cornerNow_[c] - shape_->cornerRest[c]));
         }
         const std::vector<uint32_t>& triangles = mesh.triangles();
         faces_.resize(triangles.size() / 3);
@@ -187,9 +189,10 @@ bool DentableMesh::Plan(const engine::Mesh& mesh, const std::vector<Vector3>& re
     // where it is and the bowl maxDeform × falloff, and never below the floor.
     const float radiusSquared = dent.radius * dent.radius;
     const std::vector<Vector3>& cornerRest = shape_->cornerRest;
-    // A corner in reach now rests no farther than farthest_ beyond the radius (and a little
-    // more for rounding).
-    const float lookFor = (dent.radius + farthest_) * 1.001f + 1e-4f;
+    // A corner in reach now rests no farther than the farthest beyond the radius (and a little
+    // more for rounding). Squares are kept: the root of the largest is the largest root.
+    const float lookFor = (dent.radius + std::sqrt(farthestSquared_)) * 1.001f + 1e-4f;
+    float farthestSquared = farthestSquared_;
     shape_->grid.ForEachNear(dent.point, lookFor, [&](uint32_t corner) {
         const float distanceSquared = LengthSquared(cornerNow_[corner] - dent.point);
         if (!(distanceSquared < radiusSquared)) return;
@@ -202,11 +205,12 @@ bool DentableMesh::Plan(const engine::Mesh& mesh, const std::vector<Vector3>& re
         if (length > reach) next *= reach / length;
         if (cornerRest[corner].y + next.y < dent.floor) next.y = dent.floor - cornerRest[corner].y;
         if (next == was) return;
-        farthest_ = std::max(farthest_, std::sqrt(LengthSquared(next)));
+        farthestSquared = std::max(farthestSquared, LengthSquared(next));
         moved_.push_back(corner);
         cornerNow_[corner] = cornerRest[corner] + next;
         for (uint32_t v : shape_->topology.VerticesAt(corner)) working_[v] = rest[v] + next;
     });
+    farthestSquared_ = farthestSquared;
     return !moved_.empty();
 }
 

@@ -127,7 +127,7 @@ class DentableMesh {
     // The mesh's vertices with the plan in them, and which mesh state they started from.
     std::vector<engine::Vector3> working_;
     std::vector<engine::Vector3> cornerNow_;  // per corner, as working_ has its first vertex
-    float farthest_ = 0.0f;  // no corner of working_ is farther than this from its rest
+    float farthestSquared_ = 0.0f;  // no corner of working_ is farther than its root from rest
     uint64_t workingId_ = 0, workingVersion_ = 0;
 
     std::vector<uint32_t> moved_;                // the planned corners

@@ -100,8 +100,8 @@ void CarControl::ShowLapAndPosition() {
     engine::Text* label = posText.get();
     RaceControllerLink* race = raceController.get();
     if (label && race) {
-        const int length = std::snprintf(characters, sizeof characters, "POS %d/%d",
-                                         racePosition, race->RaceCarCount());
+        const int length = std::snprintf(characters, sizeof characters, "POS %d/%d", racePosition,
+                                         race->RaceCarCount());
         SetLabel(*label, characters, length);
     }
 }

@@ -28,7 +28,7 @@ using engine::GameObject;
 //   Garage        <- a second Garage, not the first one the scene finds
 //     Buy
 class PathResolverTest : public ::testing::Test {
-protected:
+  protected:
     GameObject* Child(GameObject* parent, const char* name) {
         return engine.CreateObject(name, &parent->transform());
     }

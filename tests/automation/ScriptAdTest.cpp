@@ -35,7 +35,7 @@ TEST(ParseAdTest, ReadsTheResultAndTheSecondsWhichDefaultToZero) {
 
 // A game with the advertising stand-ins and a "Watch" button that asks for a rewarded video.
 class AdScriptTest : public ScriptTest {
-protected:
+  protected:
     void SetUp() override {
         GameObject* canvas = engine::CreateCanvas(engine, "Canvas");
         GameObject* watch = engine::CreateButton(engine, &canvas->transform(), "Watch",
@@ -57,14 +57,14 @@ TEST_F(AdScriptTest, AdvertisementsFinishAtOnceUntilTheScriptSaysOtherwise) {
 }
 
 TEST_F(AdScriptTest, TheNextAdvertisementEndsAsScriptedAfterItsSecondsAndOnlyThatOne) {
-    RunResult result = Run(
-        "ad skipped 1\n"
-        "click Watch\n"
-        "frames 1\n"
-        "expect text TestAdvertisement/Panel/Title \"TEST ADVERTISEMENT\"\n"
-        "until 2 active TestAdvertisement no\n"
-        "click Watch\n"
-        "frames 1\n");
+    RunResult result =
+        Run("ad skipped 1\n"
+            "click Watch\n"
+            "frames 1\n"
+            "expect text TestAdvertisement/Panel/Title \"TEST ADVERTISEMENT\"\n"
+            "until 2 active TestAdvertisement no\n"
+            "click Watch\n"
+            "frames 1\n");
     EXPECT_EQ(result.code, 0) << result.output;
     EXPECT_THAT(videos, ElementsAre(false, true));
 }

@@ -21,7 +21,7 @@ using ::testing::HasSubstr;
 
 // A canvas with a "Menu" panel: Play (centre), Quit, a toggle, a slider and a name field.
 class ControlsTest : public ScriptTest {
-protected:
+  protected:
     GameObject* canvas = engine::CreateCanvas(engine, "Canvas");
     GameObject* menu = engine::CreatePanel(engine, &canvas->transform(), "Menu", Full(), {});
     GameObject* play =

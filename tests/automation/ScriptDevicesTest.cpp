@@ -35,9 +35,9 @@ TEST_F(ScriptTest, AGamepadMustBePluggedInBeforeItSendsAnything) {
               "FAIL 1: gamepad axis leftx 1: no gamepad connected (gamepad connect first)\n");
 
     // Plugged in and used within one frame, as a pad that is moved while it connects.
-    result = Run(
-        "gamepad connect\ngamepad axis leftx -0.5\ngamepad axis righttrigger 1\n"
-        "gamepad button a down\nframes 1\n");
+    result =
+        Run("gamepad connect\ngamepad axis leftx -0.5\ngamepad axis righttrigger 1\n"
+            "gamepad button a down\nframes 1\n");
     ASSERT_EQ(result.code, 0) << result.output;
     EXPECT_TRUE(input.gamepadConnected());
     EXPECT_FLOAT_EQ(input.GetGamepadAxis(GamepadAxis::LeftX), -0.5f);
@@ -64,7 +64,7 @@ TEST_F(ScriptTest, TiltIsOneAccelerometerReadingForTheNextFrame) {
 
 // A 200 × 100 button at the canvas centre, and a cover over its right half.
 class FingerTest : public ScriptTest {
-protected:
+  protected:
     GameObject* canvas = engine::CreateCanvas(engine, "Canvas");
     GameObject* pad =
         engine::CreateButton(engine, &canvas->transform(), "Pad", At({0, 0}, {200, 100}), "");
@@ -72,9 +72,9 @@ protected:
 };
 
 TEST_F(FingerTest, FingersPressDragAndLiftWithoutRunningAFrame) {
-    RunResult result = Run(
-        "finger 1 down Pad\nfinger 2 down Pad -60 20\nframes 1\n"
-        "finger 2 move Pad 300 -200\nframes 1\n");
+    RunResult result =
+        Run("finger 1 down Pad\nfinger 2 down Pad -60 20\nframes 1\n"
+            "finger 2 move Pad 300 -200\nframes 1\n");
     ASSERT_EQ(result.code, 0) << result.output;
     EXPECT_EQ(frames(), 2);
     EXPECT_TRUE(input.IsPointerHeld(1));
@@ -106,7 +106,7 @@ TEST_F(FingerTest, AFingerGoesDownOnlyWhereItsControlTakesInput) {
 // A car that goes wherever the test puts it: a body outside any physics world keeps the pose
 // and velocity it is given.
 class BodyTest : public ScriptTest {
-protected:
+  protected:
     GameObject* car = engine.CreateObject("Car");
     engine::Rigidbody* body = car->AddComponent<engine::Rigidbody>();
 
@@ -132,15 +132,16 @@ TEST_F(BodyTest, SpeedsAreKilometresPerHourAlongAndAcrossTheNose) {
 
 TEST_F(BodyTest, MovedTurnedAndGainedCountFromTheMark) {
     RunResult result = Run("expect body Car moved < 1\n");
-    EXPECT_EQ(result.output, "FAIL 1: expect body Car moved < 1: no mark for Car (mark it first)\n");
+    EXPECT_EQ(result.output,
+              "FAIL 1: expect body Car moved < 1: no mark for Car (mark it first)\n");
 
     Place({0, 0, 0}, 170, {0, 0, 0});
     ASSERT_EQ(Run("mark Car\n").code, 0);
     // Across the line behind the car: turning right from 170 degrees to -160 is 30 degrees.
     Place({3, 0, 4}, -160, {0, 0, 5});
-    result = Run(
-        "expect body Car moved = 5\nexpect body Car turned > 29.9\n"
-        "expect body Car turned < 30.1\nexpect body Car gained = 18\n");
+    result =
+        Run("expect body Car moved = 5\nexpect body Car turned > 29.9\n"
+            "expect body Car turned < 30.1\nexpect body Car gained = 18\n");
     EXPECT_EQ(result.code, 0) << result.output;
     Place({3, 0, 4}, 150, {0, 0, 1});
     result = Run("expect body Car turned < 0\nexpect body Car gained > 5\n");

@@ -35,7 +35,7 @@ struct FrameCounter : engine::Component {
 //     Secret "shh"
 // Car at 1, 2, 3
 class ExpectTest : public ScriptTest {
-protected:
+  protected:
     GameObject* canvas = engine::CreateCanvas(engine, "Canvas");
     GameObject* menu = engine::CreatePanel(engine, &canvas->transform(), "Menu", Full(), {});
     GameObject* title = engine::CreateText(engine, &menu->transform(), "Title",
@@ -277,7 +277,7 @@ void PrintTo(const PrefCase& c, std::ostream* os) {
 }
 
 class PrefCaseTest : public ScriptTest, public ::testing::WithParamInterface<PrefCase> {
-protected:
+  protected:
     void SetUp() override {
         prefs.SetInt("money", 1500);
         prefs.SetFloat("volume", 0.25f);

@@ -13,9 +13,9 @@
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
 #include "engine/prefs/PreferenceStore.h"
-#include "tests/support/TempDir.h"
 #include "engine/ui/UiEventSystem.h"
 #include "engine/ui/UiFactory.h"
+#include "tests/support/TempDir.h"
 
 namespace automation_test {
 
@@ -47,7 +47,7 @@ inline engine::UiRect Full() {
 // A bare engine with input and UI systems, a preference store in a temp folder and a runner
 // whose frame hook steps the engine by 1/60 s, as the game's loop does.
 class ScriptTest : public ::testing::Test {
-protected:
+  protected:
     ScriptTest() { engine::Log::SetStderrEnabled(false); }
     ~ScriptTest() override { engine::Log::SetStderrEnabled(true); }
 

@@ -37,7 +37,7 @@ engine::net::ServerChoice ChoiceOf(const engine::net::EmbeddedServer& server) {
 // The engine of ScriptTest with the game's online session, pointed at a server of its own, and
 // a second session (another player, driven by the test) polled by the same frames.
 class NetScriptTest : public ScriptTest {
-protected:
+  protected:
     NetScriptTest() {
         engine.AttachSystem(&other);
         // The runner watches the session the engine provides, so it is made after it.
@@ -70,42 +70,44 @@ protected:
 
 // Ann, as the garage would have stored her name.
 class OnlineTest : public NetScriptTest {
-protected:
+  protected:
     OnlineTest() { prefs.SetString("playerName", "Ann"); }
 };
 
 TEST_F(OnlineTest, GoesOnlineUnderTheStoredNameAndOpensARoom) {
-    RunResult result = Run(
-        "expect net state disconnected\n"
-        "net connect\n"
-        "until 5 net state connected\n"
-        "expect net inlobby no\n"
-        "net joinlobby\n"
-        "until 5 net inlobby yes\n"
-        "expect net rooms = 0\n"
-        "net create \"Ann's room\" 4\n"
-        "until 5 net room \"Ann's room\"\n"
-        "expect net inroom yes\n"
-        "expect net inlobby no\n"
-        "expect net master yes\n"
-        "expect net players = 1\n"
-        "net setprop ready bool true\n"
-        "net setprop car int 3\n"
-        "net setprop colour text \"deep red\"\n"
-        "until 5 net prop Ann colour \"deep red\"\n"
-        "expect net prop Ann ready true\n"
-        "expect net prop Ann car 3\n"
-        "print net\n"
-        "net leave\n"
-        "until 5 net inroom no\n"
-        "expect net players = 0\n"
-        "net disconnect\n"
-        "until 5 net state disconnected\n"
-        "print net\n");
+    RunResult result =
+        Run("expect net state disconnected\n"
+            "net connect\n"
+            "until 5 net state connected\n"
+            "expect net inlobby no\n"
+            "net joinlobby\n"
+            "until 5 net inlobby yes\n"
+            "expect net rooms = 0\n"
+            "net create \"Ann's room\" 4\n"
+            "until 5 net room \"Ann's room\"\n"
+            "expect net inroom yes\n"
+            "expect net inlobby no\n"
+            "expect net master yes\n"
+            "expect net players = 1\n"
+            "net setprop ready bool true\n"
+            "net setprop car int 3\n"
+            "net setprop colour text \"deep red\"\n"
+            "until 5 net prop Ann colour \"deep red\"\n"
+            "expect net prop Ann ready true\n"
+            "expect net prop Ann car 3\n"
+            "print net\n"
+            "net leave\n"
+            "until 5 net inroom no\n"
+            "expect net players = 0\n"
+            "net disconnect\n"
+            "until 5 net state disconnected\n"
+            "print net\n");
     EXPECT_EQ(result.code, 0) << result.output;
     const std::string port = std::to_string(server->Port());
     EXPECT_THAT(result.output, HasSubstr("net state = connected (in a room)\n"
-                                         "net server = 127.0.0.1:" + port + " (test)\n"
+                                         "net server = 127.0.0.1:" +
+                                         port +
+                                         " (test)\n"
                                          "net nickname = \"Ann\"\n"
                                          "net inlobby = no\n"
                                          // Made as the lobby's form makes rooms.
@@ -120,21 +122,21 @@ TEST_F(OnlineTest, GoesOnlineUnderTheStoredNameAndOpensARoom) {
 
 TEST_F(OnlineTest, SeesTheRoomsOthersOpenInTheLobbyAndJoinsThem) {
     OtherOpens("Bo's room");
-    RunResult result = Run(
-        "net connect\n"
-        "until 5 net state connected\n"
-        "net joinlobby\n"
-        "until 5 net listed \"Bo's room\" yes\n"
-        "expect net rooms = 1\n"
-        "expect net listed \"Ann's room\" no\n"
-        "print net\n"
-        "net join \"Bo's room\"\n"
-        "until 5 net players = 2\n"
-        "expect net master no\n"
-        // Outside the lobby its list is not known.
-        "expect net rooms = 0\n"
-        "expect net listed \"Bo's room\" no\n"
-        "print net\n");
+    RunResult result =
+        Run("net connect\n"
+            "until 5 net state connected\n"
+            "net joinlobby\n"
+            "until 5 net listed \"Bo's room\" yes\n"
+            "expect net rooms = 1\n"
+            "expect net listed \"Ann's room\" no\n"
+            "print net\n"
+            "net join \"Bo's room\"\n"
+            "until 5 net players = 2\n"
+            "expect net master no\n"
+            // Outside the lobby its list is not known.
+            "expect net rooms = 0\n"
+            "expect net listed \"Bo's room\" no\n"
+            "print net\n");
     EXPECT_EQ(result.code, 0) << result.output;
     EXPECT_THAT(result.output, HasSubstr("net rooms = 1\nnet listed \"Bo's room\" = 1/any open\n"));
     EXPECT_THAT(result.output, HasSubstr("net player 1 = \"Bo\" master\n"
@@ -144,11 +146,11 @@ TEST_F(OnlineTest, SeesTheRoomsOthersOpenInTheLobbyAndJoinsThem) {
 TEST_F(OnlineTest, ARoomThatEmptiesLeavesTheList) {
     OtherOpens("Bo's room");
     engine::net::Client& bo = other.client();
-    RunResult seen = Run(
-        "net connect\n"
-        "until 5 net state connected\n"
-        "net joinlobby\n"
-        "until 5 net listed \"Bo's room\" yes\n");
+    RunResult seen =
+        Run("net connect\n"
+            "until 5 net state connected\n"
+            "net joinlobby\n"
+            "until 5 net listed \"Bo's room\" yes\n");
     ASSERT_EQ(seen.code, 0) << seen.output;
     ASSERT_TRUE(bo.LeaveRoom());
     RunResult gone = Run("until 5 net listed \"Bo's room\" no\nexpect net rooms = 0\n");
@@ -158,13 +160,13 @@ TEST_F(OnlineTest, ARoomThatEmptiesLeavesTheList) {
 // A refusal and the end of a connection stay on record for print net.
 TEST_F(OnlineTest, PrintsTheLastRefusal) {
     OtherOpens("Taken");
-    RunResult result = Run(
-        "net connect\n"
-        "until 5 net state connected\n"
-        "net create Taken\n"
-        "until 5 log \"network: CreateRoom refused: a room named 'Taken' already exists\"\n"
-        "expect net inroom no\n"
-        "print net\n");
+    RunResult result =
+        Run("net connect\n"
+            "until 5 net state connected\n"
+            "net create Taken\n"
+            "until 5 log \"network: CreateRoom refused: a room named 'Taken' already exists\"\n"
+            "expect net inroom no\n"
+            "print net\n");
     EXPECT_EQ(result.code, 0) << result.output;
     EXPECT_THAT(result.output, HasSubstr("net refused = CreateRoom, name taken: "));
 }
@@ -187,8 +189,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NetFailure{"expect net state connected\n",
                    "FAIL 1: expect net state connected: disconnected\n"},
-        NetFailure{"net joinlobby\n", "FAIL 1: net joinlobby: not sent; the connection is "
-                                      "disconnected\n"},
+        NetFailure{"net joinlobby\n",
+                   "FAIL 1: net joinlobby: not sent; the connection is "
+                   "disconnected\n"},
         NetFailure{"net create R\n", "not sent; the connection is disconnected"},
         NetFailure{"net join R\n", "not sent; the connection is disconnected"},
         NetFailure{"net leave\n", "not sent; the connection is disconnected"},
@@ -226,17 +229,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(OnlineTest, ComparesAnObjectWithThePointAPlayerShared) {
     engine.CreateObject("Crate")->transform().SetPosition({1.0f, 2.0f, 3.0f});
     engine.CreateObject("Far")->transform().SetPosition({1.0f, 2.0f, 9.0f});
-    RunResult result = Run(
-        "net connect\n"
-        "until 5 net state connected\n"
-        "net create R\n"
-        "until 5 net room R\n"
-        "net sharepos Crate spot\n"
-        "until 5 net prop Ann spot \"(1 2 3)\"\n"
-        "print pos Crate\n"
-        "expect near Crate Ann spot 0.001\n"
-        "expect near Far 1 2 3 6\n"
-        "expect near Far Ann spot 5.9\n");
+    RunResult result =
+        Run("net connect\n"
+            "until 5 net state connected\n"
+            "net create R\n"
+            "until 5 net room R\n"
+            "net sharepos Crate spot\n"
+            "until 5 net prop Ann spot \"(1 2 3)\"\n"
+            "print pos Crate\n"
+            "expect near Crate Ann spot 0.001\n"
+            "expect near Far 1 2 3 6\n"
+            "expect near Far Ann spot 5.9\n");
     EXPECT_EQ(result.code, 1) << result.output;
     EXPECT_THAT(result.output, HasSubstr("Crate = 1 2 3\n"));
     EXPECT_THAT(result.output,
@@ -252,7 +255,8 @@ TEST_F(OnlineTest, ALoadDelayHoldsTheRoomsLevelAndItsMessages) {
     engine.scenes().Register("Lobby", [](engine::SceneBuild&) {});
     engine.scenes().Register("Race", [](engine::SceneBuild&) {});
     ASSERT_EQ(Run("load Lobby\nnet connect\nuntil 5 net state connected\nnet create R\n"
-                  "until 5 net room R\n").code,
+                  "until 5 net room R\n")
+                  .code,
               0);
     RunResult result = Run("net loaddelay 1\n");
     ASSERT_EQ(result.code, 0) << result.output;
@@ -285,9 +289,9 @@ TEST_F(OnlineTest, FramesKeepRealTimeWhileOnline) {
 
 // A lobby waiting to try again is offline meanwhile; its wait must still be a real one.
 TEST_F(OnlineTest, FramesKeepRealTimeAfterTheConnectionEnds) {
-    RunResult result = Run(
-        "net connect\nuntil 5 net state connected\nnet disconnect\n"
-        "until 5 net state disconnected\n");
+    RunResult result =
+        Run("net connect\nuntil 5 net state connected\nnet disconnect\n"
+            "until 5 net state disconnected\n");
     ASSERT_EQ(result.code, 0) << result.output;
     const auto start = std::chrono::steady_clock::now();
     result = Run("frames 30\n");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -79,141 +80,197 @@ TEST(ParseScriptTest, KeepsLineNumbersAndSourceWithoutComments) {
     EXPECT_THAT(parsed.commands[1].words, ElementsAre("Play Button"));
 }
 
-TEST(ParseScriptTest, ReadsArgumentsByKind) {
-    ParsedScript parsed = Parse(
-        "drive 1 -0.5\n"
-        "drive 0.2 0 1 0.5\n"
-        "toggle Music off\n"
-        "key escape down\n"
-        "set pref money int -12\n"
-        "set pref name text \"Ann Lee\"\n"
-        "until 2.5 pref money >= 100\n"
-        "expect pref volume 0.5\n"
-        "expect text~ Title \"Race [0-9]+\"\n"
-        "print tree\n"
-        "print tree Canvas/Menu\n");
+// One line of a script and what its command must hold.
+struct LineCase {
+    const char* line;
+    std::function<void(const automation::Command&)> check;
+};
+
+// Parses the lines as one script, in order (a later line may use a name an earlier one marks),
+// and checks each line's command.
+void ExpectEachLine(const std::vector<LineCase>& cases) {
+    std::string script;
+    for (const LineCase& c : cases) script += std::string(c.line) + "\n";
+    ParsedScript parsed = Parse(script);
     ASSERT_FALSE(parsed.error) << parsed.error->message;
-    const auto& c = parsed.commands;
-    ASSERT_EQ(c.size(), 11u);
-    EXPECT_THAT(c[0].numbers, ElementsAre(1, -0.5));
-    EXPECT_THAT(c[1].numbers, ElementsAre(0.2, 0, 1, 0.5));
-    EXPECT_FALSE(c[2].flag);
-    EXPECT_TRUE(c[3].flag);
-    EXPECT_EQ(c[4].prefKind, PrefKind::Int);
-    EXPECT_THAT(c[4].numbers, ElementsAre(-12));
-    EXPECT_EQ(c[5].prefKind, PrefKind::Text);
-    EXPECT_THAT(c[5].words, ElementsAre("name", "Ann Lee"));
-    EXPECT_EQ(c[6].kind, CommandKind::Until);
-    EXPECT_THAT(c[6].numbers, ElementsAre(2.5));
-    EXPECT_EQ(c[6].expectation.kind, ExpectKind::Pref);
-    EXPECT_EQ(c[6].expectation.op, CompareOp::GreaterEqual);
-    EXPECT_THAT(c[6].expectation.words, ElementsAre("money", "100"));
-    EXPECT_EQ(c[7].expectation.op, CompareOp::Equal);
-    EXPECT_THAT(c[7].expectation.words, ElementsAre("volume", "0.5"));
-    ASSERT_TRUE(c[8].expectation.pattern);
-    EXPECT_TRUE(std::regex_match("Race 12", *c[8].expectation.pattern));
-    EXPECT_TRUE(c[9].words.empty());
-    EXPECT_THAT(c[10].words, ElementsAre("Canvas/Menu"));
+    ASSERT_EQ(parsed.commands.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].line);
+        cases[i].check(parsed.commands[i]);
+    }
+}
+
+using Cmd = const automation::Command&;
+
+TEST(ParseScriptTest, ReadsArgumentsByKind) {
+    ExpectEachLine({
+        {"drive 1 -0.5", [](Cmd c) { EXPECT_THAT(c.numbers, ElementsAre(1, -0.5)); }},
+        {"drive 0.2 0 1 0.5", [](Cmd c) { EXPECT_THAT(c.numbers, ElementsAre(0.2, 0, 1, 0.5)); }},
+        {"toggle Music off", [](Cmd c) { EXPECT_FALSE(c.flag); }},
+        {"key escape down", [](Cmd c) { EXPECT_TRUE(c.flag); }},
+        {"set pref money int -12",
+         [](Cmd c) {
+             EXPECT_EQ(c.prefKind, PrefKind::Int);
+             EXPECT_THAT(c.numbers, ElementsAre(-12));
+         }},
+        {"set pref name text \"Ann Lee\"",
+         [](Cmd c) {
+             EXPECT_EQ(c.prefKind, PrefKind::Text);
+             EXPECT_THAT(c.words, ElementsAre("name", "Ann Lee"));
+         }},
+        {"until 2.5 pref money >= 100",
+         [](Cmd c) {
+             EXPECT_EQ(c.kind, CommandKind::Until);
+             EXPECT_THAT(c.numbers, ElementsAre(2.5));
+             EXPECT_EQ(c.expectation.kind, ExpectKind::Pref);
+             EXPECT_EQ(c.expectation.op, CompareOp::GreaterEqual);
+             EXPECT_THAT(c.expectation.words, ElementsAre("money", "100"));
+         }},
+        {"expect pref volume 0.5",
+         [](Cmd c) {
+             EXPECT_EQ(c.expectation.op, CompareOp::Equal);
+             EXPECT_THAT(c.expectation.words, ElementsAre("volume", "0.5"));
+         }},
+        {"expect text~ Title \"Race [0-9]+\"",
+         [](Cmd c) {
+             ASSERT_TRUE(c.expectation.pattern);
+             EXPECT_TRUE(std::regex_match("Race 12", *c.expectation.pattern));
+         }},
+        {"print tree", [](Cmd c) { EXPECT_TRUE(c.words.empty()); }},
+        {"print tree Canvas/Menu", [](Cmd c) { EXPECT_THAT(c.words, ElementsAre("Canvas/Menu")); }},
+    });
 }
 
 TEST(ParseScriptTest, ReadsTheDeviceAndMotionForms) {
-    ParsedScript parsed = Parse(
-        "drive 1 0 0 0 1\n"
-        "gamepad connect\n"
-        "gamepad disconnect\n"
-        "gamepad axis righttrigger 0.75\n"
-        "gamepad axis leftx -1\n"
-        "gamepad button dpadright down\n"
-        "gamepad button a up\n"
-        "tilt -0.5 0.8 0.2\n"
-        "finger 2 down Controls/Gas\n"
-        "finger 3 down Wheel 0 -150\n"
-        "finger 3 move Wheel 150 0\n"
-        "finger 3 up\n"
-        "mark @player\n"
-        "print body Crate\n"
-        "expect body @player speed >= 12.5\n"
-        "until 3 body Car/Body turned < -15\n"
-        "expect body Car moved = 0\n"
-        "expect body Car gained != -2\n");
-    ASSERT_FALSE(parsed.error) << parsed.error->message;
-    const auto& c = parsed.commands;
-    ASSERT_EQ(c.size(), 18u);
-    EXPECT_THAT(c[0].numbers, ElementsAre(1, 0, 0, 0, 1));
-    EXPECT_EQ(c[1].kind, CommandKind::Gamepad);
-    EXPECT_TRUE(c[1].flag);
-    EXPECT_FALSE(c[2].flag);
-    EXPECT_EQ(c[3].kind, CommandKind::GamepadAxis);
-    EXPECT_EQ(c[3].gamepadIndex, 5);  // the engine's RightTrigger
-    EXPECT_THAT(c[3].numbers, ElementsAre(0.75));
-    EXPECT_EQ(c[4].gamepadIndex, 0);
-    EXPECT_THAT(c[4].numbers, ElementsAre(-1));
-    EXPECT_EQ(c[5].kind, CommandKind::GamepadButton);
-    EXPECT_EQ(c[5].gamepadIndex, 14);  // the engine's DPadRight
-    EXPECT_TRUE(c[5].flag);
-    EXPECT_EQ(c[6].gamepadIndex, 0);
-    EXPECT_FALSE(c[6].flag);
-    EXPECT_EQ(c[7].kind, CommandKind::Tilt);
-    EXPECT_THAT(c[7].numbers, ElementsAre(-0.5, 0.8, 0.2));
     using Finger = automation::Command::FingerAction;
-    EXPECT_EQ(c[8].kind, CommandKind::Finger);
-    EXPECT_EQ(c[8].pointerId, 2);
-    EXPECT_EQ(c[8].fingerAction, Finger::Down);
-    EXPECT_THAT(c[8].words, ElementsAre("Controls/Gas"));
-    EXPECT_THAT(c[8].numbers, ElementsAre(0, 0));  // the control's centre
-    EXPECT_THAT(c[9].numbers, ElementsAre(0, -150));
-    EXPECT_EQ(c[10].fingerAction, Finger::Move);
-    EXPECT_THAT(c[10].numbers, ElementsAre(150, 0));
-    EXPECT_EQ(c[11].fingerAction, Finger::Up);
-    EXPECT_EQ(c[11].pointerId, 3);
-    EXPECT_TRUE(c[11].words.empty());
-    EXPECT_EQ(c[12].kind, CommandKind::Mark);
-    EXPECT_THAT(c[12].words, ElementsAre("@player"));
-    EXPECT_EQ(c[13].kind, CommandKind::PrintBody);
-    const auto& speed = c[14].expectation;
-    EXPECT_EQ(speed.kind, ExpectKind::Body);
-    EXPECT_EQ(speed.quantity, BodyQuantity::Speed);
-    EXPECT_EQ(speed.op, CompareOp::GreaterEqual);
-    EXPECT_THAT(speed.words, ElementsAre("@player"));
-    EXPECT_THAT(speed.numbers, ElementsAre(12.5));
-    EXPECT_EQ(c[15].kind, CommandKind::Until);
-    EXPECT_EQ(c[15].expectation.quantity, BodyQuantity::Turned);
-    EXPECT_EQ(c[15].expectation.op, CompareOp::Less);
-    EXPECT_THAT(c[15].expectation.numbers, ElementsAre(-15));
-    EXPECT_EQ(c[16].expectation.quantity, BodyQuantity::Moved);
-    EXPECT_EQ(c[16].expectation.op, CompareOp::Equal);
-    EXPECT_EQ(c[17].expectation.quantity, BodyQuantity::Gained);
-    EXPECT_EQ(c[17].expectation.op, CompareOp::NotEqual);
+    ExpectEachLine({
+        {"drive 1 0 0 0 1", [](Cmd c) { EXPECT_THAT(c.numbers, ElementsAre(1, 0, 0, 0, 1)); }},
+        {"gamepad connect",
+         [](Cmd c) {
+             EXPECT_EQ(c.kind, CommandKind::Gamepad);
+             EXPECT_TRUE(c.flag);
+         }},
+        {"gamepad disconnect", [](Cmd c) { EXPECT_FALSE(c.flag); }},
+        {"gamepad axis righttrigger 0.75",
+         [](Cmd c) {
+             EXPECT_EQ(c.kind, CommandKind::GamepadAxis);
+             EXPECT_EQ(c.gamepadIndex, 5);  // the engine's RightTrigger
+             EXPECT_THAT(c.numbers, ElementsAre(0.75));
+         }},
+        {"gamepad axis leftx -1",
+         [](Cmd c) {
+             EXPECT_EQ(c.gamepadIndex, 0);
+             EXPECT_THAT(c.numbers, ElementsAre(-1));
+         }},
+        {"gamepad button dpadright down",
+         [](Cmd c) {
+             EXPECT_EQ(c.kind, CommandKind::GamepadButton);
+             EXPECT_EQ(c.gamepadIndex, 14);  // the engine's DPadRight
+             EXPECT_TRUE(c.flag);
+         }},
+        {"gamepad button a up",
+         [](Cmd c) {
+             EXPECT_EQ(c.gamepadIndex, 0);
+             EXPECT_FALSE(c.flag);
+         }},
+        {"tilt -0.5 0.8 0.2",
+         [](Cmd c) {
+             EXPECT_EQ(c.kind, CommandKind::Tilt);
+             EXPECT_THAT(c.numbers, ElementsAre(-0.5, 0.8, 0.2));
+         }},
+        {"finger 2 down Controls/Gas",
+         [](Cmd c) {
+             EXPECT_EQ(c.kind, CommandKind::Finger);
+             EXPECT_EQ(c.pointerId, 2);
+             EXPECT_EQ(c.fingerAction, Finger::Down);
+             EXPECT_THAT(c.words, ElementsAre("Controls/Gas"));
+             EXPECT_THAT(c.numbers, ElementsAre(0, 0));  // the control's centre
+         }},
+        {"finger 3 down Wheel 0 -150", [](Cmd c) { EXPECT_THAT(c.numbers, ElementsAre(0, -150)); }},
+        {"finger 3 move Wheel 150 0",
+         [](Cmd c) {
+             EXPECT_EQ(c.fingerAction, Finger::Move);
+             EXPECT_THAT(c.numbers, ElementsAre(150, 0));
+         }},
+        {"finger 3 up",
+         [](Cmd c) {
+             EXPECT_EQ(c.fingerAction, Finger::Up);
+             EXPECT_EQ(c.pointerId, 3);
+             EXPECT_TRUE(c.words.empty());
+         }},
+        {"mark @player",
+         [](Cmd c) {
+             EXPECT_EQ(c.kind, CommandKind::Mark);
+             EXPECT_THAT(c.words, ElementsAre("@player"));
+         }},
+        {"print body Crate", [](Cmd c) { EXPECT_EQ(c.kind, CommandKind::PrintBody); }},
+        {"expect body @player speed >= 12.5",
+         [](Cmd c) {
+             const auto& speed = c.expectation;
+             EXPECT_EQ(speed.kind, ExpectKind::Body);
+             EXPECT_EQ(speed.quantity, BodyQuantity::Speed);
+             EXPECT_EQ(speed.op, CompareOp::GreaterEqual);
+             EXPECT_THAT(speed.words, ElementsAre("@player"));
+             EXPECT_THAT(speed.numbers, ElementsAre(12.5));
+         }},
+        {"until 3 body Car/Body turned < -15",
+         [](Cmd c) {
+             EXPECT_EQ(c.kind, CommandKind::Until);
+             EXPECT_EQ(c.expectation.quantity, BodyQuantity::Turned);
+             EXPECT_EQ(c.expectation.op, CompareOp::Less);
+             EXPECT_THAT(c.expectation.numbers, ElementsAre(-15));
+         }},
+        {"expect body Car moved = 0",
+         [](Cmd c) {
+             EXPECT_EQ(c.expectation.quantity, BodyQuantity::Moved);
+             EXPECT_EQ(c.expectation.op, CompareOp::Equal);
+         }},
+        {"expect body Car gained != -2",
+         [](Cmd c) {
+             EXPECT_EQ(c.expectation.quantity, BodyQuantity::Gained);
+             EXPECT_EQ(c.expectation.op, CompareOp::NotEqual);
+         }},
+    });
 }
 
 // The forms that compare a copy of a car with its owner's car in another game.
 TEST(ParseScriptTest, ReadsTheCarComparingForms) {
     using automation::NetAction;
-    ParsedScript parsed = Parse(
-        "print pos @car:Ann\n"
-        "net sharepos @player spot\n"
-        "net loaddelay 3\n"
-        "expect near @car:Ann 1 -2 3.5 4\n"
-        "until 5 near @car:Ann/frontBumpers Ann spot 5\n"
-        "expect skin @car:Ann car1skin2\n");
-    ASSERT_FALSE(parsed.error) << parsed.error->message;
-    const auto& c = parsed.commands;
-    ASSERT_EQ(c.size(), 6u);
-    EXPECT_EQ(c[0].kind, CommandKind::PrintPos);
-    EXPECT_THAT(c[0].words, ElementsAre("@car:Ann"));
-    EXPECT_EQ(c[1].netAction, NetAction::SharePos);
-    EXPECT_THAT(c[1].words, ElementsAre("@player", "spot"));
-    EXPECT_EQ(c[2].netAction, NetAction::LoadDelay);
-    EXPECT_THAT(c[2].numbers, ElementsAre(3));
-    EXPECT_EQ(c[3].expectation.kind, ExpectKind::Near);
-    EXPECT_THAT(c[3].expectation.words, ElementsAre("@car:Ann"));
-    EXPECT_THAT(c[3].expectation.numbers, ElementsAre(1, -2, 3.5, 4));
-    EXPECT_EQ(c[4].kind, CommandKind::Until);
-    EXPECT_EQ(c[4].expectation.kind, ExpectKind::Near);
-    EXPECT_THAT(c[4].expectation.words, ElementsAre("@car:Ann/frontBumpers", "Ann", "spot"));
-    EXPECT_THAT(c[4].expectation.numbers, ElementsAre(5));
-    EXPECT_EQ(c[5].expectation.kind, ExpectKind::Skin);
-    EXPECT_THAT(c[5].expectation.words, ElementsAre("@car:Ann", "car1skin2"));
+    ExpectEachLine({
+        {"print pos @car:Ann",
+         [](Cmd c) {
+             EXPECT_EQ(c.kind, CommandKind::PrintPos);
+             EXPECT_THAT(c.words, ElementsAre("@car:Ann"));
+         }},
+        {"net sharepos @player spot",
+         [](Cmd c) {
+             EXPECT_EQ(c.netAction, NetAction::SharePos);
+             EXPECT_THAT(c.words, ElementsAre("@player", "spot"));
+         }},
+        {"net loaddelay 3",
+         [](Cmd c) {
+             EXPECT_EQ(c.netAction, NetAction::LoadDelay);
+             EXPECT_THAT(c.numbers, ElementsAre(3));
+         }},
+        {"expect near @car:Ann 1 -2 3.5 4",
+         [](Cmd c) {
+             EXPECT_EQ(c.expectation.kind, ExpectKind::Near);
+             EXPECT_THAT(c.expectation.words, ElementsAre("@car:Ann"));
+             EXPECT_THAT(c.expectation.numbers, ElementsAre(1, -2, 3.5, 4));
+         }},
+        {"until 5 near @car:Ann/frontBumpers Ann spot 5",
+         [](Cmd c) {
+             EXPECT_EQ(c.kind, CommandKind::Until);
+             EXPECT_EQ(c.expectation.kind, ExpectKind::Near);
+             EXPECT_THAT(c.expectation.words, ElementsAre("@car:Ann/frontBumpers", "Ann", "spot"));
+             EXPECT_THAT(c.expectation.numbers, ElementsAre(5));
+         }},
+        {"expect skin @car:Ann car1skin2",
+         [](Cmd c) {
+             EXPECT_EQ(c.expectation.kind, ExpectKind::Skin);
+             EXPECT_THAT(c.expectation.words, ElementsAre("@car:Ann", "car1skin2"));
+         }},
+    });
 }
 
 TEST(ParseScriptTest, ReadsTheNetForms) {
@@ -253,7 +310,7 @@ TEST(ParseScriptTest, ReadsTheNetForms) {
     }
     EXPECT_THAT(c[3].words, ElementsAre("Ann's room"));
     EXPECT_THAT(c[3].numbers, ElementsAre(5));
-    EXPECT_THAT(c[4].words, ElementsAre(""));  // the server names the room
+    EXPECT_THAT(c[4].words, ElementsAre(""));   // the server names the room
     EXPECT_THAT(c[4].numbers, ElementsAre(0));  // as many players as the server allows
     EXPECT_THAT(c[5].words, ElementsAre("Ann's room"));
     EXPECT_THAT(c[7].words, ElementsAre("PLAYER_READY"));
@@ -264,9 +321,9 @@ TEST(ParseScriptTest, ReadsTheNetForms) {
 
     EXPECT_EQ(c[11].kind, CommandKind::Until);
     EXPECT_THAT(c[11].numbers, ElementsAre(10));
-    const NetQuery queries[] = {NetQuery::State,   NetQuery::InLobby, NetQuery::InRoom,
-                                NetQuery::Room,    NetQuery::Master,  NetQuery::Players,
-                                NetQuery::Prop,    NetQuery::Rooms,   NetQuery::Listed};
+    const NetQuery queries[] = {NetQuery::State, NetQuery::InLobby, NetQuery::InRoom,
+                                NetQuery::Room,  NetQuery::Master,  NetQuery::Players,
+                                NetQuery::Prop,  NetQuery::Rooms,   NetQuery::Listed};
     for (size_t i = 0; i < std::size(queries); ++i) {
         const automation::Expectation& e = c[11 + i].expectation;
         EXPECT_EQ(e.kind, ExpectKind::Net) << c[11 + i].source;
@@ -412,8 +469,9 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedLine{"ad 2 finished", "expected finished, skipped or failed"},
         MalformedLine{"ad skipped soon", "\"soon\" is not a number of seconds"},
         MalformedLine{"ad failed -1", "not a number of seconds"},
-        MalformedLine{"net", "net what? (connect, disconnect, joinlobby, create, join, leave, "
-                             "sharepos, loaddelay, setprop)"},
+        MalformedLine{"net",
+                      "net what? (connect, disconnect, joinlobby, create, join, leave, "
+                      "sharepos, loaddelay, setprop)"},
         MalformedLine{"net dance", "net what?"}, MalformedLine{"Net connect", "unknown command"},
         MalformedLine{"net connect now", "usage: net connect"},
         MalformedLine{"net disconnect 1", "usage: net disconnect"},
@@ -441,8 +499,9 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedLine{"expect near @player 1 2 3 -1", "\"-1\" is not a distance"},
         MalformedLine{"expect near @player Ann spot far", "\"far\" is not a distance"},
         MalformedLine{"expect skin @player", "usage: skin PATH PICTURE"},
-        MalformedLine{"expect net", "net what? (state, inlobby, inroom, room, master, prop, "
-                                    "listed, players, rooms)"},
+        MalformedLine{"expect net",
+                      "net what? (state, inlobby, inroom, room, master, prop, "
+                      "listed, players, rooms)"},
         MalformedLine{"expect net mood calm", "net what?"},
         MalformedLine{"expect net state", "usage: net state"},
         MalformedLine{"expect net state online",

@@ -21,7 +21,6 @@
 #include "engine/net/RoomServer.h"
 #include "tests/support/ChildProcesses.h"
 
-
 namespace engine::net {
 namespace {
 

@@ -14,7 +14,7 @@ using ::testing::IsEmpty;
 
 // What the completion callbacks said, in order.
 class AdMediationTest : public AdFixture {
-protected:
+  protected:
     std::function<void(bool)> Record() {
         return [this](bool watched) { completions.push_back(watched); };
     }
@@ -34,8 +34,8 @@ TEST_F(AdMediationTest, OnlyAVideoThatFinishedCountsAsWatched) {
     const struct {
         ShowResult result;
         bool watched;
-    } cases[] = {{ShowResult::Finished, true}, {ShowResult::Skipped, false},
-                 {ShowResult::Failed, false}};
+    } cases[] = {
+        {ShowResult::Finished, true}, {ShowResult::Skipped, false}, {ShowResult::Failed, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(ShowResultName(c.result));
         completions.clear();

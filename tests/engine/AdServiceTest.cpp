@@ -36,8 +36,7 @@ TEST_F(AdServiceTest, PlacementsGetReadyAfterTheDelayInFrameTimeAndNotBefore) {
     EXPECT_TRUE(ads.service.IsReady("banner"));
     EXPECT_FALSE(ads.service.IsReady("elsewhere"));
     RunFrames(10, 0.25f);
-    EXPECT_THAT(listener.events,
-                ElementsAre("ready video", "ready rewardedVideo", "ready banner"));
+    EXPECT_THAT(listener.events, ElementsAre("ready video", "ready rewardedVideo", "ready banner"));
 }
 
 TEST(AdServiceSettingsTest, TheDelayAndThePlacementsAreTheSettings) {
@@ -80,10 +79,11 @@ struct RefusedShow {
     const char* why;
 };
 
-void PrintTo(const RefusedShow& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const RefusedShow& c, std::ostream* out) {
+    *out << c.name;
+}
 
-class AdServiceRefusalTest : public AdFixture,
-                             public ::testing::WithParamInterface<RefusedShow> {};
+class AdServiceRefusalTest : public AdFixture, public ::testing::WithParamInterface<RefusedShow> {};
 
 TEST_P(AdServiceRefusalTest, ReportsAnErrorAndFailsTheShowOnceAtTheNextFrame) {
     const RefusedShow& c = GetParam();
@@ -107,11 +107,11 @@ TEST_P(AdServiceRefusalTest, ReportsAnErrorAndFailsTheShowOnceAtTheNextFrame) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AdServiceRefusalTest,
-    ::testing::Values(
-        RefusedShow{"NotInitialised", false, false, "video", "not initialised"},
-        RefusedShow{"BeforeReady", true, false, "video", "not ready"},
-        RefusedShow{"UnknownPlacement", true, true, "elsewhere", "no such placement"},
-        RefusedShow{"BannerPlacement", true, true, "banner", "is a banner placement"}),
+    ::testing::Values(RefusedShow{"NotInitialised", false, false, "video", "not initialised"},
+                      RefusedShow{"BeforeReady", true, false, "video", "not ready"},
+                      RefusedShow{"UnknownPlacement", true, true, "elsewhere", "no such placement"},
+                      RefusedShow{"BannerPlacement", true, true, "banner",
+                                  "is a banner placement"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AdServiceTest, HeadlessAdvertisementsFinishAtTheNextFrame) {
@@ -222,8 +222,8 @@ TEST_F(AdServiceTest, AShowInTheSameFrameAsAnotherIsRefusedToo) {
     EXPECT_TRUE(ads.service.Show("video"));
     EXPECT_FALSE(ads.service.Show("video"));
     RunFrames(1);
-    EXPECT_THAT(listener.events, ElementsAre(HasSubstr("on screen"), "started video",
-                                             "finished video finished"));
+    EXPECT_THAT(listener.events,
+                ElementsAre(HasSubstr("on screen"), "started video", "finished video finished"));
 }
 
 TEST_F(AdServiceTest, AFinishedCallbackMayAskForTheNextAdvertisement) {
@@ -260,7 +260,7 @@ TEST_F(AdServiceTest, AListenerThatRemovesItselfInACallbackHearsNoMore) {
 // On screen
 
 class AdScreenTest : public AdFixture {
-protected:
+  protected:
     AdScreenTest() {
         ads.presenter.SetWindowed(true);
         ads.presenter.SetAdSeconds(3);
@@ -311,7 +311,7 @@ TEST_F(AdScreenTest, SkipEndsASkippableOneAtOnceAsSkipped) {
 }
 
 class AdScreenKeysTest : public AdScreenTest {
-protected:
+  protected:
     void Press(const char* key) {
         input.SetKey(key, true);
         RunFrames(1);

@@ -49,12 +49,11 @@ struct ShowRecord {
 // An engine with input, UI and the advertising stand-ins as the game installs them; the
 // placements get ready one second after Initialize.
 class AdFixture : public ::testing::Test {
-protected:
+  protected:
     AdFixture() {
         Log::SetStderrEnabled(false);
-        engine.scenes().Register("next", [](SceneBuild& build) {
-            build.engine().CreateObject("NextSceneRoot");
-        });
+        engine.scenes().Register(
+            "next", [](SceneBuild& build) { build.engine().CreateObject("NextSceneRoot"); });
         ads.service.AddListener(&listener);
     }
     ~AdFixture() override { Log::SetStderrEnabled(true); }

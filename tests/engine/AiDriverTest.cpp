@@ -1,4 +1,5 @@
 // The computer driver: laps of a waypoint loop, chasing and ramming, backing out when stuck.
+#include <algorithm>
 #include <vector>
 
 #include "VehicleTestSupport.h"
@@ -10,11 +11,23 @@
 namespace vehicle_test {
 namespace {
 
-// Remembers the objects its car ran into.
+// Remembers the objects its car ran into, and how fast they met.
 struct HitLog : Component {
     std::vector<GameObject*> others;
+    std::vector<float> closingSpeeds;  // m/s
     void OnCollisionEnter(const Collision& collision) override {
         others.push_back(collision.gameObject);
+        closingSpeeds.push_back(glm::length(collision.relativeVelocity));
+    }
+    int Hits(const GameObject* other) const {
+        return static_cast<int>(std::count(others.begin(), others.end(), other));
+    }
+    // How fast the n-th contact with `other` came (m/s; 0: there was none).
+    float ClosingSpeed(const GameObject* other, int n) const {
+        for (size_t i = 0; i < others.size(); ++i) {
+            if (others[i] == other && n-- == 0) return closingSpeeds[i];
+        }
+        return 0.0f;
     }
     bool Hit(const GameObject* other) const {
         return std::find(others.begin(), others.end(), other) != others.end();
@@ -28,6 +41,13 @@ const std::vector<Vector3> kLoop = {{-40, 0, -20}, {0, 0, -20}, {40, 0, -20},
 struct AiDriverTest : VehicleTest {
     AiDriver* AddDriver(TestCar& car) {
         auto* driver = car.object->AddComponent<AiDriver>();
+        return driver;
+    }
+    // A driver that chases the target car (a derby's computer car).
+    AiDriver* AddChaser(TestCar& hunter, TestCar& target) {
+        AiDriver* driver = AddDriver(hunter);
+        driver->mode = AiDriver::Mode::ChaseTarget;
+        driver->target = &target.object->transform();
         return driver;
     }
     // Entries into the pass radius of a point, counted from outside it.
@@ -280,9 +300,7 @@ TEST_F(AiDriverTest, ChaserRamsItsTarget) {
     TestCar prey = MakeCar("Prey", Vector3(20, 0, 40), 90.0f);  // ahead and to the side, moving
     TestCar hunter = MakeCar("Hunter");
     auto* log = hunter.object->AddComponent<HitLog>();
-    AiDriver* driver = AddDriver(hunter);
-    driver->mode = AiDriver::Mode::ChaseTarget;
-    driver->target = &prey.object->transform();
+    AddChaser(hunter, prey);
     Drive(prey, 0.5f);
     const float seconds = Simulate(30.0f, [&] { return log->Hit(prey.object); });
     EXPECT_TRUE(log->Hit(prey.object));
@@ -290,23 +308,53 @@ TEST_F(AiDriverTest, ChaserRamsItsTarget) {
     RecordProperty("secondsToHit", std::to_string(seconds));
 }
 
-TEST_F(AiDriverTest, AChaserShovingItsTargetBacksOffToRamItAgain) {
+TEST_F(AiDriverTest, AChaserBacksOffAfterARamAndChargesAgainFromARunUp) {
     TestCar prey = MakeCar("Prey", Vector3(0, 0, 15));
     TestCar hunter = MakeCar("Hunter");
     auto* log = hunter.object->AddComponent<HitLog>();
-    AiDriver* driver = AddDriver(hunter);
-    driver->mode = AiDriver::Mode::ChaseTarget;
-    driver->target = &prey.object->transform();
+    AiDriver* driver = AddChaser(hunter, prey);
+    Simulate(15.0f, [&] { return log->Hit(prey.object); });
+    ASSERT_EQ(log->Hits(prey.object), 1);
+    // At once it goes back (not stuck: it chose to), nose on the target...
+    EXPECT_LT(Simulate(0.2f, [&] { return driver->backingOffForRunUp(); }), 0.1f);
+    EXPECT_EQ(driver->timesStuck(), 0);
+    float farthest = 0.0f;
+    const float backing = Simulate(8.0f, [&] {
+        farthest = std::max(farthest, glm::length(prey.position() - hunter.position()));
+        return !driver->backingOffForRunUp();
+    });
+    EXPECT_LE(backing, driver->runUpTime + 0.05f);
+    EXPECT_GE(farthest, driver->runUpDistance - 1.0f);  // ...until it has room for a run-up
+    const Vector3 toPrey = prey.position() - hunter.position();
+    const Vector3 nose = hunter.object->transform().rotation() * Vector3(0, 0, 1);
+    EXPECT_GT(glm::dot(glm::normalize(Vector3(toPrey.x, 0, toPrey.z)), nose), 0.9f);
+    EXPECT_EQ(log->Hits(prey.object), 1);  // no second touch while backing off
+    // Then it charges again, and that ram comes hard, not as a shove.
+    Simulate(10.0f, [&] { return log->Hits(prey.object) >= 2; });
+    ASSERT_GE(log->Hits(prey.object), 2);
+    const float second = log->ClosingSpeed(prey.object, 1);
+    EXPECT_GT(second, 10.0f);  // m/s
+    EXPECT_EQ(driver->timesStuck(), 0);
+    RecordProperty("secondRamClosingSpeed", std::to_string(second));
+}
+
+TEST_F(AiDriverTest, AChaserBackingOffThatMeetsAWallChargesFromThere) {
+    GameObject* wall = engine.CreateObject("Wall");
+    wall->transform().SetPosition(Vector3(0.0f, 1.0f, -6.0f));
+    wall->AddComponent<BoxCollider>()->SetSize(Vector3(20.0f, 2.0f, 1.0f));
+    TestCar prey = MakeCar("Prey", Vector3(0, 0, 8));
+    TestCar hunter = MakeCar("Hunter");
+    auto* log = hunter.object->AddComponent<HitLog>();
+    AiDriver* driver = AddChaser(hunter, prey);
     Simulate(15.0f, [&] { return log->Hit(prey.object); });
     ASSERT_TRUE(log->Hit(prey.object));
-    EXPECT_FALSE(driver->reversing());
-    // Pushing the standing car along it goes back, and comes again.
-    Simulate(5.0f, [&] { return driver->reversing(); });
-    EXPECT_TRUE(driver->reversing());
-    EXPECT_EQ(driver->timesStuck(), 0);  // not stuck: it chose to
-    Simulate(8.0f, [&] { return !driver->reversing(); });
-    Simulate(3.0f);
+    Simulate(0.2f, [&] { return driver->backingOffForRunUp(); });
+    ASSERT_TRUE(driver->backingOffForRunUp());
+    const float backing = Simulate(8.0f, [&] { return !driver->backingOffForRunUp(); });
+    EXPECT_LT(backing, driver->runUpTime - 0.2f);  // the wall ended it, not the clock
+    Simulate(0.5f);
     EXPECT_GT(hunter.controller->gasInput, 0.5f);
+    EXPECT_FALSE(driver->reversing());
 }
 
 TEST_F(AiDriverTest, TargetCanChangeAtAnyTime) {
@@ -314,9 +362,7 @@ TEST_F(AiDriverTest, TargetCanChangeAtAnyTime) {
     TestCar right = MakeCar("Right", Vector3(30, 0, 20));
     TestCar hunter = MakeCar("Hunter");
     auto* log = hunter.object->AddComponent<HitLog>();
-    AiDriver* driver = AddDriver(hunter);
-    driver->mode = AiDriver::Mode::ChaseTarget;
-    driver->target = &left.object->transform();
+    AiDriver* driver = AddChaser(hunter, left);
     Simulate(1.0f);
     EXPECT_LT(hunter.controller->steerInput, 0.0f);  // heading for the left one
     driver->target = &right.object->transform();
@@ -328,9 +374,7 @@ TEST_F(AiDriverTest, TargetCanChangeAtAnyTime) {
 TEST_F(AiDriverTest, AChaserWhoseTargetIsGoneSlowsDown) {
     TestCar prey = MakeCar("Prey", Vector3(0, 0, 60));
     TestCar hunter = MakeCar("Hunter");
-    AiDriver* driver = AddDriver(hunter);
-    driver->mode = AiDriver::Mode::ChaseTarget;
-    driver->target = &prey.object->transform();
+    AiDriver* driver = AddChaser(hunter, prey);
     Simulate(2.0f);
     engine.Destroy(prey.object);
     Simulate(15.0f);

@@ -221,7 +221,8 @@ std::vector<int16_t> ReadStream(const AudioClip& clip) {
     for (size_t frame = 0; frame < clip.frameCount(); ++frame) {
         while (clip.stream()->made() <= frame) std::this_thread::yield();
         for (int side = 0; side < 2; ++side) {
-            samples.push_back(static_cast<int16_t>(std::lround(clip.SampleAt(frame, side) * 32768)));
+            samples.push_back(
+                static_cast<int16_t>(std::lround(clip.SampleAt(frame, side) * 32768)));
         }
         clip.Release(frame);
     }
@@ -300,7 +301,8 @@ TEST(MusicStreamTest, TheRingIsFilledAheadAndRefilledAsItIsRead) {
             << frame;
         // The oldest frame still held, a whole ring behind the newest.
         if (stream.made() == frame + kRing) {
-            ASSERT_FLOAT_EQ(stream.SampleAt(frame, 0), static_cast<float>(frame % 30000) / 32768.0f);
+            ASSERT_FLOAT_EQ(stream.SampleAt(frame, 0),
+                            static_cast<float>(frame % 30000) / 32768.0f);
         }
         ASSERT_LE(stream.made(), frame + kRing);  // never further ahead than the ring
         stream.Release(frame);

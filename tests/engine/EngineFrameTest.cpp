@@ -17,7 +17,7 @@ namespace {
 std::vector<std::string>* journal = nullptr;
 
 class Recorder : public Component {
-public:
+  public:
     std::string label = "r";
     int fixedSteps = 0;
     void Awake() override { Note("Awake"); }
@@ -29,7 +29,7 @@ public:
     void OnDisable() override { Note("OnDisable"); }
     void OnDestroy() override { Note("OnDestroy"); }
 
-private:
+  private:
     void Note(const char* hook) {
         if (journal) journal->push_back(label + "." + hook);
     }
@@ -54,8 +54,8 @@ TEST_F(EngineTest, FixedStepCountFollowsAccumulatedScaledTime) {
         {1.0f / 60.0f, 1.0f, {0, 1, 1, 1, 1, 1}},  // 16.7 ms frames: 5 steps in 6 frames
         {0.05f, 1.0f, {2, 3, 2, 3}},               // 50 ms frames: 2.5 steps each
         {0.02f, 1.0f, {1, 1, 1}},
-        {0.02f, 0.0f, {0, 0, 0}},                  // paused: no physics
-        {1.0f, 1.0f, {16, 17}},                    // a hitch is capped at a third of a second
+        {0.02f, 0.0f, {0, 0, 0}},  // paused: no physics
+        {1.0f, 1.0f, {16, 17}},    // a hitch is capped at a third of a second
     };
     for (const Case& c : cases) {
         Engine e;
@@ -80,7 +80,8 @@ TEST_F(EngineTest, HooksRunInLifecycleOrder) {
     engine.Destroy(object);
     EXPECT_NE(engine.Find("a"), nullptr);  // removal waits for the end of the frame
     engine.Frame(1.0f / 60.0f);
-    EXPECT_EQ(log, (std::vector<std::string>{"r.Update", "r.LateUpdate", "r.OnDisable", "r.OnDestroy"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"r.Update", "r.LateUpdate", "r.OnDisable", "r.OnDestroy"}));
     EXPECT_EQ(engine.Find("a"), nullptr);
 }
 
@@ -217,15 +218,27 @@ TEST_F(EngineTest, KeptWorldTransformsFollowEveryChangeAbove) {
     };
     const std::pair<const char*, std::function<void()>> changes[] = {
         {"nothing", [] {}},
-        {"local position at the root", [&] { chain[0]->SetLocalPosition({3, 1, 2}); }},
+        {"local position at the root",
+         [&] {
+             chain[0]->SetLocalPosition({3, 1, 2});
+         }},
         {"local rotation in the middle",
          [&] { chain[1]->SetLocalRotation(glm::angleAxis(2.0f, Vector3(0, 0, 1))); }},
-        {"local scale in the middle", [&] { chain[2]->SetLocalScale({2, 1, 0.5f}); }},
-        {"world position", [&] { chain[1]->SetPosition({0, 5, 0}); }},
+        {"local scale in the middle",
+         [&] {
+             chain[2]->SetLocalScale({2, 1, 0.5f});
+         }},
+        {"world position",
+         [&] {
+             chain[1]->SetPosition({0, 5, 0});
+         }},
         {"world rotation",
          [&] { chain[2]->SetRotation(glm::angleAxis(0.7f, glm::normalize(Vector3(1, 1, 0)))); }},
         {"another parent", [&] { chain[1]->SetParent(&side, false); }},
-        {"that parent moved", [&] { side.SetLocalPosition({9, 9, 9}); }},
+        {"that parent moved",
+         [&] {
+             side.SetLocalPosition({9, 9, 9});
+         }},
         {"back at the root", [&] { chain[1]->SetParent(chain[0], true); }},
     };
     for (const auto& [what, change] : changes) {

@@ -16,7 +16,7 @@ namespace {
 using Type = PointerEvent::Type;
 
 class InputControlsTest : public ::testing::Test {
-protected:
+  protected:
     void Frame() { engine.Frame(1.0f / 60.0f); }
     void Pointer(Type type, Vector2 position, int pointerId) {
         input.QueuePointer({type, position, pointerId});
@@ -98,9 +98,12 @@ TEST_F(InputControlsTest, GamepadAxesAreKeptInRange) {
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
-        {GamepadAxis::LeftX, -0.4f, -0.4f},       {GamepadAxis::LeftX, -3, -1},
-        {GamepadAxis::RightY, 2, 1},              {GamepadAxis::LeftY, nan, 0},
-        {GamepadAxis::RightTrigger, 0.7f, 0.7f},  {GamepadAxis::LeftTrigger, -0.5f, 0},
+        {GamepadAxis::LeftX, -0.4f, -0.4f},
+        {GamepadAxis::LeftX, -3, -1},
+        {GamepadAxis::RightY, 2, 1},
+        {GamepadAxis::LeftY, nan, 0},
+        {GamepadAxis::RightTrigger, 0.7f, 0.7f},
+        {GamepadAxis::LeftTrigger, -0.5f, 0},
         {GamepadAxis::RightTrigger, 1.5f, 1},
     };
     for (const Case& c : cases) {
@@ -179,7 +182,11 @@ TEST_F(InputControlsTest, TheLastPressSaysWhichKindOfInputIsInUse) {
     };
     const Step steps[] = {
         {"a key goes down", [&] { input.SetKey("up", true); }, InputKind::Keyboard},
-        {"the screen is touched", [&] { Pointer(Type::Down, {10, 10}, 1); }, InputKind::Pointer},
+        {"the screen is touched",
+         [&] {
+             Pointer(Type::Down, {10, 10}, 1);
+         },
+         InputKind::Pointer},
         {"the finger moves and a key is let go",
          [&] {
              Pointer(Type::Move, {20, 10}, 1);
@@ -191,7 +198,11 @@ TEST_F(InputControlsTest, TheLastPressSaysWhichKindOfInputIsInUse) {
          InputKind::Pointer},
         {"a trigger is pulled", [&] { input.SetGamepadAxis(GamepadAxis::RightTrigger, 0.8f); },
          InputKind::Gamepad},
-        {"the finger lifts", [&] { Pointer(Type::Up, {20, 10}, 1); }, InputKind::Gamepad},
+        {"the finger lifts",
+         [&] {
+             Pointer(Type::Up, {20, 10}, 1);
+         },
+         InputKind::Gamepad},
         {"a key and a pad button at once",
          [&] {
              input.SetKey("space", true);
@@ -293,7 +304,7 @@ TEST_F(InputControlsTest, GamepadDrivesBeyondItsDeadZones) {
     DrivingInput& driving = input.driving();
     driving.steer = 0.3f;  // as a script left it
     input.SetGamepadConnected(true);
-    input.SetGamepadAxis(GamepadAxis::LeftX, 0.1f);       // resting stick drift
+    input.SetGamepadAxis(GamepadAxis::LeftX, 0.1f);  // resting stick drift
     input.SetGamepadAxis(GamepadAxis::RightTrigger, 0.03f);
     Frame();
     EXPECT_FLOAT_EQ(driving.steer, 0.3f);
@@ -313,9 +324,9 @@ TEST_F(InputControlsTest, GamepadDrivesBeyondItsDeadZones) {
 }
 
 TEST_F(InputControlsTest, StrongestSourceWinsPerAxis) {
-    input.SetGamepadAxis(GamepadAxis::LeftX, -0.575f);     // steer -0.5
+    input.SetGamepadAxis(GamepadAxis::LeftX, -0.575f);        // steer -0.5
     input.SetGamepadAxis(GamepadAxis::RightTrigger, 0.525f);  // throttle 0.5
-    input.SetKey("right", true);                             // steer 1
+    input.SetKey("right", true);                              // steer 1
     Frame();
     EXPECT_FLOAT_EQ(input.driving().steer, 1);
     EXPECT_FLOAT_EQ(input.driving().throttle, 0.5f);
@@ -345,11 +356,11 @@ TEST_F(InputControlsTest, TiltSteeringFollowsTheRoll) {
         float steer;
     };
     const Case cases[] = {
-        {{0, 9.8f, 0}, 0},                 // upright and level
-        {{0.3f, 9.8f, 0}, 0},              // within the dead zone
-        {{9.8f, 0, 0}, -1},                // rolled fully left
-        {{-5, 5, 0}, 1},                   // 45 degrees right: past full lock
-        {{0.5f, 0.5f, 9.8f}, 0},           // lying flat: no steady roll
+        {{0, 9.8f, 0}, 0},        // upright and level
+        {{0.3f, 9.8f, 0}, 0},     // within the dead zone
+        {{9.8f, 0, 0}, -1},       // rolled fully left
+        {{-5, 5, 0}, 1},          // 45 degrees right: past full lock
+        {{0.5f, 0.5f, 9.8f}, 0},  // lying flat: no steady roll
     };
     for (const Case& c : cases) {
         input.SetTilt(c.reading);

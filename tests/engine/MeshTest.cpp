@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -181,6 +185,56 @@ TEST(MeshTest, RecalculateBoundsCoversEveryVertex) {
     mesh.RecalculateBounds();
     ExpectNear(mesh.bounds().min(), {-1, 2, -4});
     ExpectNear(mesh.bounds().max(), {1, 5, 3});
+}
+
+// Bounds are worked out several points at a time; they must be bit for bit those of one point
+// at a time, whatever the count, with NaNs (passed over unless first) and zeros of both signs.
+TEST(MeshTest, RecalculateBoundsMatchesOnePointAtATimeBitForBit) {
+    const auto inOrder = [](const std::vector<Vector3>& points) {
+        Vector3 lo = points[0], hi = points[0];
+        for (const Vector3& p : points) {
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        }
+        return Bounds::FromMinMax(lo, hi);
+    };
+    const auto bits = [](const Vector3& v) {
+        std::array<uint32_t, 3> b;
+        std::memcpy(b.data(), &v, sizeof b);
+        return b;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    uint32_t seed = 7;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24) * 8.0f - 4.0f;
+    };
+    struct Case {
+        const char* name;
+        size_t count;
+        int special;  // 0 none, 1 NaN at 0, 2 NaN at 5, 3 zeros of both signs at the edge
+    };
+    const Case cases[] = {{"one", 1, 0},        {"seven", 7, 0},        {"eight", 8, 0},
+                          {"thirteen", 13, 0},  {"many", 4212, 0},      {"NaN first", 40, 1},
+                          {"NaN later", 40, 2}, {"signed zeros", 41, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Vector3> points(c.count);
+        for (Vector3& p : points) p = {next(), next(), next()};
+        if (c.special == 1) points[0].y = nan;
+        if (c.special == 2) points[5] = {nan, nan, nan};
+        if (c.special == 3) {
+            for (Vector3& p : points) p.x = std::abs(p.x) + 0.5f;
+            points[9].x = 0.0f;
+            points[2].x = -0.0f;
+        }
+        Mesh mesh;
+        mesh.SetVertices(points);
+        mesh.RecalculateBounds();
+        const Bounds expected = inOrder(points);
+        EXPECT_EQ(bits(mesh.bounds().center), bits(expected.center));
+        EXPECT_EQ(bits(mesh.bounds().extents), bits(expected.extents));
+    }
 }
 
 TEST(MeshTest, CloneIsADeepCopyWithItsOwnIdentity) {

@@ -29,7 +29,7 @@ using Type = PointerEvent::Type;
 // The game's input systems and a canvas; each test builds the controls of one scheme on it and
 // drives them only through queued pointers and frames.
 class OnScreenDrivingTest : public ::testing::Test {
-protected:
+  protected:
     static constexpr float kFrame = 1.0f / 60.0f;
 
     void Frame() { engine.Frame(kFrame); }
@@ -66,7 +66,8 @@ TEST_F(OnScreenDrivingTest, EachSchemeLaysOutItsControlsForTwoThumbs) {
         std::vector<std::string> left, right;
     };
     const Case cases[] = {
-        {ControlScheme::TouchButtons, {"SteerLeft", "SteerRight"},
+        {ControlScheme::TouchButtons,
+         {"SteerLeft", "SteerRight"},
          {"Gas", "Brake", "Handbrake", "Boost"}},
         {ControlScheme::Tilt, {}, {"Gas", "Brake", "Handbrake", "Boost"}},
         {ControlScheme::SteeringWheel, {"SteeringWheel"}, {"Gas", "Brake", "Handbrake", "Boost"}},
@@ -90,8 +91,7 @@ TEST_F(OnScreenDrivingTest, EachSchemeLaysOutItsControlsForTwoThumbs) {
             EXPECT_GE(r.y, 0) << name;
             EXPECT_LE(r.x + r.width, Canvas::kReferenceWidth) << name;
             EXPECT_LE(r.y + r.height, Canvas::kReferenceHeight) << name;
-            const bool onLeft =
-                std::find(c.left.begin(), c.left.end(), name) != c.left.end();
+            const bool onLeft = std::find(c.left.begin(), c.left.end(), name) != c.left.end();
             if (onLeft) {
                 EXPECT_LT(r.x + r.width, Canvas::kReferenceWidth / 2) << name;
             } else {
@@ -310,8 +310,12 @@ TEST(OnScreenControls, ControlsBuiltBeforeTheSystemJoinItLater) {
     GameObject* built = CreateDrivingControls(engine, &canvas->transform(), 0);
     engine.AddSystem<DrivingControls>(engine);
     engine.Frame(1.0f / 60.0f);  // the controls find the system in their first Update
-    const Vector2 gas = built->transform().Find("Gas")->gameObject()
-                            .GetComponent<RectTransform>()->CanvasRect().center();
+    const Vector2 gas = built->transform()
+                            .Find("Gas")
+                            ->gameObject()
+                            .GetComponent<RectTransform>()
+                            ->CanvasRect()
+                            .center();
     input.QueuePointer({Type::Down, gas, 1});
     engine.Frame(1.0f / 60.0f);
     EXPECT_FLOAT_EQ(input.driving().throttle, 1);
@@ -331,14 +335,11 @@ TEST_F(OnScreenDrivingTest, JoystickOffsetGivesSteerAndPedalsBeyondItsDeadZone) 
     };
     const float d = std::sqrt(0.5f);
     const Case cases[] = {
-        {{0, 0}, 0, 0, 0},
-        {{0.1f, 0.05f}, 0, 0, 0},          // within the dead zone
-        {{1, 0}, 1, 0, 0},
-        {{-0.575f, 0}, -0.5f, 0, 0},       // (0.575 - 0.15) / 0.85
-        {{0, 0.575f}, 0, 0.5f, 0},
-        {{0, -0.8f}, 0, 0, (0.8f - 0.15f) / 0.85f},
-        {{0, -3}, 0, 0, 1},                // beyond the rim: held at it
-        {{d, d}, d, d, 0},                 // diagonal at the rim
+        {{0, 0}, 0, 0, 0},         {{0.1f, 0.05f}, 0, 0, 0},     // within the dead zone
+        {{1, 0}, 1, 0, 0},         {{-0.575f, 0}, -0.5f, 0, 0},  // (0.575 - 0.15) / 0.85
+        {{0, 0.575f}, 0, 0.5f, 0}, {{0, -0.8f}, 0, 0, (0.8f - 0.15f) / 0.85f},
+        {{0, -3}, 0, 0, 1},  // beyond the rim: held at it
+        {{d, d}, d, d, 0},   // diagonal at the rim
     };
     Pointer(Type::Down, centre, 1);
     Frame();
@@ -384,7 +385,7 @@ TEST_F(OnScreenDrivingTest, JoystickAndHandbrakeTogether) {
 // Steering wheel
 
 class SteeringWheelTest : public OnScreenDrivingTest {
-protected:
+  protected:
     void SetUp() override {
         Build(ControlScheme::SteeringWheel);
         wheel = Control("SteeringWheel")->GetComponent<SteeringWheel>();

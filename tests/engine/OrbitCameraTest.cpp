@@ -22,7 +22,7 @@ float AngleBetween(const Quaternion& a, const Quaternion& b) {
 
 // A camera orbiting a point above the origin, and a canvas with one button on it.
 class OrbitCameraTest : public ::testing::Test {
-protected:
+  protected:
     static constexpr float kFrame = 1.0f / 60.0f;
     const Vector3 kTarget{0, 1, 0};
 

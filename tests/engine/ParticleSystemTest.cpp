@@ -331,4 +331,3 @@ TEST_F(ParticleTest, SameSeedGivesTheSameParticles) {
     EXPECT_EQ(positions(5), positions(5));
     EXPECT_NE(positions(5), positions(6));
 }
-

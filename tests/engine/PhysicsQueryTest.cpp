@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "engine/core/MeshBuilders.h"
 #include "engine/graphics/MeshFilter.h"
 #include "engine/physics/FixedJoint.h"
@@ -130,8 +132,8 @@ TEST_F(Corridor, TheFiltersOwnTestLooksThroughWhatItRejects) {
     std::vector<RaycastHit> hits;
     ASSERT_EQ(world.RaycastAll(Vector3(0, 1, 0), Vector3(0, 0, 1), 100.0f, hits, notThePanel), 2);
     EXPECT_EQ(hits[0].gameObject(), nearWall);
-    ASSERT_TRUE(world.SphereCast(Vector3(0, 1, 0), 0.2f, Vector3(0, 0, 1), 100.0f, hit,
-                                 notThePanel));
+    ASSERT_TRUE(
+        world.SphereCast(Vector3(0, 1, 0), 0.2f, Vector3(0, 0, 1), 100.0f, hit, notThePanel));
     EXPECT_EQ(hit.gameObject(), nearWall);
     // Accepting everything finds the panel again.
     asked.rejected = nullptr;
@@ -290,6 +292,49 @@ TEST(PhysicsShapes, HullSimplificationKeepsTheExtremes) {
     // A small mesh keeps every point.
     const std::vector<btVector3> few(points.begin(), points.begin() + 10);
     EXPECT_EQ(detail::SimplifiedHullPoints(few).size(), 10u);
+}
+
+// The points are picked several directions at a time; the pick must be the one of a plain scan:
+// per direction the first of the farthest points, dot products made in the same order.
+TEST(PhysicsShapes, HullSimplificationPicksTheFirstFarthestPointOfEachDirection) {
+    std::vector<btVector3> points;
+    // The mesh is held: a loop over a temporary's vertices would read freed memory.
+    const auto sphere = MeshBuilders::Sphere(1.0f, 9, 14);
+    for (const Vector3& v : sphere->vertices()) {
+        points.emplace_back(v.x, v.y, v.z);
+    }
+    uint32_t seed = 11;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24) * 2.4f - 1.2f;
+    };
+    for (int i = 0; i < 150; ++i) points.emplace_back(next(), next(), next());
+    points.push_back(points[3]);  // copies of points already there: the first one counts
+    points.push_back(points[40]);
+    ASSERT_GT(points.size(), static_cast<size_t>(detail::kMaxHullPoints));
+
+    std::vector<size_t> expected;
+    for (const btVector3& d : detail::HullDirections()) {
+        size_t best = 0;
+        btScalar bestDot = points[0].x() * d.x() + points[0].y() * d.y() + points[0].z() * d.z();
+        for (size_t i = 1; i < points.size(); ++i) {
+            const btScalar dot =
+                points[i].x() * d.x() + points[i].y() * d.y() + points[i].z() * d.z();
+            if (dot > bestDot) {
+                bestDot = dot;
+                best = i;
+            }
+        }
+        if (std::find(expected.begin(), expected.end(), best) == expected.end()) {
+            expected.push_back(best);
+        }
+    }
+    std::sort(expected.begin(), expected.end());
+    const std::vector<btVector3> hull = detail::SimplifiedHullPoints(points);
+    ASSERT_EQ(hull.size(), expected.size());
+    for (size_t i = 0; i < hull.size(); ++i) {
+        EXPECT_EQ(hull[i], points[expected[i]]) << i;
+    }
 }
 
 TEST_F(Corridor, BodiesHeldOnToTheIgnoredBodyAreSkippedWhileTheJointHolds) {

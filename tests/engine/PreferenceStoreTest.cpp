@@ -50,7 +50,7 @@ void WriteBytes(const fs::path& file, const std::string& bytes) {
 
 // A plain SQLite connection beside the store, to look at or tamper with the file.
 class RawDatabase {
-public:
+  public:
     explicit RawDatabase(const fs::path& file) {
         if (sqlite3_open(file.c_str(), &db_) != SQLITE_OK) ADD_FAILURE() << sqlite3_errmsg(db_);
     }
@@ -66,12 +66,12 @@ public:
         sqlite3_free(message);
     }
 
-private:
+  private:
     sqlite3* db_ = nullptr;
 };
 
 class PreferenceStoreTest : public ::testing::Test {
-protected:
+  protected:
     fs::path StoreFile() const { return dir_.path() / engine::kPreferenceFileName; }
 
     std::unique_ptr<PreferenceStore> Open(
@@ -417,8 +417,8 @@ TEST_F(PreferenceStoreTest, ADamagedStoreIsSetAsideAndWhatItStillHoldsIsCarriedO
          300, false},
         {"header's format string overwritten",
          [](std::string& bytes) { bytes.replace(0, 16, "not a database!!"); }, kRows, true},
-        {"whole header zeroed", [](std::string& bytes) { bytes.replace(0, 100, 100, '\0'); },
-         kRows, true},
+        {"whole header zeroed", [](std::string& bytes) { bytes.replace(0, 100, 100, '\0'); }, kRows,
+         true},
         // SQLite reads the cut page's missing end as rows of zeros before it finds the damage.
         {"its only page of rows cut short", [](std::string& bytes) { bytes.resize(6000); }, 0,
          false, true},
@@ -953,7 +953,7 @@ TEST_F(PreferenceStoreTest, ADamagedStoreGivesUpTheValuesItsLogStillHolds) {
 
 // Sets an environment variable (or removes it, for nullptr) and puts the old value back.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
         if (value != nullptr) {
@@ -972,7 +972,7 @@ public:
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-private:
+  private:
     std::string name_;
     std::optional<std::string> old_;
 };

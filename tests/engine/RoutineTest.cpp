@@ -12,7 +12,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 // Records the frames at which its routines step.
 class Stepper : public Component {
-public:
+  public:
     std::vector<int64_t> steps;
     bool finished = false;
 

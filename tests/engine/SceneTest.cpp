@@ -20,9 +20,8 @@ struct Marker : Component {
 struct SceneTest : ::testing::Test {
     Engine engine;
     void SetUp() override {
-        engine.scenes().Register("one", [](SceneBuild& build) {
-            build.engine().CreateObject("fromOne");
-        });
+        engine.scenes().Register("one",
+                                 [](SceneBuild& build) { build.engine().CreateObject("fromOne"); });
         // Four pieces of work: the builder and three steps, one per frame in the background.
         engine.scenes().Register("slow", [](SceneBuild& build) {
             Engine& e = build.engine();

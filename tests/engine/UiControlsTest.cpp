@@ -60,7 +60,7 @@ TEST(UiEvent, EmptyActionsAreNotAdded) {
 }
 
 class UiControlsTest : public ::testing::Test {
-protected:
+  protected:
     template <class T>
     T* Add(const char* name) {
         return engine.CreateObject(name)->AddComponent<T>();
@@ -189,7 +189,7 @@ TEST_F(UiControlsTest, ImageFillAmountStaysWithinZeroAndOne) {
 }
 
 class UiInputFieldTest : public UiControlsTest {
-protected:
+  protected:
     void SetUp() override {
         field = Add<InputField>("Name");
         text = engine.CreateObject("Text", &field->transform())->AddComponent<Text>();

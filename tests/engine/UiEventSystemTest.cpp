@@ -30,7 +30,7 @@ UiRect At(Vector2 position, Vector2 size) {
 // A canvas with a "Menu" panel holding a button, a toggle, a slider and two input fields, each
 // in its own place; the UI is driven only through queued input and frames.
 class UiEventSystemTest : public ::testing::Test {
-protected:
+  protected:
     static constexpr float kFrame = 1.0f / 60.0f;
 
     Vector2 CentreOf(GameObject* object) {
@@ -53,16 +53,16 @@ protected:
         full.stretch = true;
         return CreatePanel(engine, &canvas->transform(), "Menu", full, {});
     }();
-    GameObject* play = CreateButton(engine, &menu->transform(), "Play", At({0, 300}, {300, 100}),
-                                    "PLAY");
-    GameObject* music = CreateToggle(engine, &menu->transform(), "Music",
-                                     At({0, 150}, {60, 60}), false);
-    GameObject* volume = CreateSlider(engine, &menu->transform(), "Volume",
-                                      At({0, 0}, {400, 40}), 0, 10, 5);
-    GameObject* name = CreateInputField(engine, &menu->transform(), "Name",
-                                        At({0, -150}, {400, 60}), "Your name");
-    GameObject* room = CreateInputField(engine, &menu->transform(), "Room",
-                                        At({0, -300}, {400, 60}), "Room");
+    GameObject* play =
+        CreateButton(engine, &menu->transform(), "Play", At({0, 300}, {300, 100}), "PLAY");
+    GameObject* music =
+        CreateToggle(engine, &menu->transform(), "Music", At({0, 150}, {60, 60}), false);
+    GameObject* volume =
+        CreateSlider(engine, &menu->transform(), "Volume", At({0, 0}, {400, 40}), 0, 10, 5);
+    GameObject* name =
+        CreateInputField(engine, &menu->transform(), "Name", At({0, -150}, {400, 60}), "Your name");
+    GameObject* room =
+        CreateInputField(engine, &menu->transform(), "Room", At({0, -300}, {400, 60}), "Room");
     int clicks = 0;
 
     void SetUp() override {

@@ -16,7 +16,7 @@ namespace engine {
 namespace {
 
 class UiFactoryTest : public ::testing::Test {
-protected:
+  protected:
     template <class T>
     T* Child(GameObject* object, const char* path) {
         Transform* child = object->transform().Find(path);

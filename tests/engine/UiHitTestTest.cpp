@@ -18,7 +18,7 @@ const Vector2 kMiddle{960, 540};
 // A menu canvas with a "Play" button in the middle and, drawn over everything, a stretched
 // "Overlay" panel that starts hidden.
 class UiHitTestTest : public ::testing::Test {
-protected:
+  protected:
     Engine engine;
     GameObject* canvas = CreateCanvas(engine, "Menu");
     GameObject* play = CreateButton(engine, &canvas->transform(), "Play", {}, "PLAY");
@@ -179,8 +179,8 @@ TEST(UiWindowHitTest, WindowPixelsHitWhatIsDrawnThereAtEveryShape) {
     const struct {
         const char* name;
         int width, height;
-    } shapes[] = {{"16:9", 1280, 720}, {"4:3", 1024, 768},  {"21:9", 2520, 1080},
-                  {"9:16", 720, 1280}, {"1:1", 600, 600},   {"32:9", 3840, 1080},
+    } shapes[] = {{"16:9", 1280, 720}, {"4:3", 1024, 768}, {"21:9", 2520, 1080},
+                  {"9:16", 720, 1280}, {"1:1", 600, 600},  {"32:9", 3840, 1080},
                   {"tiny", 160, 90}};
     for (const auto& shape : shapes) {
         SCOPED_TRACE(shape.name);
@@ -202,7 +202,7 @@ TEST(UiWindowHitTest, WindowPixelsHitWhatIsDrawnThereAtEveryShape) {
 // than 16:9), a button also takes presses just outside its drawn rect, as far as it would
 // reach at the reference shape; nothing changes at 16:9.
 class UiTouchTargetTest : public ::testing::Test {
-protected:
+  protected:
     UiTouchTargetTest() {
         engine.Provide<CanvasScreen>(&screen);
         // Two 120-unit buttons side by side with a 20-unit gap, in the middle of the canvas.
@@ -216,9 +216,7 @@ protected:
         return CreateButton(engine, &canvas->transform(), name, rect, "");
     }
     // A canvas point relative to the canvas's centre.
-    Vector2 At(float x, float y) const {
-        return screen.fit().size * 0.5f + Vector2(x, y);
-    }
+    Vector2 At(float x, float y) const { return screen.fit().size * 0.5f + Vector2(x, y); }
 
     Engine engine;
     CanvasScreen screen;
@@ -232,8 +230,10 @@ TEST_F(UiTouchTargetTest, ButtonsReachFurtherOnNarrowScreensOnly) {
         const char* name;
         int width, height;
         bool grows;
-    } shapes[] = {{"16:9", 1280, 720, false}, {"21:9", 2520, 1080, false},
-                  {"4:3", 1024, 768, true},   {"9:16", 720, 1280, true}};
+    } shapes[] = {{"16:9", 1280, 720, false},
+                  {"21:9", 2520, 1080, false},
+                  {"4:3", 1024, 768, true},
+                  {"9:16", 720, 1280, true}};
     for (const auto& shape : shapes) {
         SCOPED_TRACE(shape.name);
         screen.SetWindowSize(shape.width, shape.height);

@@ -7,7 +7,7 @@ namespace engine {
 namespace {
 
 class UiInputTest : public ::testing::Test {
-protected:
+  protected:
     void Frame() { engine.Frame(1.0f / 60.0f); }
 
     Engine engine;

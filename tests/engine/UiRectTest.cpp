@@ -15,7 +15,7 @@ void ExpectRect(const Rect& actual, const Rect& expected) {
 }
 
 class UiRectTest : public ::testing::Test {
-protected:
+  protected:
     RectTransform* AddElement(std::string name, Transform* parent) {
         return engine.CreateObject(std::move(name), parent)->AddComponent<RectTransform>();
     }
@@ -41,18 +41,43 @@ struct LayoutCase {
 
 TEST_F(UiRectTest, AnchorsPivotSizeAndOffsetPlaceTheRect) {
     const LayoutCase cases[] = {
-        {"centred", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 100}, {0, 0},
+        {"centred",
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {100, 100},
+         {0, 0},
          {910, 490, 100, 100}},
-        {"centred and moved", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 100}, {30, -20},
+        {"centred and moved",
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {100, 100},
+         {30, -20},
          {940, 470, 100, 100}},
         {"top-left corner", {0, 1}, {0, 1}, {0, 1}, {200, 50}, {20, -20}, {20, 1010, 200, 50}},
-        {"bottom-right, centre pivot", {1, 0}, {1, 0}, {0.5f, 0.5f}, {200, 100}, {0, 0},
+        {"bottom-right, centre pivot",
+         {1, 0},
+         {1, 0},
+         {0.5f, 0.5f},
+         {200, 100},
+         {0, 0},
          {1820, -50, 200, 100}},
         {"stretched", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}, {0, 0, 1920, 1080}},
-        {"stretched with margins", {0, 0}, {1, 1}, {0.5f, 0.5f}, {-40, -40}, {0, 0},
+        {"stretched with margins",
+         {0, 0},
+         {1, 1},
+         {0.5f, 0.5f},
+         {-40, -40},
+         {0, 0},
          {20, 20, 1880, 1040}},
         {"bottom bar", {0, 0}, {1, 0}, {0.5f, 0}, {0, 120}, {0, 10}, {0, 10, 1920, 120}},
-        {"right half, pivot on the left", {0.5f, 0}, {1, 1}, {0, 0.5f}, {0, 0}, {960, 0},
+        {"right half, pivot on the left",
+         {0.5f, 0},
+         {1, 1},
+         {0, 0.5f},
+         {0, 0},
+         {960, 0},
          {1920, 0, 960, 1080}},
     };
     for (const LayoutCase& c : cases) {

@@ -27,7 +27,7 @@ constexpr float kSpacing = 10;
 // A window 400 high at the middle of the canvas (from y 340 to 740) showing a list of rows,
 // each a button named "Row<i>", 100 high and 10 apart.
 class UiScrollTest : public ::testing::Test {
-protected:
+  protected:
     UiScrollTest() {
         input = &engine.AddSystem<Input>();
         canvas = CreateCanvas(engine, "Canvas");

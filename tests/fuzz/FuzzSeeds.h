@@ -44,22 +44,22 @@ inline Message CarStateSeed() {
 inline List CarUpdate(int k) {
     List f = CarStateSeed().fields;
     const float t = static_cast<float>(k);
-    f[0] = k % 30 < 20 ? 1.0f : 0.0f;                                     // throttle
-    f[1] = k % 30 >= 25 ? 0.6f : 0.0f;                                    // brake
-    f[2] = static_cast<float>((k * 37) % 200 - 100) / 213.0f;              // steering
-    f[5] = static_cast<float>((k * 11) % 97) / 97.0f;                      // clutch
-    f[7] = int32_t{(k / 40) % 5};                                          // gear
-    f[9] = k % 40 < 3;                                                     // changing gear
-    f[38] = 40.0f + t * 0.173f;                                           // engine heat
-    f[45] = k < 10 ? t / 10.0f : 0.0f;                                    // launched
+    f[0] = k % 30 < 20 ? 1.0f : 0.0f;                                         // throttle
+    f[1] = k % 30 >= 25 ? 0.6f : 0.0f;                                        // brake
+    f[2] = static_cast<float>((k * 37) % 200 - 100) / 213.0f;                 // steering
+    f[5] = static_cast<float>((k * 11) % 97) / 97.0f;                         // clutch
+    f[7] = int32_t{(k / 40) % 5};                                             // gear
+    f[9] = k % 40 < 3;                                                        // changing gear
+    f[38] = 40.0f + t * 0.173f;                                               // engine heat
+    f[45] = k < 10 ? t / 10.0f : 0.0f;                                        // launched
     f[54] = engine::Vector3(152.25f + 0.9f * t, 0.73f, -408.5f + 0.45f * t);  // position
     const float turn = 0.01f * t;
     const float length = std::sqrt(1.0f + turn * turn);
     f[55] = engine::Quaternion(1.0f / length, 0.0f, turn / length, 0.0f);  // rotation
-    f[56] = engine::Vector3(18.0f + 0.05f * t, -0.1f, 9.0f - 0.02f * t);  // velocity
-    f[65] = 87.5f - static_cast<float>(k / 50) * 3.25f;                   // health
-    f[66] = int32_t{1 + (k / 60) % 5};                                    // race position
-    f[67] = int32_t{k / 120};                                             // lap
+    f[56] = engine::Vector3(18.0f + 0.05f * t, -0.1f, 9.0f - 0.02f * t);   // velocity
+    f[65] = 87.5f - static_cast<float>(k / 50) * 3.25f;                    // health
+    f[66] = int32_t{1 + (k / 60) % 5};                                     // race position
+    f[67] = int32_t{k / 120};                                              // lap
     return f;
 }
 
@@ -118,10 +118,9 @@ inline std::vector<std::pair<std::string, Message>> FuzzSeeds() {
                        Message{.type = 20, .fields = {Table{{"l", "N/A"}, {"s", false}}}});
     seeds.emplace_back("player_ready",
                        Message{.type = 21, .fields = {int32_t{7}, Table{{"PLAYER_READY", 1}}}});
-    seeds.emplace_back(
-        "chat_call",
-        Message{.type = 30,
-                .fields = {int32_t{3}, "ChatMessage", List{"Åsa: hej \u2713 \U0001F697"}}});
+    seeds.emplace_back("chat_call", Message{.type = 30,
+                                            .fields = {int32_t{3}, "ChatMessage",
+                                                       List{"Åsa: hej \u2713 \U0001F697"}}});
     seeds.emplace_back("start_call",
                        Message{.type = 30, .fields = {int32_t{3}, "StartRace", List{"track3"}}});
     List nested = List{int32_t{1}};

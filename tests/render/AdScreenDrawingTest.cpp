@@ -11,7 +11,7 @@ const Color kGame = Color::FromHex(0xFF8A00);
 
 // The game's screen under the advertisements: one bright panel over the whole canvas.
 class AdScreenDrawingTest : public RenderTest {
-protected:
+  protected:
     void SetUp() override {
         RenderTest::SetUp();
         f().Panel("Game", {0, 0}, {Canvas::kReferenceWidth, Canvas::kReferenceHeight}, kGame);

@@ -28,14 +28,16 @@ TEST_F(GameScreensTest, TheBootSceneShowsItsTitleAndTheGarageItsNamePanel) {
     GameObject* panel = engine->Find("playerNameMenu");
     ASSERT_TRUE(panel);
     const Rect ok = RectOf("OnPlayerNameOkClick");
-    const Rect title = panel->transform().Find("Title")->gameObject().GetComponent<RectTransform>()->CanvasRect();
+    const Rect title =
+        panel->transform().Find("Title")->gameObject().GetComponent<RectTransform>()->CanvasRect();
     // While the panel is still transparent its button and title are not there yet.
     FrameCapture hidden = Capture();
     EXPECT_LT(Count(hidden, ok, IsAccent), 10);
 
     RunUntil([&] { return panel->GetComponent<FadeGroup>()->alpha == 1.0f; });
     FrameCapture shown = Capture();
-    const int okArea = static_cast<int>(ok.width * ok.height * 0.4f * 0.4f);  // in pixels at 2/3 scale
+    const int okArea =
+        static_cast<int>(ok.width * ok.height * 0.4f * 0.4f);  // in pixels at 2/3 scale
     EXPECT_GT(Count(shown, ok, IsAccent), okArea);
     EXPECT_GT(Count(shown, title, IsBright), 200);
     EXPECT_EQ(Count(hidden, title, IsBright), 0);
@@ -75,10 +77,10 @@ TEST_F(GameScreensTest, TheGarageFillsWindowsOfOtherShapesToTheirEdges) {
             EXPECT_GT(sum / static_cast<float>(steps), 0.05f) << "edge from " << x0 << "," << y0;
         };
         const int w = shape.width, h = shape.height;
-        edge(0, 0, 1, 0, w);          // top
-        edge(0, h - 1, 1, 0, w);      // bottom
-        edge(0, 0, 0, 1, h);          // left
-        edge(w - 1, 0, 0, 1, h);      // right
+        edge(0, 0, 1, 0, w);      // top
+        edge(0, h - 1, 1, 0, w);  // bottom
+        edge(0, 0, 0, 1, h);      // left
+        edge(w - 1, 0, 0, 1, h);  // right
 
         // The canvas is the window's shape, and the corner-anchored button sits by its corner.
         const Vector2 canvas = CanvasScreen::Of(*engine).size;

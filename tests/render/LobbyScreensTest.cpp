@@ -24,8 +24,8 @@
 namespace {
 
 using namespace engine;
-using gamescreens::Alpha;
 using engine::net::Value;
+using gamescreens::Alpha;
 using gamescreens::IsAccent;
 using gamescreens::IsBright;
 
@@ -58,8 +58,7 @@ class LobbyScreensTest : public gamescreens::GameScreenTest {
         // The boot scene hands over to the garage a few frames in, through a load of its own
         // that outlives it: a lobby loaded before that would be replaced by the garage.
         ASSERT_TRUE(Until([&] {
-            return engine->scenes().activeScene().name() == "garage" &&
-                   !engine->scenes().loading();
+            return engine->scenes().activeScene().name() == "garage" && !engine->scenes().loading();
         }));
         net::ServerSettings settings;
         settings.port = 0;

@@ -35,15 +35,23 @@ bool IsDialogBox(Color c) {
     return std::abs(c.r - 0.071f) < 0.03f && std::abs(c.g - 0.086f) < 0.03f &&
            std::abs(c.b - 0.110f) < 0.03f;
 }
-bool IsHitPointsGreen(Color c) { return c.g > 0.7f && c.r < 0.4f && c.b < 0.55f; }
-bool IsDark(Color c) { return c.r < 0.15f && c.g < 0.15f && c.b < 0.15f; }
-bool IsGold(Color c) { return c.r > 0.75f && c.g > 0.6f && c.g < 0.85f && c.b < 0.25f; }
+bool IsHitPointsGreen(Color c) {
+    return c.g > 0.7f && c.r < 0.4f && c.b < 0.55f;
+}
+bool IsDark(Color c) {
+    return c.r < 0.15f && c.g < 0.15f && c.b < 0.15f;
+}
+bool IsGold(Color c) {
+    return c.r > 0.75f && c.g > 0.6f && c.g < 0.85f && c.b < 0.25f;
+}
 // The captions' grey (#9F9F9F), antialiased edges aside.
 bool IsGrey(Color c) {
     return c.r > 0.5f && c.r < 0.75f && std::abs(c.r - c.g) < 0.05f && std::abs(c.g - c.b) < 0.05f;
 }
 // The player's dot on the map (#2FD8FF).
-bool IsPlayerDot(Color c) { return c.r < 0.4f && c.g > 0.7f && c.b > 0.85f; }
+bool IsPlayerDot(Color c) {
+    return c.r < 0.4f && c.g > 0.7f && c.b > 0.85f;
+}
 // The player's row on the result table: the accent, faint over the dark box.
 bool IsPlayerRow(Color c) {
     return c.r > 0.25f && c.r < 0.5f && c.r > c.g + 0.08f && c.g > c.b + 0.05f;
@@ -61,8 +69,8 @@ bool Inside(const Rect& inner, const Rect& outer) {
 }
 std::string Describe(const Rect& r) {
     auto whole = [](float v) { return std::to_string(static_cast<int>(v)); };
-    return "(" + whole(r.x) + ", " + whole(r.y) + ", " + whole(r.width) + " x " +
-           whole(r.height) + ")";
+    return "(" + whole(r.x) + ", " + whole(r.y) + ", " + whole(r.width) + " x " + whole(r.height) +
+           ")";
 }
 
 Rect RectOfObject(const GameObject& object) {
@@ -117,9 +125,7 @@ class RaceScreensTest : public gamescreens::GameScreenTest {
     }
     float AlphaAt(const std::string& path) { return At(path).GetComponent<FadeGroup>()->alpha; }
     float SlideHeight() { return At("PlayerPlaceInfo").transform().localPosition().y; }
-    bool InScene(const std::string& name) {
-        return engine->scenes().activeScene().name() == name;
-    }
+    bool InScene(const std::string& name) { return engine->scenes().activeScene().name() == name; }
 
     void Press(const char* key) {
         Input* input = engine->Get<Input>();
@@ -218,8 +224,8 @@ class RaceScreensTest : public gamescreens::GameScreenTest {
         EXPECT_TRUE(time >= "0:01.0" && time <= "0:01.9") << time;
         EXPECT_EQ(TextAt("RaceTimes/LapTimeText"), LapTimesDisplay::kNoTime);  // line not crossed
         EXPECT_EQ(TextAt("RaceTimes/BestLapText"), LapTimesDisplay::kNoTime);
-        for (const char* label : {"RaceTimes/RaceTimeText", "RaceTimes/LapTimeText",
-                                  "RaceTimes/BestLapText"}) {
+        for (const char* label :
+             {"RaceTimes/RaceTimeText", "RaceTimes/LapTimeText", "RaceTimes/BestLapText"}) {
             EXPECT_GT(Count(frame, RectAt(label), IsBright), 100) << label;
         }
         EXPECT_GT(Count(frame, RectAt("RaceTimes/RaceTimeCaption"), IsGrey), 60);
@@ -328,8 +334,8 @@ TEST_F(RaceScreensTest, EverySchemesControlsStandApartFromTheRaceScreenAndAreBig
         StartRace(0, scheme);
         // The countdown's figure and banner stand clear of the controls too.
         std::vector<const GameObject*> screen = {
-            &At("RaceInfo"), &At("HitPointsBox"), &At("OnPauseClick"), &At("Countdown"),
-            &At("RaceTimes"), &At("Speedometer"), &At("TrackMap")};
+            &At("RaceInfo"),  &At("HitPointsBox"), &At("OnPauseClick"), &At("Countdown"),
+            &At("RaceTimes"), &At("Speedometer"),  &At("TrackMap")};
         RunToStart();
         const FrameCapture frame = Capture();
         KeepScreenshot("race-scheme" + std::to_string(scheme));

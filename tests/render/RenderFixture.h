@@ -44,7 +44,7 @@ inline void PrintTo(GlApi api, std::ostream* out) {
 // An offscreen window with a renderer and one canvas; the window is opened before the engine
 // exists and closed after it is gone, as the game does.
 class RenderFixture {
-public:
+  public:
     explicit RenderFixture(GlApi api, int width = 1280, int height = 720) {
         WindowOptions options;
         options.width = width;
@@ -115,7 +115,7 @@ public:
 
 // The same tests on the desktop core context and on the GLES fallback.
 class RenderTest : public ::testing::TestWithParam<GlApi> {
-protected:
+  protected:
     void SetUp() override {
         fixture = std::make_unique<RenderFixture>(GetParam());
         ASSERT_TRUE(fixture->window) << "no offscreen window: " << fixture->openError;

@@ -20,7 +20,7 @@ struct Ink {
 };
 
 class TextDrawingTest : public RenderTest {
-protected:
+  protected:
     Text* AddText(const std::string& value, Vector2 position, Vector2 size, int fontSize = 48) {
         UiRect rect;
         rect.position = position;

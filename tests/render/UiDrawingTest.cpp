@@ -80,7 +80,8 @@ TEST_P(UiDrawingTest, ClipRectsCutWhatLiesBelowThemToTheirRect) {
     window->AddComponent<ClipRect>();
     f().Panel("Tall", {0, 0}, {300, 800}, kOrange, &window->transform());
     // A blue panel in a smaller clip inside, poking out of both.
-    GameObject* inner = f().Panel("Inner", {100, 100}, {100, 100}, Color{0, 0, 0, 0}, &window->transform());
+    GameObject* inner =
+        f().Panel("Inner", {100, 100}, {100, 100}, Color{0, 0, 0, 0}, &window->transform());
     inner->AddComponent<ClipRect>();
     f().Panel("Poking", {0, 0}, {400, 400}, kBlue, &inner->transform());
     const FrameCapture frame = f().Capture();

@@ -17,7 +17,7 @@ namespace {
 // An offscreen window and the input it feeds; events are pushed into SDL's queue as the
 // platform would.
 class WindowEventsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         WindowOptions options;
         options.offscreen = true;
@@ -208,7 +208,7 @@ TEST(WindowOpenTest, RefusesSizesThatAreNotPositive) {
 
 // Restores an environment variable when it goes.
 class ScopedEnv {
-public:
+  public:
     explicit ScopedEnv(const char* name) : name_(name) {
         if (const char* value = std::getenv(name)) saved_ = value;
         unsetenv(name);
@@ -217,7 +217,7 @@ public:
         if (saved_) setenv(name_, saved_->c_str(), 1);
     }
 
-private:
+  private:
     const char* name_;
     std::optional<std::string> saved_;
 };

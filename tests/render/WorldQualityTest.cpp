@@ -244,16 +244,14 @@ class WorldSharpnessTest : public RenderTest {
         int count = 0;
         for (int y = -halfHeight; y <= halfHeight; ++y) {
             for (int x = -halfWidth; x <= halfWidth; ++x) {
-                const float b = Brightness(frame.At(static_cast<int>(centre.x) + x,
-                                                    static_cast<int>(centre.y) + y));
+                const float b = Brightness(
+                    frame.At(static_cast<int>(centre.x) + x, static_cast<int>(centre.y) + y));
                 count += b > 0.25f && b < 0.85f ? 1 : 0;
             }
         }
         return count;
     }
-    Vector2 PixelOf(const Vector3& world) {
-        return f().PixelOf(scene->CanvasPointOf(world));
-    }
+    Vector2 PixelOf(const Vector3& world) { return f().PixelOf(scene->CanvasPointOf(world)); }
 
     static constexpr Color kWhite{1, 1, 1, 1};
     QualitySettings quality;

@@ -350,68 +350,58 @@ fire_trigger() {
   for i in "${!names[@]}"; do heard[i]=$(wc -l < "$work/${names[$i]}.out"); done
   heard[game_index]=$lines
   next_trigger=$((next_trigger + 1))
-  [ "$which" = one ] || { fire_second_server "$game_index" "$action"; return; }
-  if [ "$action" = stop ]; then
-    if [ -n "$server_down" ]; then
-      failed="game ${names[$game_index]} asked to stop the server, which was not running"
+  switch_server "$game_index" "$action" "$which"
+}
+
+# Stops ($2 = stop) or starts server $3 (one or two) as game $1 asked; false when it does not do
+# as told.
+switch_server() {
+  local game=${names[$1]} label=the\ server start=start_server suffix=
+  if [ "$3" != one ]; then
+    label=server\ two start=start_second_server suffix=2
+  fi
+  local -n srv_pid=server${suffix}_pid srv_down=server${suffix}_down srv_port=port$suffix
+  if [ "$2" = stop ]; then
+    if [ -n "$srv_down" ]; then
+      failed="game $game asked to stop $label, which was not running"
       return 1
     fi
-    say "stopping the server, as game ${names[$game_index]} asked"
-    stop "$server_pid"
-    wait "$server_pid"
+    say "stopping $label, as game $game asked"
+    stop "$srv_pid"
+    wait "$srv_pid"
     local code=$?
-    server_pid=
-    server_down=yes
+    srv_pid=
+    srv_down=yes
     if [ "$code" -ne 0 ]; then
-      failed="the server did not stop cleanly (exit $code)"
+      failed="$label did not stop cleanly (exit $code)"
       return 1
     fi
   else
-    if [ -z "$server_down" ]; then
-      failed="game ${names[$game_index]} asked to start the server, which was running"
+    if [ -z "$srv_down" ]; then
+      failed="game $game asked to start $label, which was running"
       return 1
     fi
-    local wanted=$port
-    if ! start_server "$wanted" || [ "$port" != "$wanted" ]; then
-      failed="the server did not start again on port $wanted"
+    local wanted=$srv_port
+    if ! "$start" "$wanted" || [ "$srv_port" != "$wanted" ]; then
+      failed="$label did not start again on port $wanted"
       return 1
     fi
-    server_down=
-    say "the server listens on 127.0.0.1:$port again, as game ${names[$game_index]} asked"
+    srv_down=
+    say "$label listens on 127.0.0.1:$srv_port again, as game $game asked"
   fi
 }
 
-# Stops ($2 = stop) or starts server two as game $1 asked; false when it does not do as told.
-fire_second_server() {
-  local game=${names[$1]}
-  if [ "$2" = stop ]; then
-    if [ -n "$server2_down" ]; then
-      failed="game $game asked to stop server two, which was not running"
-      return 1
-    fi
-    say "stopping server two, as game $game asked"
-    stop "$server2_pid"
-    wait "$server2_pid"
-    local code=$?
-    server2_pid=
-    server2_down=yes
-    if [ "$code" -ne 0 ]; then
-      failed="server two did not stop cleanly (exit $code)"
-      return 1
-    fi
-  else
-    if [ -z "$server2_down" ]; then
-      failed="game $game asked to start server two, which was running"
-      return 1
-    fi
-    local wanted=$port2
-    if ! start_second_server "$wanted" || [ "$port2" != "$wanted" ]; then
-      failed="server two did not start again on port $wanted"
-      return 1
-    fi
-    server2_down=
-    say "server two listens on 127.0.0.1:$port2 again, as game $game asked"
-  fi
+# Stops every game still running, saying $1 with the game's name for %s, and records $2 as
+# how it ended.
+stop_running_games() {
+  local i
+  for i in "${!pids[@]}"; do
+    [ "${ends[$i]}" = running ] || continue
+    say "${1/\%s/${names[$i]}}"
+    stop "${pids[$i]}"
+    wait "${pids[$i]}" 2>/dev/null
+    ends[i]=$2
+  done
 }
 
 # False once a game has written a line its script forbids.
@@ -456,13 +446,8 @@ while :; do
     [ -z "${holds[$i]}" ] && others=$((others + 1))
   done
   if [ "$others" -eq 0 ]; then
-    for i in "${!pids[@]}"; do
-      [ "${ends[$i]}" = running ] || continue
-      say "every other game passed; stopping game ${names[$i]}, which held for them"
-      stop "${pids[$i]}"
-      wait "${pids[$i]}" 2>/dev/null
-      ends[i]="passed (held until the others passed)"
-    done
+    stop_running_games "every other game passed; stopping game %s, which held for them" \
+      "passed (held until the others passed)"
     break
   fi
   fire_trigger || break
@@ -486,13 +471,7 @@ while :; do
     break
   fi
   if [ $((SECONDS - started_at)) -gt "$timeout" ]; then  # whole seconds: a little over, never under
-    for i in "${!pids[@]}"; do
-      [ "${ends[$i]}" = running ] || continue
-      say "game ${names[$i]} timed out; stopping it"
-      stop "${pids[$i]}"
-      wait "${pids[$i]}" 2>/dev/null
-      ends[i]="timed out after $timeout s, stopped"
-    done
+    stop_running_games "game %s timed out; stopping it" "timed out after $timeout s, stopped"
     failed="timed out after $timeout s"
     break
   fi

@@ -287,10 +287,10 @@ class ScoreStream::Mixer {
                 const std::vector<Note> tones(score_.chords.begin() + from,
                                               score_.chords.begin() + to);
                 StereoSound sound = RenderChord(score_.style, tones, rng_);
-                madeChords_.emplace(chordsMade_,
-                                    Place(chordsMade_, tones.front().time, Share(std::move(sound.left)),
-                                          Share(std::move(sound.right)),
-                                          place.gain * tones.front().velocity, place));
+                madeChords_.emplace(
+                    chordsMade_, Place(chordsMade_, tones.front().time,
+                                       Share(std::move(sound.left)), Share(std::move(sound.right)),
+                                       place.gain * tones.front().velocity, place));
                 ++chordsMade_;
             }
             auto it = madeChords_.find(chord);
@@ -364,7 +364,7 @@ class ScoreStream::Mixer {
     std::vector<size_t> chordStarts_;  // first tone of each chord, and the end
     size_t chordsMade_ = 0;
     std::map<size_t, Voice> madeChords_;  // made ahead of their turn to keep the noise in order
-    bool pumped_ = false;  // a pumped part exists
+    bool pumped_ = false;                 // a pumped part exists
     Pump pump_;
     Reverb room_;
     PingPongDelay echo_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "engine/physics/detail/Convert.h"
 
@@ -15,27 +16,6 @@ constexpr btScalar kHullMargin = 0.02f;
 
 float MaxAbs(const Vector3& v) {
     return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)});
-}
-
-// The six axes first, so a hull keeps the mesh's bounds exactly (what it rests on), then the
-// rest spread evenly over the sphere (a golden-angle spiral). Computed once.
-const std::array<btVector3, kMaxHullPoints>& HullDirections() {
-    static const std::array<btVector3, kMaxHullPoints> directions = [] {
-        std::array<btVector3, kMaxHullPoints> d;
-        const btVector3 axes[6] = {btVector3(1, 0, 0),  btVector3(-1, 0, 0), btVector3(0, 1, 0),
-                                   btVector3(0, -1, 0), btVector3(0, 0, 1),  btVector3(0, 0, -1)};
-        for (int i = 0; i < 6; ++i) d[static_cast<size_t>(i)] = axes[i];
-        constexpr int spiral = kMaxHullPoints - 6;
-        const float golden = kPi * (3.0f - std::sqrt(5.0f));
-        for (int i = 0; i < spiral; ++i) {
-            const float y = 1.0f - (static_cast<float>(i) + 0.5f) * 2.0f / spiral;
-            const float r = std::sqrt(std::max(0.0f, 1.0f - y * y));
-            const float a = golden * static_cast<float>(i);
-            d[static_cast<size_t>(6 + i)] = btVector3(std::cos(a) * r, y, std::sin(a) * r);
-        }
-        return d;
-    }();
-    return directions;
 }
 
 void SetBox(ShapeHolder& holder, const Vector3& center, const Vector3& size, const Vector3& scale) {
@@ -161,6 +141,27 @@ std::shared_ptr<ShapeHolder> BuildShape(const ColliderGeometry& g, const Vector3
     return holder;
 }
 
+// The six axes first, so a hull keeps the mesh's bounds exactly (what it rests on), then the
+// rest spread evenly over the sphere (a golden-angle spiral). Computed once.
+const std::array<btVector3, kMaxHullPoints>& HullDirections() {
+    static const std::array<btVector3, kMaxHullPoints> directions = [] {
+        std::array<btVector3, kMaxHullPoints> d;
+        const btVector3 axes[6] = {btVector3(1, 0, 0),  btVector3(-1, 0, 0), btVector3(0, 1, 0),
+                                   btVector3(0, -1, 0), btVector3(0, 0, 1),  btVector3(0, 0, -1)};
+        for (int i = 0; i < 6; ++i) d[static_cast<size_t>(i)] = axes[i];
+        constexpr int spiral = kMaxHullPoints - 6;
+        const float golden = kPi * (3.0f - std::sqrt(5.0f));
+        for (int i = 0; i < spiral; ++i) {
+            const float y = 1.0f - (static_cast<float>(i) + 0.5f) * 2.0f / spiral;
+            const float r = std::sqrt(std::max(0.0f, 1.0f - y * y));
+            const float a = golden * static_cast<float>(i);
+            d[static_cast<size_t>(6 + i)] = btVector3(std::cos(a) * r, y, std::sin(a) * r);
+        }
+        return d;
+    }();
+    return directions;
+}
+
 std::vector<btVector3> SimplifiedHullPoints(const std::vector<btVector3>& points) {
     if (points.size() <= static_cast<size_t>(kMaxHullPoints)) return points;
     // One pass over the points for all the directions at once, each the point farthest along
@@ -177,21 +178,44 @@ std::vector<btVector3> SimplifiedHullPoints(const std::vector<btVector3>& points
         }
         return a;
     }();
-    std::array<btScalar, kMaxHullPoints> bestDot;
+    // Four directions a lane, sixteen at a time over all the points, so that their best so far
+    // stay in registers; each lane makes its dot product in the same order as above.
+    static_assert(sizeof(btScalar) == sizeof(int32_t));
+    using Lanes = btScalar __attribute__((vector_size(16)));
+    using IndexLanes = int32_t __attribute__((vector_size(16)));
+    constexpr size_t kWidth = 4, kGroups = 4, kBlock = kWidth * kGroups;
+    static_assert(kMaxHullPoints % kBlock == 0);
+    const auto load = [](const btScalar* from) {
+        Lanes lanes;
+        std::memcpy(&lanes, from, sizeof lanes);
+        return lanes;
+    };
     std::array<uint32_t, kMaxHullPoints> best{};
-    {
+    for (size_t first = 0; first < kMaxHullPoints; first += kBlock) {
+        Lanes ax[kGroups], ay[kGroups], az[kGroups], bestDot[kGroups];
+        IndexLanes bestIndex[kGroups];
         const btVector3& p = points[0];
-        for (size_t k = 0; k < kMaxHullPoints; ++k) {
-            bestDot[k] = p.x() * along.x[k] + p.y() * along.y[k] + p.z() * along.z[k];
+        for (size_t g = 0; g < kGroups; ++g) {
+            ax[g] = load(&along.x[first + g * kWidth]);
+            ay[g] = load(&along.y[first + g * kWidth]);
+            az[g] = load(&along.z[first + g * kWidth]);
+            bestDot[g] = p.x() * ax[g] + p.y() * ay[g] + p.z() * az[g];
+            bestIndex[g] = IndexLanes{} + 0;
         }
-    }
-    for (size_t i = 1; i < points.size(); ++i) {
-        const btScalar px = points[i].x(), py = points[i].y(), pz = points[i].z();
-        for (size_t k = 0; k < kMaxHullPoints; ++k) {
-            const btScalar d = px * along.x[k] + py * along.y[k] + pz * along.z[k];
-            const bool farther = d > bestDot[k];
-            bestDot[k] = farther ? d : bestDot[k];
-            best[k] = farther ? static_cast<uint32_t>(i) : best[k];
+        for (size_t i = 1; i < points.size(); ++i) {
+            const btScalar px = points[i].x(), py = points[i].y(), pz = points[i].z();
+            const IndexLanes index = IndexLanes{} + static_cast<int32_t>(i);
+            for (size_t g = 0; g < kGroups; ++g) {
+                const Lanes d = px * ax[g] + py * ay[g] + pz * az[g];
+                const IndexLanes farther = d > bestDot[g];
+                bestDot[g] = farther ? d : bestDot[g];
+                bestIndex[g] = farther ? index : bestIndex[g];
+            }
+        }
+        for (size_t g = 0; g < kGroups; ++g) {
+            for (size_t k = 0; k < kWidth; ++k) {
+                best[first + g * kWidth + k] = static_cast<uint32_t>(bestIndex[g][k]);
+            }
         }
     }
     std::array<size_t, kMaxHullPoints> chosen{};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -44,5 +45,7 @@ std::shared_ptr<ShapeHolder> BuildShape(const ColliderGeometry& geometry, const 
 // The points of a hull around `points`: those extreme along kMaxHullPoints fixed directions
 // (all of them when there are few). Deterministic, in a fixed order.
 std::vector<btVector3> SimplifiedHullPoints(const std::vector<btVector3>& points);
+// Those directions, the six axes first.
+const std::array<btVector3, kMaxHullPoints>& HullDirections();
 
 }  // namespace engine::detail

@@ -9,7 +9,7 @@ namespace engine {
 // handbrake or boost. The finger may slide off it; it lets go when the finger is lifted.
 // Its Image, if any, shows restColor at rest and heldColor while held.
 class DriveButton : public OnScreenControl {
-public:
+  public:
     enum class Action { SteerLeft, SteerRight, Gas, Brake, Handbrake, Boost };
 
     Action action = Action::Gas;
@@ -18,12 +18,12 @@ public:
 
     void Awake() override;
 
-protected:
+  protected:
     void OnPress(Vector2 position) override;
     void OnRelease() override;
     DrivingInput Wish() const override;
 
-private:
+  private:
     void ShowState();
 };
 

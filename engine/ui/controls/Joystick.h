@@ -11,7 +11,7 @@ namespace engine {
 // radius) it is centred; beyond, the travel is spread over the rest of the radius. Released,
 // it centres at once. `thumb`, a child element anchored at the centre, follows the finger.
 class Joystick : public OnScreenControl {
-public:
+  public:
     float deadZone = 0.15f;
     Ref<RectTransform> thumb;
 
@@ -20,13 +20,13 @@ public:
 
     void OnDisable() override;
 
-protected:
+  protected:
     void OnPress(Vector2 position) override;
     void OnDrag(Vector2 position) override;
     void OnRelease() override;
     DrivingInput Wish() const override;
 
-private:
+  private:
     void Follow(Vector2 position);
     void Centre();
 

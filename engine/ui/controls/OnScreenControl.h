@@ -14,7 +14,7 @@ namespace engine {
 // went down elsewhere. It lets go when its pointer is released or lost (input cleared), and
 // when it stops being interactable, active or enabled.
 class OnScreenControl : public Selectable, public DrivingSource {
-public:
+  public:
     bool pressed() const { return pressed_; }
     // The pointer holding it, or -1.
     int pointerId() const { return pressed_ ? pointerId_ : -1; }
@@ -25,7 +25,7 @@ public:
     void Update() override;
     void OnDisable() override;
 
-protected:
+  protected:
     virtual void OnPress(Vector2 /*position*/) {}
     virtual void OnDrag(Vector2 /*position*/) {}
     virtual void OnRelease() {}
@@ -36,7 +36,7 @@ protected:
     // The control's rect in canvas units (empty without a RectTransform).
     Rect CanvasRect() const;
 
-private:
+  private:
     void Register();
     void Release();
 

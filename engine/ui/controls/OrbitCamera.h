@@ -24,7 +24,7 @@ class Transform;
 // onto the target, so the camera never jumps. Limits work the same way: a camera picked up
 // outside them may stay or move back toward them, never further out.
 class OrbitCamera : public Component {
-public:
+  public:
     // The target's position is orbited while it is set; targetPoint otherwise.
     Ref<GameObject> target;
     Vector3 targetPoint{0.0f};
@@ -57,7 +57,7 @@ public:
     void OnDisable() override;
     void LateUpdate() override;
 
-private:
+  private:
     void PickUpPose();
     void TrackPointers(const Input& input);
     void Drag(const Input& input, float deltaSeconds);

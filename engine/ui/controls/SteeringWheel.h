@@ -11,7 +11,7 @@ namespace engine {
 // steer is angle / maxAngle. The UI draws rects unturned, so the wheel shows its angle by
 // moving `marker` (a child element anchored at the wheel's centre) round its rim.
 class SteeringWheel : public OnScreenControl {
-public:
+  public:
     float maxAngle = 180;
     // How fast it turns back once let go, in degrees per second.
     float returnSpeed = 720;
@@ -25,13 +25,13 @@ public:
     void Awake() override;
     void OnDisable() override;
 
-protected:
+  protected:
     void OnPress(Vector2 position) override;
     void OnDrag(Vector2 position) override;
     void Step(float deltaSeconds) override;
     DrivingInput Wish() const override;
 
-private:
+  private:
     // The pointer's clockwise angle round the centre; false too near the centre to tell.
     bool PointerAngle(Vector2 position, float& degrees) const;
     void PlaceMarker();

@@ -44,12 +44,9 @@ std::unique_ptr<ModelAssets> Build(int carNumber, const CarShapes::CarShape& sha
     assets->trunk = Centred(assets->body.trunk);
     assets->leftDoor = Centred(assets->body.leftDoor);
     assets->rightDoor = Centred(assets->body.rightDoor);
-    for (int style = 0; style < CarWheels::kVariantCount; ++style) {
-        assets->frontWheels.push_back(
-            CarWheels::Build(style, shape.frontWheelRadius, shape.tyreWidth));
-        assets->rearWheels.push_back(
-            CarWheels::Build(style, shape.rearWheelRadius, shape.tyreWidth));
-    }
+    assets->frontWheelRadius = shape.frontWheelRadius;
+    assets->rearWheelRadius = shape.rearWheelRadius;
+    assets->tyreWidth = shape.tyreWidth;
     assets->frontBumpers = Bumpers(shape, shape.front());
     assets->rearBumpers = Bumpers(shape, shape.rear());
     int index = 0;
@@ -69,6 +66,15 @@ std::unique_ptr<ModelAssets> Build(int carNumber, const CarShapes::CarShape& sha
 }
 
 }  // namespace
+
+std::shared_ptr<engine::Mesh> ModelAssets::Wheel(int style, bool front) const {
+    if (style < 0 || style >= CarWheels::kVariantCount) return nullptr;
+    std::shared_ptr<engine::Mesh>& slot =
+        (front ? frontWheels : rearWheels)[static_cast<size_t>(style)];
+    if (!slot)
+        slot = CarWheels::Build(style, front ? frontWheelRadius : rearWheelRadius, tyreWidth);
+    return slot;
+}
 
 const ModelAssets& Of(int carNumber, const CarShapes::CarShape& shape) {
     static std::map<int, std::unique_ptr<ModelAssets>> built;

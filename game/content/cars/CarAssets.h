@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,10 +10,12 @@
 #include "engine/graphics/Bitmap.h"
 #include "engine/graphics/Material.h"
 #include "game/content/cars/CarBody.h"
+#include "game/content/cars/CarWheels.h"
 
 // What the car templates draw with, built once per run on the first car of each model and
 // shared by every car made after: spawning a car draws no picture, and copies only the meshes
-// it dents (each car dents its own body).
+// it dents (each car dents its own body). Wheels are built per style on first use: a car shows
+// one of fifteen, and most styles are never shown in a run.
 namespace CarAssets {
 
 // A mesh centred on its own middle, and where that middle sits in its parent.
@@ -24,8 +27,9 @@ struct Placed {
 struct ModelAssets {
     CarBody::BodyMeshes body;  // body, hull, glass and details in car space
     Placed hood, trunk, leftDoor, rightDoor;
-    // Wheel styles 0..14 on the front and rear axles.
-    std::vector<std::shared_ptr<engine::Mesh>> frontWheels, rearWheels;
+    // The wheel of style 0..14 on the front or rear axle: built for the first car that shows
+    // it, shared by every car after.
+    std::shared_ptr<engine::Mesh> Wheel(int style, bool front) const;
     // Bumper variants 1..18 at [variant - 1], in their holder's frame at each end.
     std::vector<Placed> frontBumpers, rearBumpers;
     // The skins' names in the SpriteLibrary, and the pictures, in the same order (shared with
@@ -34,6 +38,10 @@ struct ModelAssets {
     std::vector<std::shared_ptr<const engine::Picture>> pictures;  // painted when first shown
     // The paint of this model: the body's and the panels' (seen from both sides when loose).
     std::shared_ptr<engine::Material> skin, panelSkin;
+
+    float frontWheelRadius = 0.0f, rearWheelRadius = 0.0f, tyreWidth = 0.0f;
+    mutable std::array<std::shared_ptr<engine::Mesh>, CarWheels::kVariantCount> frontWheels,
+        rearWheels;  // filled by Wheel
 };
 
 struct SharedMaterials {

@@ -503,8 +503,7 @@ Bitmap Render(const Scene& scene, Canvas& canvas) {
 
 Bitmap DrawOn(Canvas& canvas, const CarShapes::Library& shapes, int carNumber) {
     const CarShapes::CarShape* shape = shapes.Find(carNumber);
-    return Render(shape ? ModelScene(*shape, carNumber) : StandInScene(),
-                  canvas);
+    return Render(shape ? ModelScene(*shape, carNumber) : StandInScene(), canvas);
 }
 
 }  // namespace

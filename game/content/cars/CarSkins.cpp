@@ -195,10 +195,10 @@ std::string ColourName(Color colour) {
         uint32_t hex;
     };
     static constexpr Named kNamed[] = {
-        {"Black", 0x1A1A1A},  {"White", 0xF2F2F2},  {"Silver", 0xB8BDC4}, {"Grey", 0x7A7E84},
-        {"Cream", 0xDCD1B6},  {"Red", 0xC8302A},    {"Orange", 0xFF8A00}, {"Yellow", 0xF2C12E},
-        {"Green", 0x3F7D3B},  {"Jade", 0x1FA36E},   {"Blue", 0x2F6FD0},   {"Navy", 0x3A4A6B},
-        {"Purple", 0x7B3FA0}, {"Pink", 0xE85A9A},   {"Brown", 0x7A4A2A},
+        {"Black", 0x1A1A1A},  {"White", 0xF2F2F2}, {"Silver", 0xB8BDC4}, {"Grey", 0x7A7E84},
+        {"Cream", 0xDCD1B6},  {"Red", 0xC8302A},   {"Orange", 0xFF8A00}, {"Yellow", 0xF2C12E},
+        {"Green", 0x3F7D3B},  {"Jade", 0x1FA36E},  {"Blue", 0x2F6FD0},   {"Navy", 0x3A4A6B},
+        {"Purple", 0x7B3FA0}, {"Pink", 0xE85A9A},  {"Brown", 0x7A4A2A},
     };
     const char* nearest = kNamed[0].name;
     float best = std::numeric_limits<float>::max();

@@ -19,6 +19,7 @@
 #include "game/content/cars/CarBumpers.h"
 #include "game/content/cars/CarShapeLibrary.h"
 #include "game/content/cars/CarShapes.h"
+#include "game/content/cars/CarWheels.h"
 #include "game/foundation/CarModels.h"
 #include "game/foundation/PrefKeys.h"
 #include "game/lobby/Motra_SkylinkNetwork.h"
@@ -128,6 +129,20 @@ GameObject* BumperHolder(Engine& e, Transform* car, Rigidbody& body, const char*
     return holder;
 }
 
+// Gives a wheel variant its mesh when the car first shows it: a car wears one of the fifteen
+// styles, and a style nobody picks is never built.
+class WheelStyleMesh : public Component {
+  public:
+    const CarAssets::ModelAssets* assets = nullptr;
+    int style = 0;
+    bool front = true;
+
+    void Awake() override {
+        auto* filter = GetComponent<MeshFilter>();
+        if (filter && !filter->mesh && assets) filter->mesh = assets->Wheel(style, front);
+    }
+};
+
 struct WheelCorner {
     const char* node;
     const char* prefix;
@@ -147,11 +162,16 @@ Transform* Wheel(Engine& e, Transform* car, const WheelCorner& corner,
                          corner.front ? shape.frontAxleZ : shape.rearAxleZ);
     GameObject* node = e.CreateObject(corner.node, car);
     node->transform().SetLocalPosition(centre);
-    const auto& meshes = corner.front ? assets.frontWheels : assets.rearWheels;
-    for (int style = 0; style < static_cast<int>(meshes.size()); ++style) {
+    for (int style = 0; style < CarWheels::kVariantCount; ++style) {
         GameObject* variant =
-            Drawn(e, &node->transform(), corner.prefix + std::to_string(style),
-                  meshes[static_cast<size_t>(style)], {CarAssets::Materials().wheel}, Vector3(0));
+            e.CreateObject(corner.prefix + std::to_string(style), &node->transform());
+        // First, so the mesh is in place before the renderer is shown.
+        auto* lazy = variant->AddComponent<WheelStyleMesh>();
+        lazy->assets = &assets;
+        lazy->style = style;
+        lazy->front = corner.front;
+        variant->AddComponent<MeshFilter>();
+        variant->AddComponent<MeshRenderer>()->sharedMaterials = {CarAssets::Materials().wheel};
         variant->SetTag(kTuningTag);
         variant->SetActive(false);
     }

@@ -63,8 +63,8 @@ void PartButton(Engine& e, Transform* holder, garageScript& g, const char* name,
         e, holder, name, Style::At(0.5f, 1, 0, top, 520, 140), "",
         [&g, tuningType] { g.TryBuyParts(tuningType); }, Style::panelLight);
     Transform* b = &button->transform();
-    Text* partName = GarageParts::Label(e, b, "Name", Style::At(0, 1, 24, -16, 280, 56), label,
-                                        40, Style::text, Text::Align::Left);
+    Text* partName = GarageParts::Label(e, b, "Name", Style::At(0, 1, 24, -16, 280, 56), label, 40,
+                                        Style::text, Text::Align::Left);
     partName->bold = true;
     partName->bestFit = true;
     GarageParts::Label(e, b, "Bonus", Style::At(0, 0, 24, 16, 300, 48), "+5 HP", 32, Style::accent,

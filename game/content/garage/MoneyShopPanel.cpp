@@ -22,13 +22,14 @@ void BuildMoneyShop(Engine& e, Transform* canvas, garageScript&) {
 
     // Beside the money at the top: the way in. It comes before the dialogs, so that an open one
     // covers it like the rest of the screen.
-    GameObject* open = Widgets::Button(e, canvas, "OnMoneyButtonClick",
-                                       Style::At(1, 1, -650, -20, 120, 120), "+", nullptr,
-                                       Style::accent);
+    GameObject* open =
+        Widgets::Button(e, canvas, "OnMoneyButtonClick", Style::At(1, 1, -650, -20, 120, 120), "+",
+                        nullptr, Style::accent);
 
     GameObject* panel = ModalPanel(e, canvas, "MoneyShop", {1000, 620});
     auto* shop = panel->AddComponent<moneyShopScript>();
-    open->GetComponent<engine::Button>()->onClick.AddListener([shop] { shop->OnMoneyButtonClick(); });
+    open->GetComponent<engine::Button>()->onClick.AddListener(
+        [shop] { shop->OnMoneyButtonClick(); });
     shop->moneyShopMenu = panel;
     Transform* box = panel->transform().Find("Box");
     PanelTitle(e, box, "MONEY SHOP");

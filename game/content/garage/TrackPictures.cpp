@@ -268,7 +268,9 @@ MapProjection MapProjectionOf(const TrackLayout* layout) {
     return projection;
 }
 
-std::string MapSpriteName(const track& t) { return t.image + "Map"; }
+std::string MapSpriteName(const track& t) {
+    return t.image + "Map";
+}
 
 void DrawAll(engine::SpriteLibrary& library, const GameConstants& catalogue) {
     for (size_t i = 0; i < catalogue.tracks.size(); ++i) {

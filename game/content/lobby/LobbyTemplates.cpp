@@ -23,16 +23,22 @@ GameObject* RowBase(Engine& e, const char* name, float height, Color color) {
     return row;
 }
 
+// A left-aligned text of a row, shrunk as far as minSize where it does not fit.
+Text* FittedText(Engine& e, Transform* row, const char* name, const UiRect& rect, int size,
+                 int minSize) {
+    Text* text = GarageParts::Label(e, row, name, rect, "", size, Style::text, Text::Align::Left);
+    text->bestFit = true;
+    text->minFontSize = minSize;
+    return text;
+}
+
 // One room of the lobby: its name and map at the left, its players and state in the middle,
 // the connect button at the right, greyed while the room is full.
 GameObject* BuildRoomRow(Engine& e) {
     GameObject* row = RowBase(e, LobbyParts::kRoomRow, 150, Style::panelLight);
     Transform* r = &row->transform();
-    Text* name = GarageParts::Label(e, r, "RoomName", Style::At(0, 0.5f, 30, 24, 450, 64), "", 44,
-                                    Style::text, Text::Align::Left);
+    Text* name = FittedText(e, r, "RoomName", Style::At(0, 0.5f, 30, 24, 450, 64), 44, 24);
     name->bold = true;
-    name->bestFit = true;
-    name->minFontSize = 24;
     GarageParts::Label(e, r, "MapName", Style::At(0, 0.5f, 30, -34, 450, 50), "", 32, Style::money,
                        Text::Align::Left);
     GarageParts::Icon(e, r, "PlayersIcon", Style::At(0, 0.5f, 500, 0, 56, 56), "people",
@@ -57,11 +63,8 @@ GameObject* BuildRoomRow(Engine& e) {
 GameObject* BuildPlayerRow(Engine& e) {
     GameObject* row = RowBase(e, LobbyParts::kPlayerRow, 140, Style::panelLight);
     Transform* r = &row->transform();
-    Text* name = GarageParts::Label(e, r, "PlayerName", Style::At(0, 0.5f, 96, 0, 300, 80), "", 40,
-                                    Style::text, Text::Align::Left);
+    Text* name = FittedText(e, r, "PlayerName", Style::At(0, 0.5f, 96, 0, 300, 80), 40, 22);
     name->bold = true;
-    name->bestFit = true;
-    name->minFontSize = 22;
     CreateImage(e, r, "isReady", Style::At(0, 0.5f, 28, 0, 44, 44), "", Style::money)
         ->GetComponent<Image>()
         ->raycastTarget = false;
@@ -77,10 +80,7 @@ GameObject* BuildPlayerRow(Engine& e) {
 // One line of the chat, wrapped and shrunk to fit a long message.
 GameObject* BuildMessageRow(Engine& e) {
     GameObject* row = RowBase(e, LobbyParts::kMessageRow, 84, Style::clear);
-    Text* text = GarageParts::Label(e, &row->transform(), "PlayerMessageText", Style::Fill(), "",
-                                    30, Style::text, Text::Align::Left);
-    text->bestFit = true;
-    text->minFontSize = 16;
+    FittedText(e, &row->transform(), "PlayerMessageText", Style::Fill(), 30, 16);
     return row;
 }
 

@@ -128,8 +128,8 @@ class PlacePicture : public Component {
 
 Text* Label(Engine& e, Transform* parent, std::string name, const UiRect& rect, std::string text,
             int size, Color color, Text::Align align = Text::Align::Center) {
-    auto* label = CreateText(e, parent, std::move(name), rect, std::move(text), size)
-                      ->GetComponent<Text>();
+    auto* label =
+        CreateText(e, parent, std::move(name), rect, std::move(text), size)->GetComponent<Text>();
     label->color = color;
     label->alignment = align;
     label->bold = true;
@@ -154,7 +154,9 @@ GameObject* Backdrop(Engine& e, Transform* parent, std::string name, const UiRec
     return panel;
 }
 
-Button* ButtonOf(GameObject* object) { return object->GetComponent<Button>(); }
+Button* ButtonOf(GameObject* object) {
+    return object->GetComponent<Button>();
+}
 
 // A button with its icon at the left and the label in the room that is left, as in the garage.
 GameObject* IconButton(Engine& e, Transform* parent, std::string name, const UiRect& rect,
@@ -209,8 +211,8 @@ void DressDrivingControls(GameObject& controls) {
 
 void BuildRaceInfo(Engine& e, Transform* canvas) {
     // Position and lap at the top left, big enough to read at a glance while driving.
-    GameObject* info = Backdrop(e, canvas, "RaceInfo", Style::At(0, 1, 30, -30, 360, 166),
-                                Style::panel);
+    GameObject* info =
+        Backdrop(e, canvas, "RaceInfo", Style::At(0, 1, 30, -30, 360, 166), Style::panel);
     Transform* box = &info->transform();
     Text* pos = Label(e, box, "PosText", Style::At(0, 1, 28, -14, 320, 84), "", 64, Style::accent,
                       Text::Align::Left);
@@ -248,10 +250,10 @@ void BuildRaceTimes(Engine& e, Transform* canvas, mainSceneScript& scene,
 
 // The speed at the bottom in the middle, between the steering and the pedals.
 void BuildSpeed(Engine& e, Transform* canvas, mainSceneScript& scene) {
-    GameObject* box = Backdrop(e, canvas, "Speedometer", Style::At(0.5f, 0, 0, 30, 300, 110),
-                               Style::panel);
-    Text* speed = Label(e, &box->transform(), "SpeedText", Style::At(0, 0.5f, 16, 0, 150, 100),
-                        "0", 72, Style::text, Text::Align::Right);
+    GameObject* box =
+        Backdrop(e, canvas, "Speedometer", Style::At(0.5f, 0, 0, 30, 300, 110), Style::panel);
+    Text* speed = Label(e, &box->transform(), "SpeedText", Style::At(0, 0.5f, 16, 0, 150, 100), "0",
+                        72, Style::text, Text::Align::Right);
     Label(e, &box->transform(), "SpeedUnit", Style::At(1, 0.5f, -16, -10, 104, 50), "km/h", 32,
           Style::money, Text::Align::Left);
     auto* display = box->AddComponent<SpeedDisplay>();
@@ -261,8 +263,8 @@ void BuildSpeed(Engine& e, Transform* canvas, mainSceneScript& scene) {
 
 // The track's map at the right under the pause button, with a dot for every car (the player's
 // bigger, in cyan): the map is the track selection's drawing without its caption band.
-void BuildTrackMap(Engine& e, Transform* canvas, mainSceneScript& scene,
-                   raceControllerScript* race, const track& shown, int trackIndex) {
+void BuildTrackMap(Engine& e, Transform* canvas, mainSceneScript& scene, raceControllerScript* race,
+                   const track& shown, int trackIndex) {
     const Vector2 size(TrackPictures::kMapWidth, TrackPictures::kMapHeight);
     Image* picture = Picture(e, canvas, "TrackMap", Style::At(1, 1, -30, -200, size.x, size.y),
                              TrackPictures::MapSpriteName(shown));
@@ -277,8 +279,8 @@ void BuildTrackMap(Engine& e, Transform* canvas, mainSceneScript& scene,
     display->scale = projection.scale;
     display->mapSize = size;
     auto dot = [&](std::string name, float diameter, Color colour) {
-        Image* image = Picture(e, map, std::move(name), Style::At(0, 0, 0, 0, diameter, diameter),
-                               "mapDot");
+        Image* image =
+            Picture(e, map, std::move(name), Style::At(0, 0, 0, 0, diameter, diameter), "mapDot");
         image->color = colour;
         auto* rect = image->GetComponent<RectTransform>();
         rect->pivot = {0.5f, 0.5f};  // centred on the car
@@ -293,8 +295,8 @@ void BuildTrackMap(Engine& e, Transform* canvas, mainSceneScript& scene,
 
 void BuildHitPoints(Engine& e, Transform* canvas, mainSceneScript& scene) {
     // The player's hit points, top middle: the figure and the bar on one dark strip.
-    GameObject* strip = Backdrop(e, canvas, "HitPointsBox", Style::At(0.5f, 1, 0, -30, 760, 96),
-                                 Style::panel);
+    GameObject* strip =
+        Backdrop(e, canvas, "HitPointsBox", Style::At(0.5f, 1, 0, -30, 760, 96), Style::panel);
     Transform* box = &strip->transform();
     GameObject* bar =
         Widgets::ProgressBar(e, box, "HitPoints", Style::At(1, 0.5f, -28, 0, 490, 40));
@@ -321,8 +323,8 @@ void BuildPauseButton(Engine& e, Transform* canvas, mainSceneScript& scene) {
 
 void BuildCountdown(Engine& e, Transform* canvas, const track* shown, bool lapRace) {
     // Switched off by the race scene a second after "GO!!!", banner and all.
-    GameObject* countdown = Backdrop(e, canvas, "Countdown", Style::Centered(0, 70, 900, 500),
-                                     Style::clear);
+    GameObject* countdown =
+        Backdrop(e, canvas, "Countdown", Style::Centered(0, 70, 900, 500), Style::clear);
     countdown->GetComponent<FadeGroup>()->blocksRaycasts = false;
     Transform* panel = &countdown->transform();
     const UiRect figure = Style::At(0.5f, 1, 0, 0, 860, 300);
@@ -334,8 +336,8 @@ void BuildCountdown(Engine& e, Transform* canvas, const track* shown, bool lapRa
     shadow->gameObject().AddComponent<TextShadow>()->source = count;
 
     if (!shown) return;
-    GameObject* banner = Backdrop(e, panel, "TrackBanner", Style::At(0.5f, 0, 0, 0, 760, 160),
-                                  Style::panel);
+    GameObject* banner =
+        Backdrop(e, panel, "TrackBanner", Style::At(0.5f, 0, 0, 0, 760, 160), Style::panel);
     banner->AddComponent<FadeAtStart>()->countdown = count;
     Transform* b = &banner->transform();
     Label(e, b, "TrackName", Style::At(0.5f, 1, 0, -14, 720, 76), shown->name, 60, Style::text);
@@ -348,8 +350,8 @@ GameObject* BuildPauseMenu(Engine& e, Transform* canvas, mainSceneScript& scene)
     // Shown and hidden as a whole: the race scene switches it on and off. Leaving from here pays
     // nothing: the doubled reward is offered on the result panel only.
     GameObject* menu = CreatePanel(e, canvas, "PauseMenu", Style::Fill(), kDialogDim);
-    GameObject* box = CreateImage(e, &menu->transform(), "Box", Style::Centered(0, 0, 1000, 530),
-                                  "", kDialogBox);
+    GameObject* box =
+        CreateImage(e, &menu->transform(), "Box", Style::Centered(0, 0, 1000, 530), "", kDialogBox);
     Transform* b = &box->transform();
     Label(e, b, "PauseText", Style::At(0.5f, 1, 0, -30, 900, 100), "PAUSE", Style::titleSize,
           Style::text);
@@ -378,9 +380,9 @@ constexpr float kCardHeight = 250.0f;
 
 // A lighter card on the result box with its caption along the top.
 Transform* ResultCard(Engine& e, Transform* box, std::string name, float y, std::string caption) {
-    GameObject* card = Backdrop(e, box, std::move(name),
-                                Style::At(1, 1, -40, y, kCardWidth, kCardHeight),
-                                Style::panelLight);
+    GameObject* card =
+        Backdrop(e, box, std::move(name), Style::At(1, 1, -40, y, kCardWidth, kCardHeight),
+                 Style::panelLight);
     Label(e, &card->transform(), "Caption", Style::At(0.5f, 1, 0, -12, kCardWidth - 40, 54),
           std::move(caption), Style::labelSize, Style::money);
     return &card->transform();
@@ -389,10 +391,10 @@ Transform* ResultCard(Engine& e, Transform* box, std::string name, float y, std:
 // Every car of the race by place: the place, the model's name and the time or "WRECKED"; the
 // player's row lit and marked "YOU".
 void BuildResultTable(Engine& e, Transform* box, raceControllerScript* race, int carCount) {
-    GameObject* table = Backdrop(
-        e, box, "ResultTable",
-        Style::At(0, 1, 40, kResultTop, kTableWidth, kTableHeader + carCount * kTableRow),
-        Style::clear);
+    GameObject* table =
+        Backdrop(e, box, "ResultTable",
+                 Style::At(0, 1, 40, kResultTop, kTableWidth, kTableHeader + carCount * kTableRow),
+                 Style::clear);
     Transform* t = &table->transform();
     auto column = [&](Transform* parent, std::string name, float x, float width, float y,
                       float height, std::string text, int size, Color colour, Text::Align align) {
@@ -419,8 +421,8 @@ void BuildResultTable(Engine& e, Transform* box, raceControllerScript* race, int
         entry.background = row->GetComponent<Image>();
         entry.place = column(r, "Place", 0, 90, 0, h, "", 44, Style::accent, Text::Align::Center);
         entry.name = column(r, "Name", 110, 400, 0, h, "", 40, Style::text, Text::Align::Left);
-        Text* mark = column(r, "PlayerMark", 520, 100, 0, h, "YOU", 30, Style::accent,
-                            Text::Align::Left);
+        Text* mark =
+            column(r, "PlayerMark", 520, 100, 0, h, "YOU", 30, Style::accent, Text::Align::Left);
         entry.playerMark = &mark->gameObject();
         mark->gameObject().SetActive(false);
         entry.time = column(r, "Time", kTableWidth - 300, 280, 0, h, "", 40, Style::text,
@@ -435,9 +437,9 @@ void BuildResultPanel(Engine& e, Transform* canvas, mainSceneScript& scene,
     // takes every touch but its own buttons'.
     GameObject* result = CreatePanel(e, canvas, "PlayerPlaceInfo", Style::Fill(), kDialogDim);
     result->transform().SetLocalPosition({0.0f, SlideHiddenHeight(e), 0.0f});
-    GameObject* box = CreateImage(e, &result->transform(), "Box",
-                                  Style::Centered(0, 0, kResultWidth, kResultHeight), "",
-                                  kDialogBox);
+    GameObject* box =
+        CreateImage(e, &result->transform(), "Box",
+                    Style::Centered(0, 0, kResultWidth, kResultHeight), "", kDialogBox);
     Transform* b = &box->transform();
     Label(e, b, "Title", Style::At(0.5f, 1, 0, -24, 1000, 96), "RACE OVER", Style::titleSize,
           Style::text);
@@ -450,8 +452,7 @@ void BuildResultPanel(Engine& e, Transform* canvas, mainSceneScript& scene,
                         130, Style::accent);
     picture->gameObject().AddComponent<PlacePicture>()->place = place;
 
-    Transform* rewardCard =
-        ResultCard(e, b, "RewardCard", kResultTop - kCardHeight - 20, "REWARD");
+    Transform* rewardCard = ResultCard(e, b, "RewardCard", kResultTop - kCardHeight - 20, "REWARD");
     Picture(e, rewardCard, "MoneyIcon", Style::At(0, 1, 50, -80, 80, 80), "money");
     Label(e, rewardCard, "RewardText", Style::At(0, 1, 150, -74, 400, 92), "", 76, Style::text,
           Text::Align::Left);
@@ -459,8 +460,7 @@ void BuildResultPanel(Engine& e, Transform* canvas, mainSceneScript& scene,
                                    Style::At(0, 1, 0, -172, kCardWidth, 70), Style::clear);
     Picture(e, &goldRow->transform(), "GoldIcon", Style::At(0, 0.5f, 56, 0, 60, 60), "gold");
     Text* gold = Label(e, &goldRow->transform(), "GoldRewardText",
-                       Style::At(0, 0.5f, 150, 0, 400, 70), "", 54, Style::gold,
-                       Text::Align::Left);
+                       Style::At(0, 0.5f, 150, 0, 400, 70), "", 54, Style::gold, Text::Align::Left);
     goldRow->AddComponent<ShownWhileTextsSet>()->texts = {Ref<Text>(gold)};
     goldRow->GetComponent<FadeGroup>()->alpha = 0.0f;
 

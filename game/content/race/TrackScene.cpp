@@ -11,6 +11,7 @@
 #include "engine/ui/UiFactory.h"
 #include "engine/vehicle/ChaseCamera.h"
 #include "game/content/Scenes.h"
+#include "game/content/cars/CarShapeLibrary.h"
 #include "game/content/race/RaceHud.h"
 #include "game/content/tracks/TrackWorld.h"
 #include "game/foundation/GameConstants.h"
@@ -19,8 +20,8 @@
 #include "game/foundation/PrefKeys.h"
 #include "game/foundation/SceneFlow.h"
 #include "game/foundation/ViewDistance.h"
-#include "game/race/mainSceneScript.h"
 #include "game/online/NetworkedObjects.h"
+#include "game/race/mainSceneScript.h"
 #include "game/race/raceControllerScript.h"
 
 using namespace engine;
@@ -80,6 +81,7 @@ void BuildTrackScene(SceneBuild& build, int trackIndex) {
     // Money by place outside the career; half of it is paid (the doubled exit pays it again).
     if (const GamePrices* prices = e.Get<GamePrices>()) race->placeBonus = prices->placeBonus;
     race->checkpoints = Refs(world->checkpoints);
+    if (const auto* shapes = e.Get<CarShapes::Library>()) race->respawnCarModels = shapes->count();
 
     auto* scene = e.CreateObject("mainSceneScript")->AddComponent<mainSceneScript>();
     scene->constants = catalogue;

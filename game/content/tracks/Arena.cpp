@@ -16,7 +16,6 @@ using Obstacle = TrackLayout::Obstacle;
 
 namespace {
 
-const Vector3 kUp(0.0f, 1.0f, 0.0f);
 constexpr float kWallTop = 12.0f;  // the collision wall: no car jumps it from a ramp
 
 Vector3 On(Vector2 p, float y = 0.0f) {
@@ -117,6 +116,8 @@ float WallRadius(const TrackLayout& layout, float angle) {
     return best;
 }
 
+namespace {
+
 void BuildArenaFloor(TrackKit& kit, const TrackLayout& layout, const ArenaStyle& style) {
     const size_t n = layout.wall.size();
     for (size_t i = 0; i < n; ++i) {
@@ -186,6 +187,14 @@ void BuildArenaObstacles(TrackKit& kit, const TrackLayout& layout, const ArenaSt
                 break;
         }
     }
+}
+
+}  // namespace
+
+void BuildArena(TrackKit& kit, const TrackLayout& layout, const ArenaStyle& style) {
+    BuildArenaFloor(kit, layout, style);
+    BuildArenaWall(kit, layout, style);
+    BuildArenaObstacles(kit, layout, style);
 }
 
 void PlaceArenaMarkers(TrackKit& kit, const TrackLayout& layout, int count, float share) {

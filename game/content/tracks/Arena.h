@@ -16,12 +16,10 @@ struct ArenaStyle {
     engine::Color floor, floorLine, wall, wallTop, pile, ramp;
 };
 
-void BuildArenaFloor(TrackKit& kit, const TrackLayout& layout, const ArenaStyle& style);
-// The wall: drawn in two colour bands, colliding far above its top.
-void BuildArenaWall(TrackKit& kit, const TrackLayout& layout, const ArenaStyle& style);
-// Scrap piles (static heaps), ramps and crate stacks where the layout puts them (pits are the
-// track's own).
-void BuildArenaObstacles(TrackKit& kit, const TrackLayout& layout, const ArenaStyle& style);
+// The floor inside the wall polygon; the wall, drawn in two colour bands and colliding far
+// above its top; scrap piles (static heaps), ramps and crate stacks where the layout puts them
+// (pits are the track's own).
+void BuildArena(TrackKit& kit, const TrackLayout& layout, const ArenaStyle& style);
 // `count` spawn points round the floor at `share` of the way out to the wall, each facing the
 // middle and clear of every obstacle; then the intro flight down to the player's point.
 void PlaceArenaMarkers(TrackKit& kit, const TrackLayout& layout, int count, float share);

@@ -10,6 +10,9 @@ namespace engine {
 class Mesh;
 }
 
+// The way level ground faces.
+inline const engine::Vector3 kUp(0.0f, 1.0f, 0.0f);
+
 // Flat-shaded, vertex-coloured triangles gathered piece by piece and handed out as one mesh:
 // how a track's static scenery is drawn in a handful of calls, and how its collision surfaces
 // are joined into one triangle mesh.

@@ -14,7 +14,6 @@ using TrackProps::Hash01;
 
 namespace {
 
-const Vector3 kUp(0.0f, 1.0f, 0.0f);
 // The quay edge runs east-west along z = kCoast; the sea lies north of it.
 constexpr float kCoast = 160.0f;
 constexpr float kSeaLevel = -2.6f;
@@ -267,14 +266,8 @@ void BuildHarborRing(TrackKit& kit, const TrackLayout& layout) {
     PlaceLapMarkers(kit, path, style, 12, 18.0f, 25.5f);
     PlaceLapCamera(kit, path);
 
-    kit.AddSun({0.55f, -0.42f, 0.72f}, Color::FromHex(0xFFD9A8), 1.15f);
-    engine::RenderSettings look;
-    look.skyTop = Color::FromHex(0x2F6DC0);
-    look.skyHorizon = Color::FromHex(0xF6C890);
-    look.skyAmbient = Color::FromHex(0xA8C4E0);
-    look.groundAmbient = Color::FromHex(0x4E5660);
-    look.ambientIntensity = 0.55f;
-    look.fogColor = Color::FromHex(0xE9CDA8);
-    look.fogStartFraction = 0.35f;
-    kit.SetAtmosphere(look);
+    kit.SetDaylight({.sun = {{0.55f, -0.42f, 0.72f}, 0xFFD9A8, 1.15f},
+                     .sky = {0x2F6DC0, 0xF6C890},
+                     .ambient = {0xA8C4E0, 0x4E5660, 0.55f},
+                     .fog = {0xE9CDA8, 0.35f}});
 }

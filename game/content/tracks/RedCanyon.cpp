@@ -15,8 +15,6 @@ using TrackProps::Hash01;
 
 namespace {
 
-const Vector3 kUp(0.0f, 1.0f, 0.0f);
-
 // Where things are along the lap, in metres from the start line.
 struct CanyonPlan {
     float tunnelFrom = 25.0f, tunnelTo = 95.0f;
@@ -281,14 +279,8 @@ void BuildRedCanyon(TrackKit& kit, const TrackLayout& layout) {
     PlaceLapMarkers(kit, path, style, 12, 18.0f, 12.0f);
     PlaceLapCamera(kit, path);
 
-    kit.AddSun({-0.62f, -0.36f, 0.7f}, Color::FromHex(0xFFC48A), 1.2f);
-    engine::RenderSettings look;
-    look.skyTop = Color::FromHex(0x3A5FA8);
-    look.skyHorizon = Color::FromHex(0xF7A46A);
-    look.skyAmbient = Color::FromHex(0xC8A890);
-    look.groundAmbient = Color::FromHex(0x7A3A22);
-    look.ambientIntensity = 0.6f;
-    look.fogColor = Color::FromHex(0xE8A47A);
-    look.fogStartFraction = 0.3f;
-    kit.SetAtmosphere(look);
+    kit.SetDaylight({.sun = {{-0.62f, -0.36f, 0.7f}, 0xFFC48A, 1.2f},
+                     .sky = {0x3A5FA8, 0xF7A46A},
+                     .ambient = {0xC8A890, 0x7A3A22, 0.6f},
+                     .fog = {0xE8A47A, 0.3f}});
 }

@@ -12,7 +12,6 @@ using engine::Vector3;
 
 namespace {
 
-const Vector3 kUp(0.0f, 1.0f, 0.0f);
 // The drawn road sits a little above its collision surface's neighbours (land, floors) so the
 // two never flicker; lines and kerbs a little above the asphalt.
 constexpr float kSurfaceLift = 0.03f;

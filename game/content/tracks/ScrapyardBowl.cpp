@@ -15,8 +15,6 @@ using TrackProps::Hash01;
 
 namespace {
 
-const Vector3 kUp(0.0f, 1.0f, 0.0f);
-
 const Color kWrecks[] = {Color::FromHex(0x9C4A2A), Color::FromHex(0x4F7391),
                          Color::FromHex(0xC99A2E), Color::FromHex(0x5F7A3C),
                          Color::FromHex(0x8A2F3C), Color::FromHex(0x6F6A66)};
@@ -124,20 +122,12 @@ void BuildScrapyardBowl(TrackKit& kit, const TrackLayout& layout) {
     style.wallTop = Color::FromHex(0xF2C418);
     style.pile = Color::FromHex(0x5A4636);
     style.ramp = Color::FromHex(0xA7A29A);
-    BuildArenaFloor(kit, layout, style);
-    BuildArenaWall(kit, layout, style);
-    BuildArenaObstacles(kit, layout, style);
+    BuildArena(kit, layout, style);
     BuildYard(kit, layout, style);
     PlaceArenaMarkers(kit, kSpawns);
 
-    kit.AddSun({0.5f, -0.48f, 0.72f}, Color::FromHex(0xFFD49A), 1.1f);
-    engine::RenderSettings look;
-    look.skyTop = Color::FromHex(0x4A7BB8);
-    look.skyHorizon = Color::FromHex(0xE9B27A);
-    look.skyAmbient = Color::FromHex(0xB4B0A0);
-    look.groundAmbient = Color::FromHex(0x5A4636);
-    look.ambientIntensity = 0.6f;
-    look.fogColor = Color::FromHex(0xD9B48C);
-    look.fogStartFraction = 0.25f;
-    kit.SetAtmosphere(look);
+    kit.SetDaylight({.sun = {{0.5f, -0.48f, 0.72f}, 0xFFD49A, 1.1f},
+                     .sky = {0x4A7BB8, 0xE9B27A},
+                     .ambient = {0xB4B0A0, 0x5A4636, 0.6f},
+                     .fog = {0xD9B48C, 0.25f}});
 }

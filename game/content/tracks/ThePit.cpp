@@ -15,7 +15,6 @@ using TrackProps::Hash01;
 
 namespace {
 
-const Vector3 kUp(0.0f, 1.0f, 0.0f);
 constexpr float kRim = 14.0f;        // the arena wall's top: the land round it
 constexpr float kHoleDepth = 28.0f;  // the hole's floor, below the arena's
 constexpr int kHoleSides = 16;
@@ -37,8 +36,7 @@ void BuildHole(TrackKit& kit, float radius) {
         kit.Paint(Finish::Solid, On(p0))
             .Quad(On(p0), On(p1), On(p1, -kHoleDepth), On(p0, -kHoleDepth),
                   i % 2 ? rock : Color::FromHex(0x3A3440), inward);
-        kit.walls.Quad(On(p0), On(p1), On(p1, -kHoleDepth), On(p0, -kHoleDepth),
-                       Color{}, inward);
+        kit.walls.Quad(On(p0), On(p1), On(p1, -kHoleDepth), On(p0, -kHoleDepth), Color{}, inward);
         kit.Paint(Finish::Glow, Vector3(0.0f))
             .Triangle(On(Vector2(0.0f), -kHoleDepth), On(p0, -kHoleDepth), On(p1, -kHoleDepth),
                       Color::FromHex(0xB8321E), kUp);
@@ -116,9 +114,7 @@ void BuildThePit(TrackKit& kit, const TrackLayout& layout) {
     style.wallTop = Color::FromHex(0xF2C418);
     style.pile = Color::FromHex(0x3A3440);
     style.ramp = Color::FromHex(0x9A96A0);
-    BuildArenaFloor(kit, layout, style);
-    BuildArenaWall(kit, layout, style);
-    BuildArenaObstacles(kit, layout, style);
+    BuildArena(kit, layout, style);
     if (hole > 0.0f) BuildHole(kit, hole);
     // Painted rings on the floor: a hazard ring round the hole, and two more further out.
     for (const float r : {hole + 3.0f, 26.0f, 44.0f}) {
@@ -138,14 +134,8 @@ void BuildThePit(TrackKit& kit, const TrackLayout& layout) {
     BuildRim(kit, layout, style);
     PlaceArenaMarkers(kit, layout, 8, 0.62f);
 
-    kit.AddSun({-0.45f, -0.32f, 0.83f}, Color::FromHex(0xFF9A6A), 0.95f);
-    engine::RenderSettings look;
-    look.skyTop = Color::FromHex(0x2A2A5E);
-    look.skyHorizon = Color::FromHex(0xE0785A);
-    look.skyAmbient = Color::FromHex(0x8A86B8);
-    look.groundAmbient = Color::FromHex(0x3A2E3A);
-    look.ambientIntensity = 0.65f;
-    look.fogColor = Color::FromHex(0x8A5A6A);
-    look.fogStartFraction = 0.3f;
-    kit.SetAtmosphere(look);
+    kit.SetDaylight({.sun = {{-0.45f, -0.32f, 0.83f}, 0xFF9A6A, 0.95f},
+                     .sky = {0x2A2A5E, 0xE0785A},
+                     .ambient = {0x8A86B8, 0x3A2E3A, 0.65f},
+                     .fog = {0x8A5A6A, 0.3f}});
 }

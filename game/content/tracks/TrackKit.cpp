@@ -147,18 +147,25 @@ Transform* TrackKit::AddDeathTrigger(const std::string& name, Vector3 centre, Ve
     return &volume->transform();
 }
 
-void TrackKit::AddSun(Vector3 direction, Color color, float intensity) {
+void TrackKit::SetDaylight(const Daylight& daylight) {
     GameObject* sun = engine_.CreateObject("Sun", root_);
-    sun->transform().SetRotation(glm::quatLookAtLH(glm::normalize(direction), Vector3(0, 1, 0)));
+    sun->transform().SetRotation(
+        glm::quatLookAtLH(glm::normalize(daylight.sun.direction), Vector3(0, 1, 0)));
     auto* light = sun->AddComponent<Light>();
     light->type = Light::Type::Directional;
-    light->color = color;
-    light->intensity = intensity;
+    light->color = Color::FromHex(daylight.sun.color);
+    light->intensity = daylight.sun.intensity;
     light->shadows = true;
-}
 
-void TrackKit::SetAtmosphere(const RenderSettings& settings) {
-    root_->gameObject().AddComponent<TrackAtmosphere>()->settings = settings;
+    RenderSettings look;
+    look.skyTop = Color::FromHex(daylight.sky.top);
+    look.skyHorizon = Color::FromHex(daylight.sky.horizon);
+    look.skyAmbient = Color::FromHex(daylight.ambient.fromAbove);
+    look.groundAmbient = Color::FromHex(daylight.ambient.fromBelow);
+    look.ambientIntensity = daylight.ambient.intensity;
+    look.fogColor = Color::FromHex(daylight.fog.color);
+    look.fogStartFraction = daylight.fog.startFraction;
+    root_->gameObject().AddComponent<TrackAtmosphere>()->settings = look;
 }
 
 void TrackKit::Build() {

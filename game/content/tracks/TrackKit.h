@@ -70,9 +70,28 @@ class TrackKit {
     engine::Transform* AddCameraTarget(engine::Vector3 position, engine::Vector3 lookAt);
     engine::Transform* AddDeathTrigger(const std::string& name, engine::Vector3 centre,
                                        engine::Vector3 size, float yawDegrees = 0.0f);
-    // The sun: a directional light shining along `direction`, casting shadows.
-    void AddSun(engine::Vector3 direction, engine::Color color, float intensity);
-    void SetAtmosphere(const engine::RenderSettings& settings);
+    // A track's light, colours as 0xRRGGBB.
+    struct Daylight {
+        // A directional light shining along `direction`, casting shadows.
+        struct Sun {
+            engine::Vector3 direction;
+            unsigned color;
+            float intensity;
+        } sun;
+        struct Sky {
+            unsigned top, horizon;
+        } sky;
+        struct Ambient {
+            unsigned fromAbove, fromBelow;
+            float intensity;
+        } ambient;
+        struct Fog {
+            unsigned color;
+            float startFraction;  // of the view's depth
+        } fog;
+    };
+    // Adds the sun and keeps the rest on the engine's RenderSettings while the track exists.
+    void SetDaylight(const Daylight& daylight);
 
     // Builds the drawn scenery and the colliders, and adds the catch-all death volume far below
     // everything. Call once, last.

@@ -12,8 +12,6 @@ using engine::Vector3;
 namespace TrackProps {
 namespace {
 
-const Vector3 kUp(0.0f, 1.0f, 0.0f);
-
 Vector3 Heading(float yaw) {
     return {std::sin(glm::radians(yaw)), 0.0f, std::cos(glm::radians(yaw))};
 }

@@ -73,13 +73,14 @@ std::set<MessageType> CheckForms() {
 
 TEST(MessageFormsTest, EveryFormMatchesTheLayoutTableAndEveryMessageHasOne) {
     using namespace msg;
-    const std::set<MessageType> covered = CheckForms<
-        Hello, SetNickname, JoinLobby, CreateRoom, JoinRoom, LeaveRoom, SetRoomProperties,
-        SetRoomFlags, SetPlayerProperties, RemoteCall, CreateObject, DestroyObject,
-        CloseConnection, Welcome, Refusal, Goodbye, JoinedLobby, RoomList, JoinedRoom, LeftRoom,
-        PlayerEntered, PlayerLeft, MasterChanged, RoomPropertiesChanged, RoomFlagsChanged,
-        PlayerPropertiesChanged, PlayerNicknameChanged, RemoteCallArrived, ObjectCreated,
-        ObjectDestroyed, RoomReady, RoomElsewhere>();
+    const std::set<MessageType> covered =
+        CheckForms<Hello, SetNickname, JoinLobby, CreateRoom, JoinRoom, LeaveRoom,
+                   SetRoomProperties, SetRoomFlags, SetPlayerProperties, RemoteCall, CreateObject,
+                   DestroyObject, CloseConnection, Welcome, Refusal, Goodbye, JoinedLobby, RoomList,
+                   JoinedRoom, LeftRoom, PlayerEntered, PlayerLeft, MasterChanged,
+                   RoomPropertiesChanged, RoomFlagsChanged, PlayerPropertiesChanged,
+                   PlayerNicknameChanged, RemoteCallArrived, ObjectCreated, ObjectDestroyed,
+                   RoomReady, RoomElsewhere>();
     for (uint16_t type = 0; type < 1000; ++type) {
         if (std::string(MessageTypeName(type)) == "unknown" || IsStreamMessage(type)) continue;
         EXPECT_TRUE(covered.count(static_cast<MessageType>(type)))

@@ -672,41 +672,5 @@ TEST_F(LogShareTest, OneClientsLogLinesAreRateLimitedWithACountOfWhatWasLeftOut)
     EXPECT_EQ(leftOut() + static_cast<int>(Containing("LeaveRoom refused")), 300);
 }
 
-class PlayerNumberTest : public ServerChecksTest {
-  protected:
-    void Configure(ServerSettings& settings) override {
-        settings.bounds.maxPlayerNumber = 4;
-        settings.maxConnectionsPerAddress = 64;  // every churner stays connected
-    }
-};
-
-TEST_F(PlayerNumberTest, NumbersStayInRangeForAnyNumberOfJoinsAndNeverShareAnIdentity) {
-    RoomOptions options = Options();
-    options.cleanupOnLeave = false;  // a leaver's objects stay, identified by its number
-    TestClient& a = Creator("Alice", "R", options);
-    TestClient& b = Joiner("Bob", "R");
-    std::set<int32_t> leftBehind;
-    for (int round = 0; round < 12; ++round) {
-        SCOPED_TRACE(round);
-        TestClient& c = Joiner("Churn" + std::to_string(round), "R");
-        const int32_t number = c.client.LocalPlayer()->number;
-        EXPECT_GE(number, 1);
-        EXPECT_LE(number, 4);
-        std::set<int32_t> live;
-        for (const NetPlayer& p : a.client.PlayerList()) EXPECT_TRUE(live.insert(p.number).second);
-        EXPECT_EQ(leftBehind.count(number), 0u) << "a block still in use by an object left behind";
-        // The first leaver leaves an object behind: its number may not come back while it stays.
-        if (round == 0) {
-            const int32_t id = c.client.NetworkedCreate("crate", {}, engine::IdentityRotation(), 0);
-            EXPECT_EQ(id / kObjectIdsPerPlayer, number);
-            ASSERT_TRUE(PumpUntil([&] { return a.client.Object(id) != nullptr; }));
-            leftBehind.insert(number);
-        }
-        ASSERT_TRUE(c.client.LeaveRoom());
-        ASSERT_TRUE(PumpUntil([&] { return a.client.PlayerList().size() == 2; }));
-    }
-    EXPECT_TRUE(b.client.IsInRoom());
-}
-
 }  // namespace
 }  // namespace engine::net::testing

@@ -49,9 +49,7 @@ struct AdsScriptTest : ::testing::Test {
         }
         store.SetInt(PrefKeys::playerMoney, 100);
     }
-    ~AdsScriptTest() override {
-        Log::SetStderrEnabled(true);
-    }
+    ~AdsScriptTest() override { Log::SetStderrEnabled(true); }
     void Load(const char* scene) {
         engine.scenes().LoadScene(scene);
         Seconds(0.05);

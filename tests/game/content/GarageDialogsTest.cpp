@@ -34,7 +34,6 @@ struct GarageDialogsTest : ::testing::Test, testsupport::HeadlessGame {
     GarageDialogsTest() : HeadlessGame("rustwing-garage-dialogs", 3) {}
     garageScript* g = nullptr;
 
-
     // The garage started on the garage panel, with car 1 on show when it is owned.
     void LoadGarage() {
         store.SetInt("menuIndex", 2);

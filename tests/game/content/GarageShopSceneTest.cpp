@@ -16,7 +16,7 @@
 #include "engine/ui/Text.h"
 #include "game/content/GameSetup.h"
 #include "game/foundation/GameConstants.h"
-#include "game/garage/carSpecsScript.h"
+#include "game/garage/CarFiguresPanel.h"
 #include "game/garage/garageScript.h"
 #include "tests/support/HeadlessGame.h"
 
@@ -29,7 +29,6 @@ constexpr float kFrame = 1.0f / 60.0f;
 struct GarageShopSceneTest : ::testing::Test, testsupport::HeadlessGame {
     GarageShopSceneTest() : HeadlessGame("rustwing-garage-shop", 3) {}
     garageScript* g = nullptr;
-
 
     // The garage scene, started.
     void LoadGarage() {

@@ -16,8 +16,8 @@
 #include "engine/ui/Text.h"
 #include "game/foundation/PrefKeys.h"
 #include "game/foundation/ProgressNotice.h"
-#include "game/garage/TuningPrices.h"
 #include "game/garage/garageScript.h"
+#include "game/tuning/TuningPrices.h"
 #include "tests/support/HeadlessGame.h"
 
 using namespace engine;
@@ -44,10 +44,9 @@ struct ProgressNoticeTest : ::testing::Test, testsupport::HeadlessGame {
     }
     std::string Message() { return Below("Panel/Message")->GetComponent<Text>()->text; }
     int TimesLogged(const std::string& start) {
-        return static_cast<int>(std::count_if(log.lines.begin(), log.lines.end(),
-                                              [&](const LogLine& line) {
-                                                  return line.text.rfind(start, 0) == 0;
-                                              }));
+        return static_cast<int>(
+            std::count_if(log.lines.begin(), log.lines.end(),
+                          [&](const LogLine& line) { return line.text.rfind(start, 0) == 0; }));
     }
     garageScript& Garage() {
         store.SetInt(PrefKeys::CarTemplate(1), 1);

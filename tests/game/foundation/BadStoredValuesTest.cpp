@@ -59,18 +59,17 @@ const BadValue kBadValues[] = {
      "Stored playerName is longer than 16 characters; using the first 16", false, -1},
     {"a name that is a number", [](PreferenceStore& s) { s.SetInt(PrefKeys::playerName, 7); },
      10000, 0, "Player", "Stored playerName is not a text; using \"Player", false, -1},
-    {"money that is a text",
-     [](PreferenceStore& s) { s.SetString(PrefKeys::playerMoney, "lots"); }, 10000, 0, "",
-     "Stored playerMoney is not a whole number; using 10000", false, -1},
+    {"money that is a text", [](PreferenceStore& s) { s.SetString(PrefKeys::playerMoney, "lots"); },
+     10000, 0, "", "Stored playerMoney is not a whole number; using 10000", false, -1},
     {"gold that is a fraction", [](PreferenceStore& s) { s.SetFloat(PrefKeys::playerGold, 2.5f); },
      10000, 0, "", "Stored playerGold is not a whole number; using 0", false, -1},
-    {"negative money", [](PreferenceStore& s) { s.SetInt(PrefKeys::playerMoney, -5000); }, 0, 0,
-     "", "Stored playerMoney = -5000 is below 0; using 0", false, -1},
-    {"negative gold", [](PreferenceStore& s) { s.SetInt(PrefKeys::playerGold, INT_MIN); }, 10000,
-     0, "", "Stored playerGold = -2147483648 is below 0; using 0", false, -1},
+    {"negative money", [](PreferenceStore& s) { s.SetInt(PrefKeys::playerMoney, -5000); }, 0, 0, "",
+     "Stored playerMoney = -5000 is below 0; using 0", false, -1},
+    {"negative gold", [](PreferenceStore& s) { s.SetInt(PrefKeys::playerGold, INT_MIN); }, 10000, 0,
+     "", "Stored playerGold = -2147483648 is below 0; using 0", false, -1},
     {"money a video short of the top",
-     [](PreferenceStore& s) { s.SetInt(PrefKeys::playerMoney, 2147483000); }, 2147483000, 0, "",
-     "", true, -1},
+     [](PreferenceStore& s) { s.SetInt(PrefKeys::playerMoney, 2147483000); }, 2147483000, 0, "", "",
+     true, -1},
     {"money and gold at the top",
      [](PreferenceStore& s) {
          s.SetInt(PrefKeys::playerMoney, kMax);
@@ -91,10 +90,9 @@ struct BadStoredValuesTest : ::testing::TestWithParam<BadValue>, testsupport::He
         return text ? text->text : "<no " + std::string(name) + ">";
     }
     int TimesLogged(const std::string& start) {
-        return static_cast<int>(std::count_if(log.lines.begin(), log.lines.end(),
-                                              [&](const LogLine& line) {
-                                                  return line.text.rfind(start, 0) == 0;
-                                              }));
+        return static_cast<int>(
+            std::count_if(log.lines.begin(), log.lines.end(),
+                          [&](const LogLine& line) { return line.text.rfind(start, 0) == 0; }));
     }
 };
 
@@ -118,7 +116,8 @@ TEST_P(BadStoredValuesTest, TheGarageAndTheRaceStartAtOnceWithSaneValues) {
     EXPECT_EQ(TextOf("playerMoneyText"), std::to_string(bad.money));
     EXPECT_EQ(TextOf("playerGoldText"), std::to_string(bad.gold));
     if (!bad.name.empty()) {
-        EXPECT_EQ(TextOf("PlayerNameTopText").rfind(bad.name, 0), 0u) << TextOf("PlayerNameTopText");
+        EXPECT_EQ(TextOf("PlayerNameTopText").rfind(bad.name, 0), 0u)
+            << TextOf("PlayerNameTopText");
         if (bad.name != "Player") {
             EXPECT_EQ(TextOf("PlayerNameTopText"), bad.name);
         }

@@ -24,10 +24,10 @@
 #include "engine/prefs/PreferenceStore.h"
 #include "game/content/GameSetup.h"
 #include "game/foundation/PrefKeys.h"
-#include "game/garage/TuningPrices.h"
 #include "game/garage/garageScript.h"
 #include "game/race/mainSceneScript.h"
 #include "game/race/raceControllerScript.h"
+#include "game/tuning/TuningPrices.h"
 #include "tests/support/HeadlessGame.h"
 #include "tests/support/TempDir.h"
 
@@ -141,6 +141,31 @@ std::function<void(GameOn&)> OwnedCar(int money, int gold, Values extra = {}) {
     };
 }
 
+// Buying level `level` of `type` for car 1 in the garage of OwnedCar(money, gold, extra); where
+// the purchase takes the level from the garage's choice, `chosen` is set to it first.
+std::function<std::function<void()>(GameOn&)> Tuning(int type, int level, int money, int gold,
+                                                     int& (*chosen)(garageScript&) = nullptr,
+                                                     Values extra = {}) {
+    return [=](GameOn& game) {
+        OwnedCar(money, gold, extra)(game);
+        garageScript* g = &game.Garage();
+        return std::function<void()>([g, type, level, chosen] {
+            if (chosen) chosen(*g) = level;
+            g->BuyTuning(type, level);
+        });
+    };
+}
+
+// An empty scene with a race controller on the catalogue, as a race ends in.
+raceControllerScript* RaceIn(GameOn& game) {
+    game.engine.scenes().LoadScene(kEmptyScene);
+    game.Frames(1);
+    auto* race = game.engine.CreateObject("RaceController")->AddComponent<raceControllerScript>();
+    race->constants = &game.services.catalogue;
+    race->placeBonus = {6000, 4000, 2500, 1500, 800};
+    return race;
+}
+
 const Case kCases[] = {
     {"car",
      [](GameOn& game) {
@@ -153,31 +178,15 @@ const Case kCases[] = {
      },
      {{"playerMoney", 8000}, {"car2prefab", 1}}},
     {"engine level",
-     [](GameOn& game) {
-         OwnedCar(9000, 0, {{"car1engineTuningIndex", 2}})(game);
-         garageScript* g = &game.Garage();
-         return [g] { g->BuyTuning(TuningType::Engine, 3); };
-     },
+     Tuning(TuningType::Engine, 3, 9000, 0, nullptr, {{"car1engineTuningIndex", 2}}),
      {{"playerMoney", 0}, {"car1engineTuningIndex", 3}}},
     {"front bumper in gold",
-     [](GameOn& game) {
-         OwnedCar(500, 6)(game);
-         garageScript* g = &game.Garage();
-         return [g] {
-             g->frontBumperIndex = 12;
-             g->BuyTuning(TuningType::FrontBumper, 12);
-         };
-     },
+     Tuning(TuningType::FrontBumper, 12, 500, 6,
+            [](garageScript& g) -> int& { return g.frontBumperIndex; }),
      {{"playerGold", 2}, {"car1frontBumperIndex", 12}}},
     {"paint",
-     [](GameOn& game) {
-         OwnedCar(1500, 0)(game);
-         garageScript* g = &game.Garage();
-         return [g] {
-             g->bodyTextureIndex = 3;
-             g->BuyTuning(TuningType::Paint, 3);
-         };
-     },
+     Tuning(TuningType::Paint, 3, 1500, 0,
+            [](garageScript& g) -> int& { return g.bodyTextureIndex; }),
      {{"playerMoney", 500}, {"car1bodyTextureIndex", 3}}},
     {"hood",
      [](GameOn& game) {
@@ -190,7 +199,8 @@ const Case kCases[] = {
      {{"playerMoney", 500}, {"car1hoodIndex", 1}}},
     {"career win completing a division",
      [](GameOn& game) {
-         const int lastRace = static_cast<int>(game.services.catalogue.divisions[0].races.size()) - 1;
+         const int lastRace =
+             static_cast<int>(game.services.catalogue.divisions[0].races.size()) - 1;
          OwnedCar(1000, 1,
                   {{"isCarrier", 1},
                    {"menuIndex", 0},
@@ -198,12 +208,7 @@ const Case kCases[] = {
                    {"currentCarrierRace", lastRace},
                    {"trackIndex", 0},
                    {"division0status", 1}})(game);
-         game.engine.scenes().LoadScene(kEmptyScene);
-         game.Frames(1);
-         auto* race =
-             game.engine.CreateObject("RaceController")->AddComponent<raceControllerScript>();
-         race->constants = &game.services.catalogue;
-         race->placeBonus = {6000, 4000, 2500, 1500, 800};
+         raceControllerScript* race = RaceIn(game);
          game.Frames(1);
          return [race] { race->RaceOver(1); };
      },
@@ -213,14 +218,8 @@ const Case kCases[] = {
     {"doubled exit from a race",
      [](GameOn& game) {
          OwnedCar(1000, 0, {{"isCarrier", 0}, {"menuIndex", 0}, {"trackIndex", 0}})(game);
-         game.engine.scenes().LoadScene(kEmptyScene);
-         game.Frames(1);
-         auto* race =
-             game.engine.CreateObject("RaceController")->AddComponent<raceControllerScript>();
-         race->constants = &game.services.catalogue;
-         race->placeBonus = {6000, 4000, 2500, 1500, 800};
-         auto* scene =
-             game.engine.CreateObject("mainSceneScript")->AddComponent<mainSceneScript>();
+         raceControllerScript* race = RaceIn(game);
+         auto* scene = game.engine.CreateObject("mainSceneScript")->AddComponent<mainSceneScript>();
          scene->constants = &game.services.catalogue;
          for (int i = 0; i < 6; ++i) {
              GameObject* point = game.engine.CreateObject("Respawn" + std::to_string(i));

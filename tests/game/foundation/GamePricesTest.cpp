@@ -24,8 +24,8 @@ std::string Prices(const std::string& placeBonus, const std::string& engine = "[
 
 TEST(GamePricesTest, TheShippedPricesRiseLevelByLevelAndPayBetterPlacesMore) {
     const GamePrices prices = GamePrices::LoadFromFile(kAssets + "/" + GamePrices::kFileName);
-    for (const std::vector<int>* levels : {&prices.engineTuninigPrices, &prices.brakesTuninigPrices,
-                                           &prices.controlTuninigPrices}) {
+    for (const std::vector<int>* levels :
+         {&prices.engineTuninigPrices, &prices.brakesTuninigPrices, &prices.controlTuninigPrices}) {
         ASSERT_EQ(levels->size(), 4u);
         EXPECT_LT((*levels)[0], (*levels)[1]);
         EXPECT_LT((*levels)[1], (*levels)[2]);

@@ -50,10 +50,14 @@ TEST_F(SavedProgressTest, ReadIntFallsBackOnValuesTheGameNeverWrites) {
     const Case cases[] = {
         {"missing reads 0", [] {}, 0, nullptr},
         {"in range", [&] { store.SetInt("carIndex", 5); }, 5, nullptr},
-        {"above", [&] { store.SetInt("carIndex", 6); }, 0, "Stored carIndex = 6 is outside 0..5; using 0"},
-        {"negative", [&] { store.SetInt("carIndex", -1); }, 0, "Stored carIndex = -1 is outside 0..5; using 0"},
-        {"a text", [&] { store.SetString("carIndex", "2"); }, 0, "Stored carIndex is not a whole number; using 0"},
-        {"a float", [&] { store.SetFloat("carIndex", 2.0f); }, 0, "Stored carIndex is not a whole number; using 0"},
+        {"above", [&] { store.SetInt("carIndex", 6); }, 0,
+         "Stored carIndex = 6 is outside 0..5; using 0"},
+        {"negative", [&] { store.SetInt("carIndex", -1); }, 0,
+         "Stored carIndex = -1 is outside 0..5; using 0"},
+        {"a text", [&] { store.SetString("carIndex", "2"); }, 0,
+         "Stored carIndex is not a whole number; using 0"},
+        {"a float", [&] { store.SetFloat("carIndex", 2.0f); }, 0,
+         "Stored carIndex is not a whole number; using 0"},
     };
     for (const Case& c : cases) {
         log.lines.clear();

@@ -228,3 +228,19 @@ TEST_F(GarageHubTest, ASecondStartWhileATrackLoadsLoadsNothingMore) {
     EXPECT_EQ(engine.scenes().activeScene().name(), "track1");
     EXPECT_EQ(builds, 1);
 }
+
+// The track choice is a part of the garage; its picture routine runs on the garage itself, so a
+// stop-all of the garage stops it where it stands like every fade.
+TEST_F(TrackPictureTest, APictureTheArrowsStartedStopsWithTheGarage) {
+    for (track& t : constants.tracks) t.isOpen = true;
+    garage->OnSelectTrackChangeClick(1);
+    EXPECT_EQ(garage->trackIndex, 1);
+    EXPECT_EQ(garage->runningRoutineCount(), 1);
+    Frames(3);
+    garage->StopAll();
+    const float stopped = Height();
+    Frames(25);
+    EXPECT_EQ(Height(), stopped);
+    EXPECT_LT(stopped, 600.0f);
+    EXPECT_EQ(name->text, "");
+}

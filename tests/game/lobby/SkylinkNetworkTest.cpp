@@ -54,7 +54,8 @@ class SkylinkNetworkTest : public ::testing::Test {
         for (int i = 0; i < steps; ++i) world.engine.Frame(kStep);
     }
     void PastTheFirstTenSeconds() {
-        while (world.engine.time().timeSinceLevelLoad <= Motra_SkylinkNetwork::kOwnersCarAfterSeconds) {
+        while (world.engine.time().timeSinceLevelLoad <=
+               Motra_SkylinkNetwork::kOwnersCarAfterSeconds) {
             Step();
         }
     }
@@ -121,35 +122,74 @@ TEST_F(SkylinkNetworkTest, TheStreamIsTheCarsValuesInTheirOrderAndTypes) {
         Value value;
     };
     const engine::Transform& at = sync.transform();
-    const std::vector<Slot> expected = {
-        {"throttle", Value(0.11f)}, {"brake", Value(0.12f)}, {"steering", Value(-0.13f)},
-        {"handbrake", Value(0.14f)}, {"boost", Value(0.15f)}, {"clutch", Value(0.16f)},
-        {"idle", Value(0.17f)}, {"gear", Value(int32_t{3})}, {"direction", Value(int32_t{-1})},
-        {"changing gear", Value(true)}, {"semi-automatic", Value(true)}, {"fuel", Value(0.5f)},
-        {"engine running", Value(false)}, {"low beam", Value(true)}, {"high beam", Value(true)},
-        {"indicators", Value(int32_t{2})}, {"camber 1", Value(1.5f)}, {"camber 2", Value(2.5f)},
-        {"camber 3", Value(3.5f)}, {"camber 4", Value(4.5f)}, {"extra rear driven", Value(true)},
-        {"drive type", Value(int32_t{2})}, {"biased torque", Value(55.0f)},
-        {"can go reverse", Value(true)}, {"engine torque", Value(210.0f)},
-        {"brake torque", Value(1650.0f)}, {"min rpm", Value(900.0f)}, {"max rpm", Value(7100.0f)},
-        {"engine inertia", Value(0.3f)}, {"rev limiter", Value(false)},
-        {"exhaust flame", Value(false)}, {"clutch margin", Value(false)},
-        {"high-speed steer", Value(12.0f)}, {"its speed", Value(110.0f)},
-        {"front anti-roll", Value(21000.0f)}, {"rear anti-roll", Value(13000.0f)},
-        {"vertical anti-roll", Value(16000.0f)}, {"max speed", Value(150.0f)},
-        {"engine heat", Value(40.0f)}, {"heat rate", Value(1.5f)}, {"gears", Value(int32_t{6})},
-        {"shift delay", Value(0.3f)}, {"shift threshold", Value(0.8f)},
-        {"clutch inertia", Value(0.25f)}, {"neutral", Value(true)}, {"launched", Value(0.4f)},
-        {"ABS", Value(false)}, {"TCS", Value(false)}, {"ESP", Value(true)},
-        {"steering helper", Value(false)}, {"traction helper", Value(false)},
-        {"counter-steering", Value(false)}, {"NOS", Value(true)}, {"turbo", Value(true)},
-        {"position", Value(at.position())}, {"rotation", Value(at.rotation())},
-        {"velocity", Value(sync.rigid->velocity())}, {"wheels", Value(int32_t{3})},
-        {"front bumper", Value(int32_t{4})}, {"rear bumper", Value(int32_t{12})},
-        {"paint", Value(int32_t{1})}, {"hood", Value(int32_t{1})}, {"left door", Value(int32_t{0})},
-        {"right door", Value(int32_t{1})}, {"trunk", Value(int32_t{1})},
-        {"health", Value(87.5f)}, {"race position", Value(int32_t{2})},
-        {"lap", Value(int32_t{3})}};
+    const std::vector<Slot> expected = {{"throttle", Value(0.11f)},
+                                        {"brake", Value(0.12f)},
+                                        {"steering", Value(-0.13f)},
+                                        {"handbrake", Value(0.14f)},
+                                        {"boost", Value(0.15f)},
+                                        {"clutch", Value(0.16f)},
+                                        {"idle", Value(0.17f)},
+                                        {"gear", Value(int32_t{3})},
+                                        {"direction", Value(int32_t{-1})},
+                                        {"changing gear", Value(true)},
+                                        {"semi-automatic", Value(true)},
+                                        {"fuel", Value(0.5f)},
+                                        {"engine running", Value(false)},
+                                        {"low beam", Value(true)},
+                                        {"high beam", Value(true)},
+                                        {"indicators", Value(int32_t{2})},
+                                        {"camber 1", Value(1.5f)},
+                                        {"camber 2", Value(2.5f)},
+                                        {"camber 3", Value(3.5f)},
+                                        {"camber 4", Value(4.5f)},
+                                        {"extra rear driven", Value(true)},
+                                        {"drive type", Value(int32_t{2})},
+                                        {"biased torque", Value(55.0f)},
+                                        {"can go reverse", Value(true)},
+                                        {"engine torque", Value(210.0f)},
+                                        {"brake torque", Value(1650.0f)},
+                                        {"min rpm", Value(900.0f)},
+                                        {"max rpm", Value(7100.0f)},
+                                        {"engine inertia", Value(0.3f)},
+                                        {"rev limiter", Value(false)},
+                                        {"exhaust flame", Value(false)},
+                                        {"clutch margin", Value(false)},
+                                        {"high-speed steer", Value(12.0f)},
+                                        {"its speed", Value(110.0f)},
+                                        {"front anti-roll", Value(21000.0f)},
+                                        {"rear anti-roll", Value(13000.0f)},
+                                        {"vertical anti-roll", Value(16000.0f)},
+                                        {"max speed", Value(150.0f)},
+                                        {"engine heat", Value(40.0f)},
+                                        {"heat rate", Value(1.5f)},
+                                        {"gears", Value(int32_t{6})},
+                                        {"shift delay", Value(0.3f)},
+                                        {"shift threshold", Value(0.8f)},
+                                        {"clutch inertia", Value(0.25f)},
+                                        {"neutral", Value(true)},
+                                        {"launched", Value(0.4f)},
+                                        {"ABS", Value(false)},
+                                        {"TCS", Value(false)},
+                                        {"ESP", Value(true)},
+                                        {"steering helper", Value(false)},
+                                        {"traction helper", Value(false)},
+                                        {"counter-steering", Value(false)},
+                                        {"NOS", Value(true)},
+                                        {"turbo", Value(true)},
+                                        {"position", Value(at.position())},
+                                        {"rotation", Value(at.rotation())},
+                                        {"velocity", Value(sync.rigid->velocity())},
+                                        {"wheels", Value(int32_t{3})},
+                                        {"front bumper", Value(int32_t{4})},
+                                        {"rear bumper", Value(int32_t{12})},
+                                        {"paint", Value(int32_t{1})},
+                                        {"hood", Value(int32_t{1})},
+                                        {"left door", Value(int32_t{0})},
+                                        {"right door", Value(int32_t{1})},
+                                        {"trunk", Value(int32_t{1})},
+                                        {"health", Value(87.5f)},
+                                        {"race position", Value(int32_t{2})},
+                                        {"lap", Value(int32_t{3})}};
     ASSERT_EQ(expected.size(), 68u);
 
     List update;
@@ -158,8 +198,8 @@ TEST_F(SkylinkNetworkTest, TheStreamIsTheCarsValuesInTheirOrderAndTypes) {
     ASSERT_EQ(update.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(update[i], expected[i].value)
-            << "value " << i + 1 << " (" << expected[i].name << ") is a "
-            << update[i].TypeName() << ", wanted a " << expected[i].value.TypeName();
+            << "value " << i + 1 << " (" << expected[i].name << ") is a " << update[i].TypeName()
+            << ", wanted a " << expected[i].value.TypeName();
     }
     EXPECT_EQ(update[1].As<float>(), 0.12f);
 }

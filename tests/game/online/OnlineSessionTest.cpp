@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <chrono>
 #include <functional>
-#include <unistd.h>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -11,7 +11,9 @@
 namespace {
 
 // A port of this test process's own, so parallel test runs do not meet.
-uint16_t TestPort() { return static_cast<uint16_t>(41000 + getpid() % 2000); }
+uint16_t TestPort() {
+    return static_cast<uint16_t>(41000 + getpid() % 2000);
+}
 
 bool PollUntil(const std::function<bool()>& done, std::initializer_list<OnlineSession*> sessions,
                std::chrono::milliseconds limit = std::chrono::seconds(5)) {

@@ -41,6 +41,7 @@ struct MainSceneTest : ::testing::Test {
         race = world.engine.CreateObject("RaceController")->AddComponent<raceControllerScript>();
         race->constants = &catalogue;
         race->placeBonus = {6000, 4000, 2500, 1500, 800};
+        race->respawnCarModels = world.shapes.count();  // as the track scene sets it
         scene = world.engine.CreateObject("mainSceneScript")->AddComponent<mainSceneScript>();
         scene->constants = &catalogue;
         for (int i = 0; i < 6; ++i) {
@@ -90,8 +91,8 @@ TEST_F(MainSceneTest, CareerDivisionsDrawTheirOwnModels) {
         world.store.SetInt(PrefKeys::currentCarrierDivision, c.division);
         Start(false, [](mainSceneScript& s) { s.botsCount = 5; });
         for (int k = 1; k <= 5; ++k) {
-            EXPECT_TRUE(c.models.count(ModelOf(k))) << "division " << c.division << ": car "
-                                                    << ModelOf(k);
+            EXPECT_TRUE(c.models.count(ModelOf(k)))
+                << "division " << c.division << ": car " << ModelOf(k);
             EXPECT_EQ(Car(k)->GetComponent<AiDriver>()->cornerGrip, AiDriver{}.cornerGrip)
                 << "career drivers keep their skill";
         }

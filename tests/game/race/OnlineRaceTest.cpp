@@ -162,7 +162,8 @@ TEST_F(OnlineRaceTest, EveryCarStandsOnEveryDeviceTheOwnersDrivenOnlyByItsOwner)
         // Each car carries its identity in its name, the same on every device.
         const int32_t ownId = own->GetComponent<NetworkIdentity>()->viewID();
         EXPECT_EQ(own->name(), "car1prefabSkylink" + std::to_string(ownId));
-        GameObject* ownSeenThere = CopyOf(game == &alpha ? bravo : alpha, game->client().Nickname());
+        GameObject* ownSeenThere =
+            CopyOf(game == &alpha ? bravo : alpha, game->client().Nickname());
         EXPECT_EQ(ownSeenThere->name(), own->name());
         // Each player's car at the spawn point of its place in the room's list.
         const size_t place = game == &alpha ? 0 : 1;
@@ -351,13 +352,13 @@ TEST_F(OnlineRaceTest, PausingOnlineLetsTheRaceRunAndLeavingTakesTheCarFromEvery
     EXPECT_GT(RaceOf(alpha)->raceSeconds, before + 0.9);
 
     Race(alpha)->OnPauseExitClick(false);
-    ASSERT_TRUE(RunUntil(
-        [&] { return alpha.Scene() == "multiplayer" && !CopyOf(bravo, "Alpha"); }, All()));
+    ASSERT_TRUE(
+        RunUntil([&] { return alpha.Scene() == "multiplayer" && !CopyOf(bravo, "Alpha"); }, All()));
     RunFor(0.5, All());
     EXPECT_EQ(RaceOf(bravo)->sceneCars.size(), 1u);
     EXPECT_EQ(RaceOf(bravo)->sceneCars[0].get(), OwnCar(bravo));
     // Still in the room: the lobby opens on the room's face.
     EXPECT_TRUE(alpha.client().IsInRoom());
-    EXPECT_TRUE(RunUntil([&] { return alpha.Active("createdRoom") && !alpha.Active("rooms"); },
-                         All()));
+    EXPECT_TRUE(
+        RunUntil([&] { return alpha.Active("createdRoom") && !alpha.Active("rooms"); }, All()));
 }

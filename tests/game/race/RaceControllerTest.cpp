@@ -245,10 +245,10 @@ TEST_F(RaceControllerTest, ALapRaceListsTheFinishedByTimeThenTheRacingThenTheWre
     const RaceResults::Car* mine = race->Results().Find(player);
     ASSERT_TRUE(mine);
     EXPECT_NEAR(mine->bestLap, 1.5, 1e-6);
-    EXPECT_EQ(Described(race->ResultRows()),
-              (std::vector<std::string>{"1 Vandal 0:07.50", "2 Bulldog 0:08.00",
-                                        "3 Rattler 0:08.50 *", "4 car9 RACING",
-                                        "5 Bulldog WRECKED"}));
+    EXPECT_EQ(
+        Described(race->ResultRows()),
+        (std::vector<std::string>{"1 Vandal 0:07.50", "2 Bulldog 0:08.00", "3 Rattler 0:08.50 *",
+                                  "4 car9 RACING", "5 Bulldog WRECKED"}));
 
     // Behind the result panel the race goes on: E's finish fills its time in; the player's
     // clock stays where it stopped.
@@ -297,9 +297,9 @@ TEST(RaceTimeTest, TimesReadAsMinutesSecondsAndHundredths) {
         double seconds;
         const char* text;
     };
-    for (const Case& c : {Case{0.0, "0:00.00"}, Case{83.456, "1:23.45"}, Case{59.999, "0:59.99"},
-                          Case{600.0, "10:00.00"}, Case{-3.0, "0:00.00"},
-                          Case{0.02 * 50, "0:01.00"}}) {
+    for (const Case& c :
+         {Case{0.0, "0:00.00"}, Case{83.456, "1:23.45"}, Case{59.999, "0:59.99"},
+          Case{600.0, "10:00.00"}, Case{-3.0, "0:00.00"}, Case{0.02 * 50, "0:01.00"}}) {
         EXPECT_EQ(FormatRaceTime(c.seconds), c.text) << c.seconds;
     }
     char tenths[16];

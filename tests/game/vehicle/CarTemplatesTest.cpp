@@ -285,13 +285,16 @@ TEST(CarTemplatesTest, EveryWheelStyleAndBumperLooksDifferent) {
         return std::tuple{mesh.vertexCount(), static_cast<int>(size.y), static_cast<int>(size.x),
                           colours};
     };
+    auto* control = car->GetComponent<CarControl>();
+    // A wheel style's mesh is built when the car first shows it, as the garage does.
     std::set<decltype(look(std::declval<Mesh&>()))> wheels;
     for (Transform* variant : controller->FrontLeftWheel->children()) {
+        control->SetupWheels(std::stoi(variant->gameObject().name().substr(2)));
+        ASSERT_TRUE(variant->gameObject().activeSelf());
         wheels.insert(look(*variant->gameObject().GetComponent<MeshFilter>()->mesh));
     }
     EXPECT_EQ(wheels.size(), 15u);
 
-    auto* control = car->GetComponent<CarControl>();
     std::set<decltype(look(std::declval<Mesh&>()))> bumpers;
     for (Transform* variant : control->frontBumpers->transform().children()) {
         bumpers.insert(look(*variant->gameObject().GetComponent<MeshFilter>()->mesh));
@@ -300,6 +303,42 @@ TEST(CarTemplatesTest, EveryWheelStyleAndBumperLooksDifferent) {
         EXPECT_EQ(HasMaterialNamed(*renderer, "Gold"), number >= 10) << number;
     }
     EXPECT_EQ(bumpers.size(), 18u);
+}
+
+// A car carries every wheel style for the garage, but only the styles shown are built: the
+// first car to show one builds it, every later car of the model shares it, and each axle has
+// its own size.
+TEST(CarTemplatesTest, AWheelStyleIsBuiltWhenFirstShownAndSharedAfter) {
+    CarWorld world;
+    world.Enter("garage");
+    GameObject* first = world.Spawn("car2prefab");
+    GameObject* second = world.Spawn("car2prefab", {5, 0, 0});
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    auto meshOf = [](GameObject* car, const std::string& path) {
+        return car->transform().Find(path)->gameObject().GetComponent<MeshFilter>()->mesh.get();
+    };
+    const std::string corners[][2] = {{"FrontLeftWheel/", "fl"},
+                                      {"FrontRightWheel/", "fr"},
+                                      {"RearLeftWheel/", "rl"},
+                                      {"RearRightWheel/", "rr"}};
+    for (const auto& [node, prefix] : corners) {
+        SCOPED_TRACE(prefix);
+        EXPECT_NE(meshOf(first, node + prefix + "0"), nullptr);
+        EXPECT_EQ(meshOf(first, node + prefix + "7"), nullptr);
+        EXPECT_EQ(meshOf(second, node + prefix + "7"), nullptr);
+    }
+    first->GetComponent<CarControl>()->SetupWheels(7);
+    const Mesh* frontSeven = meshOf(first, "FrontLeftWheel/fl7");
+    ASSERT_NE(frontSeven, nullptr);
+    EXPECT_EQ(frontSeven->name, "Wheel7");
+    EXPECT_EQ(meshOf(first, "FrontRightWheel/fr7"), frontSeven);
+    EXPECT_NE(meshOf(first, "RearLeftWheel/rl7"), nullptr);
+    EXPECT_NE(meshOf(first, "RearLeftWheel/rl7"), frontSeven);
+    EXPECT_EQ(meshOf(second, "FrontLeftWheel/fl7"), nullptr);
+    second->GetComponent<CarControl>()->SetupWheels(7);
+    EXPECT_EQ(meshOf(second, "FrontLeftWheel/fl7"), frontSeven);
+    EXPECT_EQ(meshOf(second, "RearRightWheel/rr7"), meshOf(first, "RearLeftWheel/rl7"));
 }
 
 TEST(CarTemplatesTest, EachSkinOfAModelIsADifferentPicture) {
