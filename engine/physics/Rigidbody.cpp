@@ -219,9 +219,9 @@ void Rigidbody::AddTorque(const Vector3& torque, ForceMode mode) {
     detail::Body& target = body_->weldedTo ? *body_->weldedTo : *body_;
     btRigidBody& bt = *target.bt;
     if (body_->weldedTo && (mode == ForceMode::Force || mode == ForceMode::Impulse)) {
-        body_->weldPushTorque += ToBt(torque) * (mode == ForceMode::Impulse
-                                                     ? btScalar(1) / world_->lastStep()
-                                                     : btScalar(1));
+        body_->weldPushTorque +=
+            ToBt(torque) *
+            (mode == ForceMode::Impulse ? btScalar(1) / world_->lastStep() : btScalar(1));
     }
     // Acceleration and VelocityChange ignore the inertia: turn them into torque through it.
     auto throughInertia = [&] { return bt.getInvInertiaTensorWorld().inverse() * ToBt(torque); };

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
 
 #include "engine/physics/FixedJoint.h"
 #include "tests/engine/PhysicsTestSupport.h"
@@ -276,5 +277,133 @@ TEST(PhysicsJoint, AWeldedPartBreaksOffOnTheForceItWouldNeedAndLeavesAsItMoved) 
             EXPECT_TRUE(s.breaks.empty());
             EXPECT_TRUE(s.joint->active());
         }
+    }
+}
+
+namespace {
+
+// A 200 kg car (a 2 × 1 × 4 box) with a 5 kg part held on by a fixed joint, welded or not; the
+// part is a box of its own size at its own place on the car.
+struct CarWithPart : PhysicsScene {
+    GameObject* car = nullptr;
+    Rigidbody* carBody = nullptr;
+    GameObject* part = nullptr;
+    FixedJoint* joint = nullptr;
+    ContactLog* partLog = nullptr;
+    std::vector<float> breaks;
+
+    CarWithPart(const Vector3& at, const Vector3& partAt, const Vector3& partSize, bool weldable,
+                float breakForce) {
+        car = Box("car", at, Vector3(2, 1, 4), 200.0f);
+        carBody = car->GetComponent<Rigidbody>();
+        part = engine.CreateObject("part", &car->transform());
+        part->transform().SetLocalPosition(partAt);
+        part->AddComponent<Rigidbody>()->SetMass(5.0f);
+        part->AddComponent<BoxCollider>()->SetSize(partSize);
+        partLog = part->AddComponent<ContactLog>();
+        joint = part->AddComponent<FixedJoint>();
+        joint->SetConnectedBody(carBody);
+        joint->SetWeldable(weldable);
+        joint->SetBreakForce(breakForce);
+        joint->onBreak = [this](float force) { breaks.push_back(force); };
+    }
+
+    bool PartMet(const GameObject* other) const {
+        for (const Collision& c : partLog->collisions) {
+            if (c.gameObject == other) return true;
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+// A part set a little inside its car (a panel's box under the hull) leaves the blows the car's
+// own shape takes to the car: dropped flat from 3 m, the car lands on its bottom and the part
+// only has to be carried down with it, welded as jointed. Welded, it never meets the ground
+// (a jointed part's box may, once the car sinks into it on landing).
+TEST(PhysicsJoint, APartInsideItsCarLeavesTheCarsBlowsToTheCar) {
+    for (bool weldable : {false, true}) {
+        SCOPED_TRACE(weldable ? "welded" : "jointed");
+        CarWithPart s(Vector3(0, 3.5f, 0), Vector3(0, -0.41f, 0), Vector3(1.0f, 0.1f, 1.0f),
+                      weldable, 4000.0f);
+        GameObject* ground = s.Ground();
+        s.Simulate(0.02f);
+        ASSERT_TRUE(s.joint->active());
+        s.Simulate(1.5f);
+        EXPECT_NEAR(s.car->transform().position().y, 0.5f, 0.05f);
+        EXPECT_TRUE(s.breaks.empty());
+        EXPECT_TRUE(s.joint->active());
+        if (weldable) EXPECT_FALSE(s.PartMet(ground));
+    }
+}
+
+// A part standing out from its car (a bumper) meets what the car drives into: a nudge leaves
+// it on, a crash that stops the car dead breaks it off, welded as jointed.
+TEST(PhysicsJoint, APartStandingOutMeetsAWallAndBreaksOnlyOnAHardBlow) {
+    struct Case {
+        const char* name;
+        float speed;
+        float breakForce;
+        bool breaks;
+    };
+    const Case cases[] = {{"nudged at 1 m/s", 1.0f, 15000.0f, false},
+                          {"rammed at 30 m/s", 30.0f, 3000.0f, true}};
+    for (const Case& c : cases) {
+        for (bool weldable : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (weldable ? ", welded" : ", jointed"));
+            CarWithPart s(Vector3(0, 3, 0), Vector3(0, 0, 2.1f), Vector3(1.6f, 0.4f, 0.2f),
+                          weldable, c.breakForce);
+            s.carBody->SetUseGravity(false);
+            s.part->GetComponent<Rigidbody>()->SetUseGravity(false);
+            GameObject* wall = s.engine.CreateObject("wall");
+            wall->transform().SetPosition(Vector3(0, 3, 3.0f));
+            wall->AddComponent<BoxCollider>()->SetSize(Vector3(6, 6, 1));
+            s.Simulate(0.02f);
+            ASSERT_TRUE(s.joint->active());
+            s.carBody->SetVelocity(Vector3(0, 0, c.speed));
+            s.Simulate(1.0f);
+            EXPECT_TRUE(s.PartMet(wall));
+            EXPECT_EQ(s.breaks.size(), c.breaks ? 1u : 0u);
+            EXPECT_EQ(s.joint && s.joint->active(), !c.breaks);
+        }
+    }
+}
+
+// Two cars meeting bumper to bumper at a walking pace keep their bumpers: a light part held on
+// passes on to its car only a few times what stopping itself would take, not the whole car's
+// stop, welded as jointed.
+TEST(PhysicsJoint, BumpersMeetingAtAWalkingPaceStayOn) {
+    for (bool weldable : {false, true}) {
+        SCOPED_TRACE(weldable ? "welded" : "jointed");
+        CarWithPart s(Vector3(0, 3, 0), Vector3(0, 0, 2.1f), Vector3(1.6f, 0.4f, 0.2f), weldable,
+                      6000.0f);
+        // The other car faces it, its bumper 5 cm from the first one's.
+        GameObject* other = s.Box("other", Vector3(0, 3, 4.45f), Vector3(2, 1, 4), 200.0f);
+        auto* otherBody = other->GetComponent<Rigidbody>();
+        GameObject* bumper = s.engine.CreateObject("otherBumper", &other->transform());
+        bumper->transform().SetLocalPosition(Vector3(0, 0, -2.1f));
+        bumper->AddComponent<Rigidbody>()->SetMass(5.0f);
+        bumper->AddComponent<BoxCollider>()->SetSize(Vector3(1.6f, 0.4f, 0.2f));
+        auto* joint = bumper->AddComponent<FixedJoint>();
+        joint->SetConnectedBody(otherBody);
+        joint->SetWeldable(weldable);
+        joint->SetBreakForce(6000.0f);
+        for (Rigidbody* body : {s.carBody, otherBody, s.part->GetComponent<Rigidbody>(),
+                                bumper->GetComponent<Rigidbody>()}) {
+            body->SetUseGravity(false);
+        }
+        s.Simulate(0.02f);
+        ASSERT_TRUE(s.joint->active());
+        ASSERT_TRUE(joint->active());
+        s.carBody->SetVelocity(Vector3(0, 0, 1.5f));
+        otherBody->SetVelocity(Vector3(0, 0, -1.5f));
+        s.Simulate(0.5f);
+        EXPECT_TRUE(s.PartMet(bumper));
+        EXPECT_TRUE(s.breaks.empty());
+        EXPECT_TRUE(s.joint->active());
+        EXPECT_TRUE(joint->active());
+        // They bounced apart (or stopped): the hit went through.
+        EXPECT_LT(s.carBody->velocity().z, 0.5f);
     }
 }

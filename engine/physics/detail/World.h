@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
@@ -63,11 +64,11 @@ struct Body : WorldObject {
 
     // Welding: a part held on by a fixed joint rides inside its host's compound (its shapes,
     // mass and inertia folded in) instead of being a body of its own held by a constraint.
-    Body* weldedTo = nullptr;    // the host it rides in; out of Bullet's world meanwhile
-    std::vector<Body*> welded;   // the parts riding in this one
-    bool weldsChanged = false;   // parts came or went since the last rebuild
-    bool weldWrites = false;     // not under its host: the world writes its Transform
-    bool placedByGame = false;   // game code put it somewhere this step (a teleport)
+    Body* weldedTo = nullptr;   // the host it rides in; out of Bullet's world meanwhile
+    std::vector<Body*> welded;  // the parts riding in this one
+    bool weldsChanged = false;  // parts came or went since the last rebuild
+    bool weldWrites = false;    // not under its host: the world writes its Transform
+    bool placedByGame = false;  // game code put it somewhere this step (a teleport)
     // Its origin's pose in the host's origin frame, kept while welded.
     Vector3 weldLocalPosition{0.0f};
     Quaternion weldLocalRotation = IdentityRotation();
@@ -76,6 +77,8 @@ struct Body : WorldObject {
     // What the host's contacts pushed on its shapes in the last step (torque about its centre).
     btVector3 weldContactForce{0, 0, 0};
     btVector3 weldContactTorque{0, 0, 0};
+    // The largest impulse that stopping the part alone against what it met would have taken.
+    btScalar weldStopImpulse = 0;
     // What game code pushed on it since the last step (impulses over the step's time).
     btVector3 weldPushForce{0, 0, 0};
     btVector3 weldPushTorque{0, 0, 0};
@@ -141,6 +144,22 @@ struct JointRecord {
     bool welded = false;          // A rides inside B's compound instead of a constraint
 };
 
+class World;
+
+// Bullet's world, handing ours the contacts it found before it solves them.
+class SolvingWorld : public btDiscreteDynamicsWorld {
+  public:
+    SolvingWorld(World& owner, btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+                 btConstraintSolver* solver, btCollisionConfiguration* configuration)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), owner_(owner) {}
+
+  protected:
+    void solveConstraints(btContactSolverInfo& solverInfo) override;
+
+  private:
+    World& owner_;
+};
+
 class World {
   public:
     explicit World(Engine& engine);
@@ -203,6 +222,7 @@ class World {
     Collider* ColliderOf(const btCollisionObject& object, int childIndex) const;
 
   private:
+    friend class SolvingWorld;  // trims welded parts' contacts before they are solved
     struct CollisionEvent {
         GameObject* receiver = nullptr;
         Collision collision;
@@ -250,6 +270,9 @@ class World {
     void PlaceWeld(const Body& host, Body& part) const;
     static void TakeWeldPlace(const Body& host, Body& part);
     void GatherWeldContacts();
+    void TrimWeldContacts();
+    static btScalar StopImpulse(const Body& host, const Body& part, const btCollisionObject& other,
+                                const btVector3& at, const btVector3& normal);
     void BuildJoint(JointRecord& record);
     void ReleaseJoint(JointRecord& record);
     void SortWriteOrder();
@@ -280,6 +303,8 @@ class World {
     bool aabbsStale_ = false;
     bool jointsPending_ = false;  // some joint waits to be built
     int weldCount_ = 0;
+    // Pairs of a host and a body its own shapes touch this step (its hull takes those blows).
+    std::vector<std::pair<const btCollisionObject*, const btCollisionObject*>> hostTouches_;
     bool stepping_ = false;
     std::vector<std::unique_ptr<Body>> bodies_;
     std::vector<std::unique_ptr<TriggerVolume>> triggers_;

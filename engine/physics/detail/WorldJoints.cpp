@@ -3,6 +3,7 @@
 // mass and inertia join the host's body until the joint breaks, and it is a body of its own
 // again from there, moving as it moved on the host.
 #include <BulletDynamics/ConstraintSolver/btFixedConstraint.h>
+#include <algorithm>
 #include <vector>
 
 #include "engine/physics/FixedJoint.h"
@@ -183,6 +184,7 @@ void World::GatherWeldContacts() {
         if (!record->welded) continue;
         record->a->weldContactForce.setZero();
         record->a->weldContactTorque.setZero();
+        record->a->weldStopImpulse = 0;
     }
     const btScalar perStep = btScalar(1) / btScalar(lastDt_);
     const int manifolds = dispatcher_->getNumManifolds();
@@ -208,6 +210,105 @@ void World::GatherWeldContacts() {
                 part.weldContactForce += push;
                 part.weldContactTorque +=
                     (at - part.WeldedCenterTransform().getOrigin()).cross(push);
+                const btCollisionObject* other = side == 0 ? m->getBody1() : m->getBody0();
+                const btVector3 normal = side == 0 ? pt.m_normalWorldOnB : -pt.m_normalWorldOnB;
+                part.weldStopImpulse =
+                    std::max(part.weldStopImpulse, StopImpulse(host, part, *other, at, normal));
+            }
+        }
+    }
+    // A jointed part is a light body the solver pushes back into place a little at a time: it
+    // passes on to its host only a few times what stopping the part alone would take. Five is
+    // where welded parts break about as often as jointed ones did in whole games.
+    constexpr btScalar kPassedOn = 5;
+    for (auto& record : joints_) {
+        if (!record->welded) continue;
+        Body& part = *record->a;
+        const btScalar force = part.weldContactForce.length();
+        const btScalar most = kPassedOn * part.weldStopImpulse * perStep;
+        if (force <= most) continue;
+        part.weldContactForce *= most / force;
+        part.weldContactTorque *= most / force;
+    }
+}
+
+// The impulse that would bring the part alone to rest against what it met at that point (the
+// closing speed there before the step, times the pair's reduced mass).
+btScalar World::StopImpulse(const Body& host, const Body& part, const btCollisionObject& other,
+                            const btVector3& at, const btVector3& normal) {
+    auto velocityAt = [&](const Body& body) {
+        return body.preLinear + body.preAngular.cross(at - body.preCenter);
+    };
+    btVector3 otherVelocity(0, 0, 0);
+    btScalar otherInverseMass = 0;
+    const auto* owner = static_cast<const WorldObject*>(other.getUserPointer());
+    if (owner && owner->kind == WorldObject::Kind::Body) {
+        const auto& body = static_cast<const Body&>(*owner);
+        if (body.motion == Motion::Dynamic) {
+            otherVelocity = velocityAt(body);
+            otherInverseMass = body.bt->getInvMass();
+        }
+    }
+    const btScalar closing = -(velocityAt(host) - otherVelocity).dot(normal);
+    if (closing <= 0) return 0;
+    const btScalar partInverseMass = btScalar(1) / std::max(part.rigidbody->mass(), 1e-6f);
+    return closing / (partInverseMass + otherInverseMass);
+}
+
+void SolvingWorld::solveConstraints(btContactSolverInfo& solverInfo) {
+    owner_.TrimWeldContacts();
+    btDiscreteDynamicsWorld::solveConstraints(solverInfo);
+}
+
+// Bullet looks for contacts as far out from a body as its size allows, and the solver pushes on
+// any it would close within the step. Welded parts keep only the contacts they would have had
+// as bodies of their own: none further out than their own size reaches, and none with a body
+// the host's own shapes touch as well (a part's box set a little inside its host's hull: held
+// by a joint it gives way there, and the hull takes the blow).
+void World::TrimWeldContacts() {
+    if (weldCount_ == 0) return;
+    auto hostOf = [](const btCollisionObject* object) -> const Body* {
+        const auto* owner = static_cast<const WorldObject*>(object->getUserPointer());
+        if (!owner || owner->kind != WorldObject::Kind::Body) return nullptr;
+        const auto* body = static_cast<const Body*>(owner);
+        return body->welded.empty() ? nullptr : body;
+    };
+    const int manifolds = dispatcher_->getNumManifolds();
+    hostTouches_.clear();
+    for (int i = 0; i < manifolds; ++i) {
+        const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+        for (int side = 0; side < 2; ++side) {
+            const btCollisionObject* self = side == 0 ? m->getBody0() : m->getBody1();
+            const Body* host = hostOf(self);
+            if (!host) continue;
+            for (int j = 0; j < m->getNumContacts(); ++j) {
+                const btManifoldPoint& pt = m->getContactPoint(j);
+                if (pt.getDistance() > 0) continue;
+                if (&host->ChildBody(side == 0 ? pt.m_index0 : pt.m_index1) != host) continue;
+                hostTouches_.emplace_back(self, side == 0 ? m->getBody1() : m->getBody0());
+                break;
+            }
+        }
+    }
+    for (int i = 0; i < manifolds; ++i) {
+        btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+        for (int side = 0; side < 2; ++side) {
+            const btCollisionObject* self = side == 0 ? m->getBody0() : m->getBody1();
+            const Body* host = hostOf(self);
+            if (!host || m->getNumContacts() == 0) continue;
+            const btCollisionObject* other = side == 0 ? m->getBody1() : m->getBody0();
+            const bool hostTouches = std::find(hostTouches_.begin(), hostTouches_.end(),
+                                               std::make_pair(self, other)) != hostTouches_.end();
+            const btScalar otherReach =
+                other->getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold);
+            for (int j = m->getNumContacts() - 1; j >= 0; --j) {
+                const btManifoldPoint& pt = m->getContactPoint(j);
+                const Body& part = host->ChildBody(side == 0 ? pt.m_index0 : pt.m_index1);
+                if (&part == host) continue;
+                const btScalar reach =
+                    std::min(otherReach, part.bt->getCollisionShape()->getContactBreakingThreshold(
+                                             gContactBreakingThreshold));
+                if (hostTouches || pt.getDistance() > reach) m->removeContactPoint(j);
             }
         }
     }
@@ -248,9 +349,8 @@ void World::CheckJoints() {
             const btVector3 localTurn = basis.transpose() * angular;
             const btVector3 spinTorque = basis * (inertia * localTurn);
             const btVector3 pivot = h.getWorldTransform() * part.weldPivot;
-            const btVector3 torque =
-                spinTorque - part.weldContactTorque - part.weldPushTorque +
-                (center.getOrigin() - pivot).cross(force);
+            const btVector3 torque = spinTorque - part.weldContactTorque - part.weldPushTorque +
+                                     (center.getOrigin() - pivot).cross(force);
             joint.currentForce_ = FromBt(force);
             joint.currentTorque_ = FromBt(torque);
             const float f = force.length();
@@ -277,7 +377,8 @@ void World::CheckJoints() {
             ReleaseJoint(record);
             breakEvents_.push_back({Ref<FixedJoint>(&joint), f > joint.breakForce() ? f : tq});
         }
-    }    if (weldCount_ == 0) return;
+    }
+    if (weldCount_ == 0) return;
     for (auto& record : joints_) {
         if (!record->welded) continue;
         Body& host = *record->b;
