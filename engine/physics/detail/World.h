@@ -271,6 +271,10 @@ class World {
     static void TakeWeldPlace(const Body& host, Body& part);
     void GatherWeldContacts();
     void TrimWeldContacts();
+    // Below this many objects in the world a nearest-hit ray tests each one's bounds in turn.
+    static constexpr int kRayTestEachUpTo = 48;
+    void RayTestEach(const btVector3& from, const btVector3& to,
+                     btCollisionWorld::RayResultCallback& callback) const;
     static btScalar StopImpulse(const Body& host, const Body& part, const btCollisionObject& other,
                                 const btVector3& at, const btVector3& normal);
     void BuildJoint(JointRecord& record);
