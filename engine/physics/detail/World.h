@@ -273,7 +273,8 @@ class World {
     void TrimWeldContacts();
     // Below this many objects in the world a nearest-hit ray tests each one's bounds in turn.
     static constexpr int kRayTestEachUpTo = 48;
-    void RayTestEach(const btVector3& from, const btVector3& to,
+    // Triggers are left out unless `triggers`.
+    void RayTestEach(const btVector3& from, const btVector3& to, bool triggers,
                      btCollisionWorld::RayResultCallback& callback) const;
     static btScalar StopImpulse(const Body& host, const Body& part, const btCollisionObject& other,
                                 const btVector3& at, const btVector3& normal);

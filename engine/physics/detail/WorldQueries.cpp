@@ -205,7 +205,7 @@ void World::UpdateAabbsIfStale() {
 // With few objects in the world a ray looks at each one's bounds in turn, which costs less than
 // walking Bullet's two trees of them; it meets the same objects (the trees only leave out those
 // whose bounds it misses), so the nearest hit is the same.
-void World::RayTestEach(const btVector3& from, const btVector3& to,
+void World::RayTestEach(const btVector3& from, const btVector3& to, bool triggers,
                         btCollisionWorld::RayResultCallback& callback) const {
     const btVector3 along = (to - from).normalized();
     btVector3 inverse;
@@ -221,6 +221,7 @@ void World::RayTestEach(const btVector3& from, const btVector3& to,
     for (int i = 0; i < objects.size(); ++i) {
         if (callback.m_closestHitFraction == btScalar(0)) return;
         btCollisionObject* object = objects[i];
+        if (!triggers && !object->hasContactResponse()) continue;  // only triggers have none
         btBroadphaseProxy* proxy = object->getBroadphaseHandle();
         if (!proxy) continue;
         const btVector3 bounds[2] = {proxy->m_aabbMin, proxy->m_aabbMax};
@@ -240,7 +241,7 @@ bool World::Raycast(const Vector3& origin, const Vector3& direction, float maxDi
     UpdateAabbsIfStale();
     ClosestRay callback(*this, filter, from, to);
     if (dynamics_->getNumCollisionObjects() <= kRayTestEachUpTo) {
-        RayTestEach(from, to, callback);
+        RayTestEach(from, to, filter.hitTriggers, callback);
     } else {
         dynamics_->rayTest(from, to, callback);
     }
