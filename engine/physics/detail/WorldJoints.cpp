@@ -218,9 +218,9 @@ void World::GatherWeldContacts() {
         }
     }
     // A jointed part is a light body the solver pushes back into place a little at a time: it
-    // passes on to its host only a few times what stopping the part alone would take. Five is
+    // passes on to its host only a few times what stopping the part alone would take. Four is
     // where welded parts break about as often as jointed ones did in whole games.
-    constexpr btScalar kPassedOn = 5;
+    constexpr btScalar kPassedOn = 4;
     for (auto& record : joints_) {
         if (!record->welded) continue;
         Body& part = *record->a;
