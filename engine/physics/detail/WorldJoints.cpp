@@ -290,25 +290,29 @@ void World::TrimWeldContacts() {
             }
         }
     }
+    std::sort(hostTouches_.begin(), hostTouches_.end());
     for (int i = 0; i < manifolds; ++i) {
         btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
         for (int side = 0; side < 2; ++side) {
             const btCollisionObject* self = side == 0 ? m->getBody0() : m->getBody1();
             const Body* host = hostOf(self);
-            if (!host || m->getNumContacts() == 0) continue;
+            if (!host) continue;
             const btCollisionObject* other = side == 0 ? m->getBody1() : m->getBody0();
-            const bool hostTouches = std::find(hostTouches_.begin(), hostTouches_.end(),
-                                               std::make_pair(self, other)) != hostTouches_.end();
-            const btScalar otherReach =
-                other->getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold);
+            int hostTouches = -1;  // looked up at the first point on a part
             for (int j = m->getNumContacts() - 1; j >= 0; --j) {
                 const btManifoldPoint& pt = m->getContactPoint(j);
                 const Body& part = host->ChildBody(side == 0 ? pt.m_index0 : pt.m_index1);
                 if (&part == host) continue;
+                if (hostTouches < 0) {
+                    hostTouches = std::binary_search(hostTouches_.begin(), hostTouches_.end(),
+                                                     std::make_pair(self, other));
+                }
                 const btScalar reach =
-                    std::min(otherReach, part.bt->getCollisionShape()->getContactBreakingThreshold(
-                                             gContactBreakingThreshold));
-                if (hostTouches || pt.getDistance() > reach) m->removeContactPoint(j);
+                    std::min(other->getCollisionShape()->getContactBreakingThreshold(
+                                 gContactBreakingThreshold),
+                             part.bt->getCollisionShape()->getContactBreakingThreshold(
+                                 gContactBreakingThreshold));
+                if (hostTouches > 0 || pt.getDistance() > reach) m->removeContactPoint(j);
             }
         }
     }
