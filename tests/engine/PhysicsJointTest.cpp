@@ -332,7 +332,7 @@ TEST(PhysicsJoint, APartInsideItsCarLeavesTheCarsBlowsToTheCar) {
         ASSERT_TRUE(s.joint->active());
         s.Simulate(1.5f);
         EXPECT_NEAR(s.car->transform().position().y, 0.5f, 0.05f);
-        EXPECT_TRUE(s.breaks.empty());
+        ASSERT_TRUE(s.breaks.empty());
         EXPECT_TRUE(s.joint->active());
         if (weldable) EXPECT_FALSE(s.PartMet(ground));
     }
@@ -365,7 +365,9 @@ TEST(PhysicsJoint, APartStandingOutMeetsAWallAndBreaksOnlyOnAHardBlow) {
             s.Simulate(1.0f);
             EXPECT_TRUE(s.PartMet(wall));
             EXPECT_EQ(s.breaks.size(), c.breaks ? 1u : 0u);
-            EXPECT_EQ(s.joint && s.joint->active(), !c.breaks);
+            // A broken joint is gone at the end of its frame.
+            const FixedJoint* held = s.part->GetComponent<FixedJoint>();
+            EXPECT_EQ(held != nullptr && held->active(), !c.breaks);
         }
     }
 }
@@ -400,9 +402,11 @@ TEST(PhysicsJoint, BumpersMeetingAtAWalkingPaceStayOn) {
         otherBody->SetVelocity(Vector3(0, 0, -1.5f));
         s.Simulate(0.5f);
         EXPECT_TRUE(s.PartMet(bumper));
-        EXPECT_TRUE(s.breaks.empty());
+        ASSERT_TRUE(s.breaks.empty());
         EXPECT_TRUE(s.joint->active());
-        EXPECT_TRUE(joint->active());
+        const FixedJoint* held = bumper->GetComponent<FixedJoint>();  // gone once broken
+        ASSERT_NE(held, nullptr);
+        EXPECT_TRUE(held->active());
         // They bounced apart (or stopped): the hit went through.
         EXPECT_LT(s.carBody->velocity().z, 0.5f);
     }
