@@ -38,8 +38,14 @@ void FixedJoint::SetEnableCollision(bool enable) {
     if (world_) world_->JointChanged(*this);
 }
 
+void FixedJoint::SetWeldable(bool weldable) {
+    if (weldable_ == weldable) return;
+    weldable_ = weldable;
+    if (world_) world_->JointChanged(*this);
+}
+
 bool FixedJoint::active() const {
-    return world_ && record_ && record_->constraint;
+    return world_ && record_ && (record_->constraint || record_->welded);
 }
 
 }  // namespace engine

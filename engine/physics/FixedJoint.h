@@ -23,6 +23,11 @@ struct JointRecord;
 // When the force through the joint in one step exceeds breakForce, or the torque exceeds
 // breakTorque, the joint breaks: it lets go, calls onBreak with that force (or torque) and
 // destroys itself at the end of the frame.
+//
+// A joint that allows welding (a part held on a dynamic body, not colliding with it) welds:
+// its colliders, mass and inertia ride in that body and it has no constraint to solve. It breaks
+// on the force and torque it would have needed to keep up: its mass times its acceleration
+// with the body, less gravity and the contacts on its own colliders.
 class FixedJoint : public Component {
   public:
     ~FixedJoint() override;
@@ -37,6 +42,10 @@ class FixedJoint : public Component {
     // Whether the two joined bodies still collide with each other (off by default).
     bool enableCollision() const { return enableCollision_; }
     void SetEnableCollision(bool enable);
+    // Whether the part may ride inside the connected body while the joint holds (off by
+    // default: a structure of joined blocks stays bodies of their own).
+    bool weldable() const { return weldable_; }
+    void SetWeldable(bool weldable);
 
     bool broken() const { return broken_; }
     // True while the joint holds (both bodies in the world, not broken).
@@ -58,6 +67,7 @@ class FixedJoint : public Component {
     float breakForce_ = std::numeric_limits<float>::infinity();
     float breakTorque_ = std::numeric_limits<float>::infinity();
     bool enableCollision_ = false;
+    bool weldable_ = false;
     bool broken_ = false;
     Vector3 currentForce_{0.0f};
     Vector3 currentTorque_{0.0f};

@@ -92,15 +92,26 @@ Vector3 Rigidbody::worldCenterOfMass() const {
     return FromBt(body_->bt->getCenterOfMassPosition());
 }
 
+// A welded part has no Bullet body of its own: it is where and as fast as its host takes it.
 Vector3 Rigidbody::position() const {
+    if (body_ && body_->weldedTo) {
+        const btTransform center = body_->WeldedCenterTransform();
+        return FromBt(center.getOrigin()) - FromBt(center.getRotation()) * body_->centerOfMass;
+    }
     return body_ && body_->hasPose ? body_->position : transform().position();
 }
 
 Quaternion Rigidbody::rotation() const {
+    if (body_ && body_->weldedTo) return FromBt(body_->WeldedCenterTransform().getRotation());
     return body_ && body_->hasPose ? body_->rotation : transform().rotation();
 }
 
 Vector3 Rigidbody::velocity() const {
+    if (body_ && body_->weldedTo) {
+        const btRigidBody& host = *body_->weldedTo->bt;
+        const btVector3 at = body_->WeldedCenterTransform().getOrigin();
+        return FromBt(host.getVelocityInLocalPoint(at - host.getCenterOfMassPosition()));
+    }
     return body_ ? FromBt(body_->bt->getLinearVelocity()) : storedVelocity_;
 }
 
@@ -111,10 +122,13 @@ void Rigidbody::SetVelocity(const Vector3& velocity) {
     }
     if (isKinematic_) return;
     body_->bt->setLinearVelocity(ToBt(velocity));
+    // A speed set outright carries welded parts along: no jolt for their joints.
+    body_->weldLastLinear = ToBt(velocity);
     if (body_->inWorld) body_->bt->activate(true);
 }
 
 Vector3 Rigidbody::angularVelocity() const {
+    if (body_ && body_->weldedTo) return FromBt(body_->weldedTo->bt->getAngularVelocity());
     return body_ ? FromBt(body_->bt->getAngularVelocity()) : storedAngularVelocity_;
 }
 
@@ -125,6 +139,7 @@ void Rigidbody::SetAngularVelocity(const Vector3& velocity) {
     }
     if (isKinematic_) return;
     body_->bt->setAngularVelocity(ToBt(velocity));
+    body_->weldLastAngular = ToBt(velocity);
     if (body_->inWorld) body_->bt->activate(true);
 }
 
@@ -137,6 +152,10 @@ Vector3 Rigidbody::GetPointVelocity(const Vector3& worldPoint) const {
 
 void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
     if (!body_ || isKinematic_) return;
+    if (body_->weldedTo) {  // pushed at its centre, on the host it rides in
+        AddForceAtPosition(force, FromBt(body_->WeldedCenterTransform().getOrigin()), mode);
+        return;
+    }
     world_->EnsureBuilt(*body_);
     btRigidBody& bt = *body_->bt;
     switch (mode) {
@@ -164,8 +183,19 @@ void Rigidbody::AddForceAtPosition(const Vector3& force, const Vector3& worldPoi
                                    ForceMode mode) {
     if (!body_ || isKinematic_) return;
     world_->EnsureBuilt(*body_);
-    btRigidBody& bt = *body_->bt;
+    detail::Body& target = body_->weldedTo ? *body_->weldedTo : *body_;
+    btRigidBody& bt = *target.bt;
     const btVector3 arm = ToBt(worldPoint) - bt.getCenterOfMassPosition();
+    if (body_->weldedTo) {
+        // Its joint would have held against this push: the break test counts it.
+        const bool impulse = mode == ForceMode::Impulse || mode == ForceMode::VelocityChange;
+        const bool perMass = mode == ForceMode::Acceleration || mode == ForceMode::VelocityChange;
+        const btVector3 push = ToBt(force * (perMass ? mass_ : 1.0f)) *
+                               (impulse ? btScalar(1) / world_->lastStep() : btScalar(1));
+        body_->weldPushForce += push;
+        body_->weldPushTorque +=
+            (ToBt(worldPoint) - body_->WeldedCenterTransform().getOrigin()).cross(push);
+    }
     switch (mode) {
         case ForceMode::Force:
             bt.applyForce(ToBt(force), arm);
@@ -180,13 +210,19 @@ void Rigidbody::AddForceAtPosition(const Vector3& force, const Vector3& worldPoi
             bt.applyImpulse(ToBt(force * mass_), arm);
             break;
     }
-    if (body_->inWorld) bt.activate(true);
+    if (target.inWorld) bt.activate(true);
 }
 
 void Rigidbody::AddTorque(const Vector3& torque, ForceMode mode) {
     if (!body_ || isKinematic_) return;
     world_->EnsureBuilt(*body_);
-    btRigidBody& bt = *body_->bt;
+    detail::Body& target = body_->weldedTo ? *body_->weldedTo : *body_;
+    btRigidBody& bt = *target.bt;
+    if (body_->weldedTo && (mode == ForceMode::Force || mode == ForceMode::Impulse)) {
+        body_->weldPushTorque +=
+            ToBt(torque) *
+            (mode == ForceMode::Impulse ? btScalar(1) / world_->lastStep() : btScalar(1));
+    }
     // Acceleration and VelocityChange ignore the inertia: turn them into torque through it.
     auto throughInertia = [&] { return bt.getInvInertiaTensorWorld().inverse() * ToBt(torque); };
     switch (mode) {
@@ -203,7 +239,7 @@ void Rigidbody::AddTorque(const Vector3& torque, ForceMode mode) {
             bt.applyTorqueImpulse(throughInertia());
             break;
     }
-    if (body_->inWorld) bt.activate(true);
+    if (target.inWorld) bt.activate(true);
 }
 
 void Rigidbody::AddRelativeTorque(const Vector3& localTorque, ForceMode mode) {

@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
 
 #include "engine/core/MeshBuilders.h"
 #include "engine/graphics/MeshFilter.h"
@@ -363,4 +366,53 @@ TEST_F(Corridor, BodiesHeldOnToTheIgnoredBodyAreSkippedWhileTheJointHolds) {
     Simulate(0.02f);
     ASSERT_TRUE(world.Raycast(Vector3(0, 1, 0), Vector3(0, 0, 1), 100.0f, hit, ownRays));
     EXPECT_EQ(hit.gameObject(), panel);
+}
+
+// A nearest-hit ray meets the same collider at the same point whether the world holds a few
+// objects (each one's bounds tested in turn) or many (Bullet's trees of them): a fan of rays
+// through moving balls, boxes, a mesh and a trigger, cast again once far-off crates fill the
+// world.
+TEST_F(Corridor, NearestHitsAreTheSameInAWorldOfFewObjectsAndOfMany) {
+    GameObject* mound = engine.CreateObject("mound");
+    mound->transform().SetPosition(Vector3(-3, 0, 7));
+    mound->AddComponent<MeshCollider>()->SetSharedMesh(MeshBuilders::Sphere(1.5f, 12, 8));
+    for (int i = 0; i < 4; ++i) {
+        GameObject* ball = Ball("ball" + std::to_string(i), Vector3(-2.0f + i, 1.0f, 3.0f), 0.4f);
+        ball->GetComponent<Rigidbody>()->SetVelocity(Vector3(0.5f, 0, 0.3f * i));
+        Box("box" + std::to_string(i), Vector3(2.5f - i, 0.5f, 7.5f + i));
+    }
+    Simulate(0.3f);
+    auto fan = [&] {
+        std::vector<RaycastHit> hits;
+        for (int yaw = -40; yaw <= 40; yaw += 4) {
+            for (int pitch = -30; pitch <= 10; pitch += 5) {
+                const float a = glm::radians(static_cast<float>(yaw));
+                const float b = glm::radians(static_cast<float>(pitch));
+                const Vector3 direction(std::sin(a) * std::cos(b), std::sin(b),
+                                        std::cos(a) * std::cos(b));
+                RaycastHit hit;
+                if (!world.Raycast(Vector3(0, 1.2f, -1), direction, 30.0f, hit)) hit = {};
+                hits.push_back(hit);
+            }
+        }
+        return hits;
+    };
+    const std::vector<RaycastHit> few = fan();
+    for (int i = 0; i < 60; ++i) {
+        GameObject* crate = engine.CreateObject("crate");
+        crate->transform().SetPosition(Vector3(500.0f + 3.0f * i, 0, 500));
+        crate->AddComponent<BoxCollider>();
+    }
+    const std::vector<RaycastHit> many = fan();
+    ASSERT_EQ(few.size(), many.size());
+    int hitCount = 0;
+    for (size_t i = 0; i < few.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(few[i].collider, many[i].collider);
+        EXPECT_EQ(few[i].point, many[i].point);
+        EXPECT_EQ(few[i].normal, many[i].normal);
+        EXPECT_EQ(few[i].distance, many[i].distance);
+        hitCount += few[i].collider != nullptr;
+    }
+    EXPECT_GT(hitCount, static_cast<int>(few.size()) / 2);
 }

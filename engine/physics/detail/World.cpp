@@ -93,6 +93,24 @@ Collider* Body::ChildCollider(int index) const {
     return childColliders.empty() ? nullptr : childColliders.front();
 }
 
+Body& Body::ChildBody(int index) {
+    if (index >= 0 && static_cast<size_t>(index) < childBodies.size()) {
+        return *childBodies[static_cast<size_t>(index)];
+    }
+    return *this;
+}
+
+const Body& Body::ChildBody(int index) const {
+    if (index >= 0 && static_cast<size_t>(index) < childBodies.size()) {
+        return *childBodies[static_cast<size_t>(index)];
+    }
+    return *this;
+}
+
+btTransform Body::WeldedCenterTransform() const {
+    return weldedTo ? weldedTo->bt->getWorldTransform() * weldFrame : bt->getWorldTransform();
+}
+
 btTransform Body::OriginTransform() const {
     return bt->getWorldTransform() * btTransform(btQuaternion::getIdentity(), -ToBt(centerOfMass));
 }
@@ -108,8 +126,8 @@ World::World(Engine& engine) : engine_(engine) {
     dispatcher_ = std::make_unique<btCollisionDispatcher>(configuration_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-    dynamics_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
-                                                          solver_.get(), configuration_.get());
+    dynamics_ = std::make_unique<SolvingWorld>(*this, dispatcher_.get(), broadphase_.get(),
+                                               solver_.get(), configuration_.get());
     pairFilter_ = std::make_unique<PairFilter>(*this);
     dynamics_->getPairCache()->setOverlapFilterCallback(pairFilter_.get());
     dynamics_->setGravity(btVector3(0, btScalar(-9.81), 0));
@@ -399,6 +417,11 @@ void World::RigidbodyStructureChanged(Rigidbody& rb) {
     const Motion motion = rb.isKinematic() ? Motion::Kinematic : Motion::Dynamic;
     if (motion != rb.body_->motion) {
         rb.body_->motion = motion;
+        // A weld holds only dynamic bodies: the joint takes its own form (or waits) now.
+        const std::vector<JointRecord*> attached = rb.body_->joints;
+        for (JointRecord* record : attached) {
+            if (record->welded) ReleaseJoint(*record);
+        }
         // Triggers on it and pairs with it follow other rules now.
         for (auto& trigger : triggers_) {
             if (trigger->owner == rb.body_) MarkDirty(*trigger);
@@ -418,7 +441,7 @@ void World::RemoveFromWorld(Body& body) {
 }
 
 void World::AddToWorld(Body& body) {
-    if (body.inWorld || body.parked) return;
+    if (body.inWorld || body.parked || body.weldedTo) return;
     dynamics_->addRigidBody(body.bt.get(), 1, -1);
     body.inWorld = true;
 }
@@ -434,26 +457,29 @@ void World::Park(Body& body) {
 // Building Bullet's side
 
 void World::Flush() {
-    // Rebuilding can queue more (a collider that changed body); loop until settled.
-    while (!dirtyBodies_.empty() || !dirtyTriggers_.empty()) {
-        while (!dirtyBodies_.empty()) {
-            Body* body = dirtyBodies_.back();
-            dirtyBodies_.pop_back();
-            Rebuild(*body);
+    // Rebuilding can queue more (a collider that changed body, a part welded into its host);
+    // loop until settled.
+    do {
+        while (!dirtyBodies_.empty() || !dirtyTriggers_.empty()) {
+            while (!dirtyBodies_.empty()) {
+                Body* body = dirtyBodies_.back();
+                dirtyBodies_.pop_back();
+                Rebuild(*body);
+            }
+            while (!dirtyTriggers_.empty()) {
+                TriggerVolume* trigger = dirtyTriggers_.back();
+                dirtyTriggers_.pop_back();
+                RebuildTrigger(*trigger);
+            }
         }
-        while (!dirtyTriggers_.empty()) {
-            TriggerVolume* trigger = dirtyTriggers_.back();
-            dirtyTriggers_.pop_back();
-            RebuildTrigger(*trigger);
+        if (jointsPending_) {
+            jointsPending_ = false;
+            for (auto& record : joints_) {
+                if (record->pending) BuildJoint(*record);
+                jointsPending_ = jointsPending_ || record->pending;
+            }
         }
-    }
-    if (jointsPending_) {
-        jointsPending_ = false;
-        for (auto& record : joints_) {
-            if (record->pending) BuildJoint(*record);
-            jointsPending_ = jointsPending_ || record->pending;
-        }
-    }
+    } while (!dirtyBodies_.empty() || !dirtyTriggers_.empty());
     if (writeOrderDirty_) SortWriteOrder();
 }
 
@@ -479,6 +505,8 @@ void World::Rebuild(Body& body) {
     } else {
         RebuildStatic(body);
     }
+    // A welded part's shapes live in its host's compound too.
+    if (body.weldedTo) MarkDirty(*body.weldedTo);
     aabbsStale_ = true;
 }
 
@@ -531,6 +559,7 @@ void World::RebuildMoving(Body& body) {
     }
     body.childColliders.clear();
     body.childShapes.clear();
+    body.childBodies.clear();
     body.chains.resize(body.colliders.size());
     body.builtScale = t.localScale();
 
@@ -547,12 +576,30 @@ void World::RebuildMoving(Body& body) {
         places.push_back(ToBt(rel.position, rel.rotation) * shape->offset);
         body.childColliders.push_back(&c);
         body.childShapes.push_back(c.shape_);
+        body.childBodies.push_back(&body);
+    }
+    const size_t ownShapes = places.size();
+    // Welded parts' shapes follow, placed where the parts sit on this one.
+    for (Body* part : body.welded) {
+        const Transform& pt = part->rigidbody->transform();
+        const Matrix4 toPart = PoseMatrix(part->weldLocalPosition, part->weldLocalRotation) *
+                               glm::inverse(PoseMatrix(pt.position(), pt.rotation()));
+        for (Collider* pc : part->colliders) {
+            Collider& c = *pc;
+            const Decomposed rel = Decompose(toPart * c.transform().localToWorldMatrix());
+            ShapeHolder* shape = EnsureShape(c, rel.scale, true);
+            if (!shape) continue;
+            places.push_back(ToBt(rel.position, rel.rotation) * shape->offset);
+            body.childColliders.push_back(&c);
+            body.childShapes.push_back(c.shape_);
+            body.childBodies.push_back(part);
+        }
     }
 
     // Centre of mass: set, or the volume-weighted centre of the shapes.
     float totalVolume = 0.0f;
     btVector3 weighted(0, 0, 0);
-    for (size_t i = 0; i < places.size(); ++i) {
+    for (size_t i = 0; i < ownShapes; ++i) {
         const ShapeHolder& s = *body.childShapes[i];
         const float v = std::max(s.volume, 1e-9f);
         weighted += (places[i] * s.centroid) * v;
@@ -564,18 +611,42 @@ void World::RebuildMoving(Body& body) {
     } else {
         body.centerOfMass = totalVolume > 0.0f ? FromBt(weighted / totalVolume) : Vector3(0.0f);
     }
+    // Welded parts add their mass at their own centres.
+    const float ownMass = std::max(rb.mass(), 1e-6f);
+    float mass = ownMass;
+    std::vector<float> shapeMass(places.size(), 0.0f);
+    for (size_t i = 0; i < ownShapes; ++i) {
+        shapeMass[i] = ownMass * std::max(body.childShapes[i]->volume, 1e-9f) / totalVolume;
+    }
+    if (!body.welded.empty()) {
+        Vector3 sum = body.centerOfMass * ownMass;
+        for (Body* part : body.welded) {
+            const float m = std::max(part->rigidbody->mass(), 1e-6f);
+            sum += (part->weldLocalPosition + part->weldLocalRotation * part->centerOfMass) * m;
+            mass += m;
+            float volume = 0.0f;
+            for (size_t i = ownShapes; i < places.size(); ++i) {
+                if (body.childBodies[i] != part) continue;
+                volume += std::max(body.childShapes[i]->volume, 1e-9f);
+            }
+            for (size_t i = ownShapes; i < places.size(); ++i) {
+                if (body.childBodies[i] != part) continue;
+                shapeMass[i] = m * std::max(body.childShapes[i]->volume, 1e-9f) / volume;
+            }
+        }
+        body.centerOfMass = sum / mass;
+    }
     const btVector3 com = ToBt(body.centerOfMass);
 
     // Inertia: each shape's own about its centre, moved to the body's centre of mass (the
     // cross terms are dropped: a box-like body turns about its own axes).
-    const float mass = std::max(rb.mass(), 1e-6f);
     btVector3 inertia(0, 0, 0);
     for (size_t i = 0; i < places.size(); ++i) {
         const ShapeHolder& s = *body.childShapes[i];
         btTransform local = places[i];
         local.setOrigin(local.getOrigin() - com);
         compound.addChildShape(local, s.shape.get());
-        const float m = mass * std::max(s.volume, 1e-9f) / totalVolume;
+        const float m = shapeMass[i];
         btVector3 own;
         s.shape->calculateLocalInertia(m, own);
         const btMatrix3x3& r = local.getBasis();
@@ -598,6 +669,16 @@ void World::RebuildMoving(Body& body) {
     }
     const btTransform center =
         ToBt(body.position, body.rotation) * btTransform(btQuaternion::getIdentity(), com);
+    for (Body* part : body.welded) PlaceWeld(body, *part);
+    if (body.weldsChanged && body.motion == Motion::Dynamic &&
+        previousCenter != body.centerOfMass) {
+        // The centre moved within the body: keep every point's velocity.
+        const btVector3 shift =
+            center.getOrigin() - body.bt->getCenterOfMassTransform().getOrigin();
+        body.bt->setLinearVelocity(body.bt->getLinearVelocity() +
+                                   body.bt->getAngularVelocity().cross(shift));
+    }
+    body.weldsChanged = false;
 
     btRigidBody& bt = *body.bt;
     bt.setCollisionShape(&compound);
@@ -639,8 +720,13 @@ void World::RebuildMoving(Body& body) {
         bt.forceActivationState(ACTIVE_TAG);
         bt.activate(true);
     }
-    // Joints hold frames relative to the centre of mass: take them again.
-    if (previousCenter != body.centerOfMass) DetachJoints(body);
+    // Joints hold frames relative to the centre of mass: take them again (a weld holds none).
+    if (previousCenter != body.centerOfMass) {
+        const std::vector<JointRecord*> attached = body.joints;
+        for (JointRecord* record : attached) {
+            if (!record->welded) ReleaseJoint(*record);
+        }
+    }
 }
 
 void World::ApplySettings(Body& body, float dt) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
@@ -58,6 +59,32 @@ struct Body : WorldObject {
     std::vector<PoseChain> chains;
     Vector3 builtScale{1.0f};  // the Rigidbody object's local scale at the rebuild
     std::vector<JointRecord*> joints;
+    // Per compound child: the body whose collider it is (itself, or one welded into it).
+    std::vector<Body*> childBodies;
+
+    // Welding: a part held on by a fixed joint rides inside its host's compound (its shapes,
+    // mass and inertia folded in) instead of being a body of its own held by a constraint.
+    Body* weldedTo = nullptr;   // the host it rides in; out of Bullet's world meanwhile
+    std::vector<Body*> welded;  // the parts riding in this one
+    bool weldsChanged = false;  // parts came or went since the last rebuild
+    bool weldWrites = false;    // not under its host: the world writes its Transform
+    bool placedByGame = false;  // game code put it somewhere this step (a teleport)
+    // Its origin's pose in the host's origin frame, kept while welded.
+    Vector3 weldLocalPosition{0.0f};
+    Quaternion weldLocalRotation = IdentityRotation();
+    btTransform weldFrame = btTransform::getIdentity();  // its centre-of-mass frame in the host's
+    btVector3 weldPivot{0, 0, 0};  // its origin in the host's centre-of-mass frame
+    // What the host's contacts pushed on its shapes in the last step (torque about its centre).
+    btVector3 weldContactForce{0, 0, 0};
+    btVector3 weldContactTorque{0, 0, 0};
+    // The largest impulse that stopping the part alone against what it met would have taken.
+    btScalar weldStopImpulse = 0;
+    // What game code pushed on it since the last step (impulses over the step's time).
+    btVector3 weldPushForce{0, 0, 0};
+    btVector3 weldPushTorque{0, 0, 0};
+    // A host's velocities at the end of the last step: game code's impulses count too.
+    btVector3 weldLastLinear{0, 0, 0};
+    btVector3 weldLastAngular{0, 0, 0};
 
     bool dirty = true;
     bool inWorld = false;
@@ -82,7 +109,12 @@ struct Body : WorldObject {
     bool showsBlend = false;   // the Transform shows an interpolated pose
 
     Collider* ChildCollider(int index) const;
+    // The body a compound child belongs to: this one, or a part welded into it.
+    Body& ChildBody(int index);
+    const Body& ChildBody(int index) const;
     btTransform OriginTransform() const;  // Bullet's centre-of-mass frame moved to the origin
+    // A welded part's centre-of-mass frame in the world, riding on its host.
+    btTransform WeldedCenterTransform() const;
 };
 
 // A trigger collider: a Bullet object with no contact response, following its body if any.
@@ -109,6 +141,23 @@ struct JointRecord {
     btJointFeedback feedback;
     btVector3 pivotInA{0, 0, 0};  // in A's centre-of-mass frame
     bool pending = true;          // to be built when both bodies are there
+    bool welded = false;          // A rides inside B's compound instead of a constraint
+};
+
+class World;
+
+// Bullet's world, handing ours the contacts it found before it solves them.
+class SolvingWorld : public btDiscreteDynamicsWorld {
+  public:
+    SolvingWorld(World& owner, btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+                 btConstraintSolver* solver, btCollisionConfiguration* configuration)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), owner_(owner) {}
+
+  protected:
+    void solveConstraints(btContactSolverInfo& solverInfo) override;
+
+  private:
+    World& owner_;
 };
 
 class World {
@@ -164,6 +213,7 @@ class World {
     int bodyCount() const;
     int triggerCount() const;
     int64_t stepCount() const { return steps_; }
+    float lastStep() const { return lastDt_; }
 
     // Used by the pair filter and the query callbacks.
     bool ShouldPair(const WorldObject& a, const WorldObject& b) const;
@@ -172,6 +222,7 @@ class World {
     Collider* ColliderOf(const btCollisionObject& object, int childIndex) const;
 
   private:
+    friend class SolvingWorld;  // trims welded parts' contacts before they are solved
     struct CollisionEvent {
         GameObject* receiver = nullptr;
         Collision collision;
@@ -213,6 +264,20 @@ class World {
     ShapeHolder* EnsureShape(Collider& collider, const Vector3& scale, bool moving);
     void ApplySettings(Body& body, float dt);
     void DetachJoints(Body& body);
+    bool CanWeld(const Body& part, const Body* host, const FixedJoint& joint) const;
+    void Weld(JointRecord& record, Body& part, Body& host);
+    void Unweld(JointRecord& record);
+    void PlaceWeld(const Body& host, Body& part) const;
+    static void TakeWeldPlace(const Body& host, Body& part);
+    void GatherWeldContacts();
+    void TrimWeldContacts();
+    // Below this many objects in the world a nearest-hit ray tests each one's bounds in turn.
+    static constexpr int kRayTestEachUpTo = 48;
+    // Triggers are left out unless `triggers`.
+    void RayTestEach(const btVector3& from, const btVector3& to, bool triggers,
+                     btCollisionWorld::RayResultCallback& callback) const;
+    static btScalar StopImpulse(const Body& host, const Body& part, const btCollisionObject& other,
+                                const btVector3& at, const btVector3& normal);
     void BuildJoint(JointRecord& record);
     void ReleaseJoint(JointRecord& record);
     void SortWriteOrder();
@@ -225,8 +290,8 @@ class World {
     void GatherContacts();
     void Deliver();
     CollisionEvent& NextCollisionEvent();
-    void FillCollision(CollisionEvent& event, const Body& self, const Body& other, size_t first,
-                       size_t last);
+    void FillCollision(CollisionEvent& event, const Body& self, const Body& selfPart,
+                       const Body& other, const Body& otherPart, size_t first, size_t last);
     void UpdateAabbsIfStale();
 
     Engine& engine_;
@@ -242,6 +307,9 @@ class World {
     float lastDt_ = 0.02f;
     bool aabbsStale_ = false;
     bool jointsPending_ = false;  // some joint waits to be built
+    int weldCount_ = 0;
+    // Pairs of a host and a body its own shapes touch this step (its hull takes those blows).
+    std::vector<std::pair<const btCollisionObject*, const btCollisionObject*>> hostTouches_;
     bool stepping_ = false;
     std::vector<std::unique_ptr<Body>> bodies_;
     std::vector<std::unique_ptr<TriggerVolume>> triggers_;

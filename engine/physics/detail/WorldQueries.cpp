@@ -18,8 +18,10 @@ bool OnMask(const Collider& c, uint32_t mask) {
     return layer >= 0 && layer < 32 && (mask & (1u << layer)) != 0;
 }
 
-// On the mask and accepted by the filter's own test.
+// On the mask and accepted by the filter's own test; in a body with welded parts, only the
+// shapes of what the filter does not leave out.
 bool Counts(const Collider* c, const QueryFilter& filter) {
+    if (c && filter.ignoreBody && c->attachedRigidbody() == filter.ignoreBody) return false;
     return c && OnMask(*c, filter.layerMask) &&
            (!filter.accept || filter.accept(*c, filter.acceptContext));
 }
@@ -169,7 +171,10 @@ bool World::PassesQuery(const btCollisionObject& object, const QueryFilter& filt
     const auto& body = static_cast<const Body&>(*owner);
     if (body.parked || body.object->destroyRequested()) return false;
     if (!filter.ignoreBody) return true;
-    if (body.rigidbody == filter.ignoreBody) return false;
+    // Its own shapes are skipped one by one when parts it holds ride in it.
+    if (body.rigidbody == filter.ignoreBody) {
+        return !body.welded.empty() && !filter.ignoreHeldBodies;
+    }
     if (filter.ignoreHeldBodies) {
         for (const JointRecord* joint : body.joints) {
             if (joint->a == &body && joint->b && joint->b->rigidbody == filter.ignoreBody) {
@@ -197,6 +202,37 @@ void World::UpdateAabbsIfStale() {
     aabbsStale_ = false;
 }
 
+// With few objects in the world a ray looks at each one's bounds in turn, which costs less than
+// walking Bullet's two trees of them; it meets the same objects (the trees only leave out those
+// whose bounds it misses), so the nearest hit is the same.
+void World::RayTestEach(const btVector3& from, const btVector3& to, bool triggers,
+                        btCollisionWorld::RayResultCallback& callback) const {
+    const btVector3 along = (to - from).normalized();
+    btVector3 inverse;
+    unsigned int signs[3];
+    for (int i = 0; i < 3; ++i) {
+        inverse[i] = along[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / along[i];
+        signs[i] = inverse[i] < btScalar(0);
+    }
+    const btScalar reach = along.dot(to - from);
+    const btTransform fromPose(btQuaternion::getIdentity(), from);
+    const btTransform toPose(btQuaternion::getIdentity(), to);
+    const btCollisionObjectArray& objects = dynamics_->getCollisionObjectArray();
+    for (int i = 0; i < objects.size(); ++i) {
+        if (callback.m_closestHitFraction == btScalar(0)) return;
+        btCollisionObject* object = objects[i];
+        if (!triggers && !object->hasContactResponse()) continue;  // only triggers have none
+        btBroadphaseProxy* proxy = object->getBroadphaseHandle();
+        if (!proxy) continue;
+        const btVector3 bounds[2] = {proxy->m_aabbMin, proxy->m_aabbMax};
+        btScalar enter = 1, start = 0;
+        if (!btRayAabb2(from, inverse, signs, bounds, enter, start, reach)) continue;
+        if (!callback.needsCollision(proxy)) continue;
+        btCollisionWorld::rayTestSingle(fromPose, toPose, object, object->getCollisionShape(),
+                                        object->getWorldTransform(), callback);
+    }
+}
+
 bool World::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
                     RaycastHit& hit, const QueryFilter& filter) {
     btVector3 from, to;
@@ -204,7 +240,11 @@ bool World::Raycast(const Vector3& origin, const Vector3& direction, float maxDi
     if (!RayEnds(origin, direction, maxDistance, from, to, length)) return false;
     UpdateAabbsIfStale();
     ClosestRay callback(*this, filter, from, to);
-    dynamics_->rayTest(from, to, callback);
+    if (dynamics_->getNumCollisionObjects() <= kRayTestEachUpTo) {
+        RayTestEach(from, to, filter.hitTriggers, callback);
+    } else {
+        dynamics_->rayTest(from, to, callback);
+    }
     if (!callback.hasHit() || !callback.collider) return false;
     hit = MakeHit(callback.collider, callback.m_hitPointWorld, callback.m_hitNormalWorld,
                   callback.m_closestHitFraction * length);

@@ -20,6 +20,15 @@ const WorldObject* OwnerOf(const btCollisionObject* object) {
     return object ? static_cast<const WorldObject*>(object->getUserPointer()) : nullptr;
 }
 
+// The body one side of a manifold belongs to: a welded part when its shape is touched.
+const WorldObject* PartOf(const WorldObject* owner, const btPersistentManifold& m, bool first) {
+    if (!owner || owner->kind != WorldObject::Kind::Body) return owner;
+    const auto& body = static_cast<const Body&>(*owner);
+    if (body.welded.empty()) return owner;
+    const btManifoldPoint& pt = m.getContactPoint(0);
+    return &body.ChildBody(first ? pt.m_index0 : pt.m_index1);
+}
+
 uint64_t PairKey(uint32_t a, uint32_t b) {
     return a < b ? (uint64_t{a} << 32) | b : (uint64_t{b} << 32) | a;
 }
@@ -67,7 +76,25 @@ void World::NoticeChanges() {
             Park(body);  // it leaves now; the end of the frame removes it for good
             continue;
         }
-        if (body.object->layer() != body.layer) MarkDirty(body);
+        if (body.object->layer() != body.layer) {
+            MarkDirty(body);
+            // On another layer it pairs by other rules than its host: a joint of its own.
+            if (body.weldedTo) {
+                const std::vector<JointRecord*> attached = body.joints;
+                for (JointRecord* record : attached) ReleaseJoint(*record);
+            }
+        }
+        if (body.weldedTo) {
+            // Put elsewhere on its host by game code: the host takes its shapes again there.
+            const Transform& t = body.rigidbody->transform();
+            if (TransformMovedByGame(body, t)) {
+                body.writtenLocalPosition = t.localPosition();
+                body.writtenLocalRotation = t.localRotation();
+                body.writtenParent = t.parent();
+                TakeWeldPlace(*body.weldedTo, body);
+                MarkDirty(*body.weldedTo);
+            }
+        }
         if (body.dirty) continue;  // rebuilt anyway, from the Transforms as they are
         if (!body.rigidbody) {
             if (body.chains.empty() || body.colliders.empty()) continue;
@@ -140,13 +167,20 @@ void World::NoticeChanges() {
 
 void World::PlaceBodies(float dt) {
     for (Body* body : writeOrder_) {
-        if (!body->inWorld) continue;
+        if (!body->inWorld) {
+            // A welded part goes where its host takes it.
+            if (body->weldedTo) {
+                body->rigidbody->hasMovePosition_ = body->rigidbody->hasMoveRotation_ = false;
+            }
+            continue;
+        }
         Rigidbody& rb = *body->rigidbody;
         Transform& t = rb.transform();
         btRigidBody& bt = *body->bt;
         if (body->dampingStep != dt) ApplySettings(*body, dt);
         const bool movedByGame = TransformMovedByGame(*body, t);
         const bool moveTarget = rb.hasMovePosition_ || rb.hasMoveRotation_;
+        body->placedByGame = movedByGame || moveTarget;
 
         if (body->motion == Motion::Kinematic) {
             // It goes where its Transform (or MovePosition) says. Following a moving parent or a
@@ -230,6 +264,20 @@ void World::WriteBack() {
         if (still && !body->showsBlend) continue;  // asleep: nothing to write
         WritePose(*body, p, r);
     }
+    // Welded parts outside their host's hierarchy are shown where the host carries them.
+    if (weldCount_ == 0) return;
+    for (auto& record : joints_) {
+        if (!record->welded || !record->a->weldWrites) continue;
+        Body& part = *record->a;
+        const Body& host = *record->b;
+        const Vector3 p = host.position + host.rotation * part.weldLocalPosition;
+        const Quaternion r = glm::normalize(host.rotation * part.weldLocalRotation);
+        part.previousPosition = part.position;
+        part.previousRotation = part.rotation;
+        part.position = p;
+        part.rotation = r;
+        WritePose(part, p, r);
+    }
 }
 
 void World::ApplyInterpolation(float alpha) {
@@ -248,6 +296,17 @@ void World::ApplyInterpolation(float alpha) {
         WritePose(*body, p, r);
         body->showsBlend = true;
     }
+    if (weldCount_ == 0) return;
+    for (auto& record : joints_) {
+        if (!record->welded || !record->a->weldWrites) continue;
+        Body& part = *record->a;
+        if (part.rigidbody->interpolation() != Interpolation::Interpolate) continue;
+        if (TransformMovedByGame(part, part.rigidbody->transform())) continue;
+        const Vector3 p = glm::mix(part.previousPosition, part.position, alpha);
+        const Quaternion r = glm::slerp(part.previousRotation, part.rotation, alpha);
+        WritePose(part, p, r);
+        part.showsBlend = true;
+    }
 }
 
 World::CollisionEvent& World::NextCollisionEvent() {
@@ -264,8 +323,8 @@ void World::GatherContacts() {
     for (int i = 0; i < manifolds; ++i) {
         const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
         if (m->getNumContacts() == 0) continue;
-        const WorldObject* a = OwnerOf(m->getBody0());
-        const WorldObject* b = OwnerOf(m->getBody1());
+        const WorldObject* a = PartOf(OwnerOf(m->getBody0()), *m, true);
+        const WorldObject* b = PartOf(OwnerOf(m->getBody1()), *m, false);
         if (!a || !b) continue;
         const PairEntry entry{PairKey(a->id, b->id), i};
         if (a->kind == WorldObject::Kind::Body && b->kind == WorldObject::Kind::Body) {
@@ -289,8 +348,10 @@ void World::GatherContacts() {
                 dispatcher_->getManifoldByIndexInternal(bodyPairs_[first].manifold);
             const auto& a = static_cast<const Body&>(*OwnerOf(m->getBody0()));
             const auto& b = static_cast<const Body&>(*OwnerOf(m->getBody1()));
-            FillCollision(NextCollisionEvent(), a, b, first, last);
-            FillCollision(NextCollisionEvent(), b, a, first, last);
+            const auto& partA = static_cast<const Body&>(*PartOf(&a, *m, true));
+            const auto& partB = static_cast<const Body&>(*PartOf(&b, *m, false));
+            FillCollision(NextCollisionEvent(), a, partA, b, partB, first, last);
+            FillCollision(NextCollisionEvent(), b, partB, a, partA, first, last);
         }
         first = last;
     }
@@ -313,11 +374,12 @@ void World::GatherContacts() {
                 *OwnerOf(triggerFirst ? m->getBody0() : m->getBody1()));
             const auto& body =
                 static_cast<const Body&>(*OwnerOf(triggerFirst ? m->getBody1() : m->getBody0()));
+            const auto& part = static_cast<const Body&>(*PartOf(&body, *m, !triggerFirst));
             const btManifoldPoint& point = m->getContactPoint(0);
             Collider* entering = body.ChildCollider(triggerFirst ? point.m_index1 : point.m_index0);
             if (entering) {
                 triggerEvents_.push_back(
-                    {body.object, &trigger.collider->gameObject(), trigger.collider, entering});
+                    {part.object, &trigger.collider->gameObject(), trigger.collider, entering});
             }
         }
         first = last;
@@ -325,9 +387,11 @@ void World::GatherContacts() {
     std::swap(overlapping_, previousOverlapping_);
 }
 
-void World::FillCollision(CollisionEvent& event, const Body& self, const Body& other, size_t first,
-                          size_t last) {
-    event.receiver = self.object;
+// `self` and `other` are the Bullet bodies; `selfPart` and `otherPart` the bodies whose shapes
+// touch (a welded part, or the body itself).
+void World::FillCollision(CollisionEvent& event, const Body& self, const Body& selfPart,
+                          const Body& other, const Body& otherPart, size_t first, size_t last) {
+    event.receiver = selfPart.object;
     Collision& collision = event.collision;
     btVector3 sum(0, 0, 0);
     int count = 0;
@@ -353,8 +417,9 @@ void World::FillCollision(CollisionEvent& event, const Body& self, const Body& o
     }
     collision.collider = collision.contacts.empty() ? other.ChildCollider(0)
                                                     : collision.contacts.front().otherCollider;
-    collision.gameObject = collision.collider ? &collision.collider->gameObject() : other.object;
-    collision.rigidbody = other.rigidbody;
+    collision.gameObject =
+        collision.collider ? &collision.collider->gameObject() : otherPart.object;
+    collision.rigidbody = otherPart.rigidbody;
 
     // Closing velocity at the contact, from the velocities before the step resolved it.
     const btVector3 at = count > 0 ? sum / btScalar(count) : self.bt->getCenterOfMassPosition();

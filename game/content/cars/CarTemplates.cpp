@@ -66,6 +66,7 @@ void HoldOn(GameObject& part, Rigidbody& car, float mass, float force, float tor
     joint->SetConnectedBody(&car);
     joint->SetBreakForce(force);
     joint->SetBreakTorque(torque);
+    joint->SetWeldable(true);  // rides in the car's body until it breaks: no joint to solve
 }
 
 // A box a little inside the mesh's bounds: while the part is on, the car's own hull takes the

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/input/Input.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/vehicle/AiDriver.h"
 #include "engine/vehicle/VehicleController.h"
 #include "game/foundation/PrefKeys.h"
@@ -110,7 +111,19 @@ TEST_F(MainSceneTest, OnADerbyEveryComputerCarChasesAnotherCar) {
 }
 
 TEST_F(MainSceneTest, GoReleasesEveryCarAtFiveSeconds) {
-    Start(false);
+    // On the ground with a road ahead: released, the computer cars drive off (with nowhere to
+    // go, or falling level through empty space, a driver holds still on its handbrake).
+    Start(false, [&](mainSceneScript& s) {
+        GameObject* ground = world.engine.CreateObject("ground");
+        ground->transform().SetPosition({0.0f, -0.5f, 0.0f});
+        ground->AddComponent<engine::BoxCollider>()->SetSize({2000.0f, 1.0f, 2000.0f});
+        const Vector3 loop[] = {{25, 0, 150}, {25, 0, 300}, {-150, 0, 300}, {-150, 0, 0}};
+        for (const Vector3& at : loop) {
+            GameObject* point = world.engine.CreateObject("Waypoint");
+            point->transform().SetPosition(at);
+            s.waypoints.emplace_back(&point->transform());
+        }
+    });
     for (int i = 0; i < 4.8f / kStep; ++i) world.engine.Frame(kStep);
     EXPECT_FALSE(Car(0)->GetComponent<VehicleController>()->canControl);
     for (int i = 0; i < 0.6f / kStep; ++i) world.engine.Frame(kStep);
