@@ -334,7 +334,9 @@ TEST(PhysicsJoint, APartInsideItsCarLeavesTheCarsBlowsToTheCar) {
         EXPECT_NEAR(s.car->transform().position().y, 0.5f, 0.05f);
         ASSERT_TRUE(s.breaks.empty());
         EXPECT_TRUE(s.joint->active());
-        if (weldable) EXPECT_FALSE(s.PartMet(ground));
+        if (weldable) {
+            EXPECT_FALSE(s.PartMet(ground));
+        }
     }
 }
 
