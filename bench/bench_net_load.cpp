@@ -20,7 +20,11 @@
 // Options (before Google Benchmark's own): --rooms=N (100), --batch=N (clients connecting at
 // once; 0: all), --seconds=S (measured window, 10), --rounds=N (1), --servers=N (1),
 // --bare=0|1 (1; 0 with more than one server), --bare-in-step=0|1 (0: the bare relay's players
-// send at evenly spread moments; 1: all at once), --attacks=0|1 (1 where they fit), --threads=N.
+// send at evenly spread moments; 1: all at once), --attacks=0|1 (1 where they fit), --threads=N
+// (the bench's client threads), --io-threads=N (each server's; default as rustwing-server's).
+//
+// The clients' own CPU is reported too: when it nears the cores the machine can spare, the
+// clients, not the server, are what falls behind ("delivered" below "passed on").
 #include <benchmark/benchmark.h>
 #include <enet/enet.h>
 #include <signal.h>
@@ -78,8 +82,9 @@ struct Options {
     int rounds = 1;
     int servers = 1;
     int threads = 0;
-    int bare = -1;     // -1: on for one server
-    int attacks = -1;  // -1: on where the clients leave room for them
+    int ioThreads = 0;  // 0: DefaultIoThreads()
+    int bare = -1;      // -1: on for one server
+    int attacks = -1;   // -1: on where the clients leave room for them
     int bareInStep = 0;
 };
 Options options;
@@ -579,6 +584,8 @@ ServerProcess StartServerProcess(const std::string& directoryUrl, int index) {
         ServerSettings settings;
         settings.port = directoryUrl.empty() ? 0 : testsupport::FreePort(SOCK_DGRAM);
         settings.maxClients = kMaxClients;
+        settings.ioThreads =
+            options.ioThreads > 0 ? static_cast<size_t>(options.ioThreads) : DefaultIoThreads();
         uint64_t thisSecond = 0;
         auto secondStart = Clock::now();
         settings.log = [&](const std::string& line) {
@@ -704,6 +711,7 @@ struct RoundFigures {
     uint64_t delivered = 0;
     uint64_t relayed = 0;  // what the servers passed on while measuring
     double cpu = 0;        // all servers together, seconds
+    double clientCpu = 0;  // the bench's own clients, seconds
     double connectAllSeconds = 0, slowestConnect = 0;
     double stormBufferDrops = 0;  // the machine's, while the clients were connecting
     int cutOff = 0, neverConnected = 0;
@@ -713,6 +721,7 @@ struct RoundFigures {
     double rss = 0, peak = 0;
     double redisCpuPct = 0, redisOps = 0;
     LogFigures log;
+    int clientThreads = 0;
     LobbyFigures* lobby = nullptr;
     bench::HostileReport hostile;
     bool attacked = false;
@@ -733,6 +742,7 @@ RoundFigures RunRound(bool bare, bool attacks, LobbyFigures& lobby, pid_t redis,
     Run run;
     run.threads = options.threads > 0 ? options.threads : std::clamp(options.rooms / 25, 5, 32);
     run.threads = std::max(run.threads, (options.rooms + 999) / 1000);
+    figures.clientThreads = run.threads;
     for (auto& s : servers) run.ports.push_back(s.port);
     const auto stopAll = [&] {
         for (auto& s : servers) figures.log.lines += StopProcess(s).lines;
@@ -785,6 +795,7 @@ RoundFigures RunRound(bool bare, bool attacks, LobbyFigures& lobby, pid_t redis,
         cpuBefore.push_back(CpuSeconds(s.pid));
         relayedBefore += s.count->relayed.load();
     }
+    const double clientCpu0 = CpuSeconds(getpid());
     const double redisCpu0 = redis ? CpuSeconds(redis) : 0;
     const double redisOps0 = redisPort ? RedisCommands(redisPort) : 0;
     const auto start = Clock::now();
@@ -793,6 +804,7 @@ RoundFigures RunRound(bool bare, bool attacks, LobbyFigures& lobby, pid_t redis,
     std::this_thread::sleep_for(std::chrono::duration<double>(options.seconds));
     run.measuring = false;
     figures.wall = Seconds(start);
+    figures.clientCpu = CpuSeconds(getpid()) - clientCpu0;
     for (size_t i = 0; i < servers.size(); ++i) {
         figures.cpu += CpuSeconds(servers[i].pid) - cpuBefore[i];
         figures.relayed += servers[i].count->relayed.load();
@@ -915,7 +927,7 @@ void BM_NetLoad(benchmark::State& state) {
             state.SkipWithError(game.back().error.c_str());
             return;
         }
-        std::vector<double> rate, relayedRate, p50, p99, worst, serverPct;
+        std::vector<double> rate, relayedRate, p50, p99, worst, serverPct, clientPct;
         for (const RoundFigures& r : game) {
             rate.push_back(r.delivered / r.wall);
             relayedRate.push_back(r.relayed / r.wall);
@@ -923,6 +935,7 @@ void BM_NetLoad(benchmark::State& state) {
             p99.push_back(Percentile(r.latencies, 0.99));
             worst.push_back(static_cast<double>(r.worstSecond));
             serverPct.push_back(100.0 * r.cpu / r.wall);
+            clientPct.push_back(100.0 * r.clientCpu / r.wall);
         }
         const double expected = options.rooms * kPlayersPerRoom * 20.0 * (kPlayersPerRoom - 1);
         using benchsupport::Median;
@@ -936,6 +949,7 @@ void BM_NetLoad(benchmark::State& state) {
         state.counters["latency_p99_ms"] = Median(p99);
         state.counters["worst_second_updates"] = Median(worst);
         state.counters["server_cpu_pct"] = Median(serverPct);
+        state.counters["client_cpu_pct"] = Median(clientPct);
         state.counters["server_rss_MiB"] = first.rss;
         state.counters["server_peak_MiB"] = first.peak;
         state.counters["bad_updates"] = static_cast<double>(first.badShape);
@@ -950,10 +964,12 @@ void BM_NetLoad(benchmark::State& state) {
         std::printf(
             "%d rooms on %d server(s): %.0f of %.0f updates/s delivered (%.1f %%), "
             "%.0f passed on (%.1f %%), latency median %.2f ms, p99 %.2f ms, server CPU "
-            "%.0f %%\n",
+            "%.0f %% (%d I/O threads), the bench's clients %.0f %% on %d threads\n",
             options.rooms, options.servers, Median(rate), expected, 100.0 * Median(rate) / expected,
             Median(relayedRate), 100.0 * Median(relayedRate) / expected, Median(p50), Median(p99),
-            Median(serverPct));
+            Median(serverPct),
+            options.ioThreads > 0 ? options.ioThreads : static_cast<int>(DefaultIoThreads()),
+            Median(clientPct), game.front().clientThreads);
         if (bare && !cpu.reference.empty()) {
             // Readers that poll late get only the newest update of each car, so "delivered"
             // leans on the bench's own clients keeping up; "passed on" is the server's count.
@@ -971,8 +987,17 @@ void BM_NetLoad(benchmark::State& state) {
             }
             state.counters["bare_updates_per_s"] = Median(bareRate);
             state.counters["bare_passed_on_per_s"] = Median(bareRelayed);
-            std::printf("bare relay: %.0f updates/s delivered, %.0f passed on, p99 %.2f ms\n",
-                        Median(bareRate), Median(bareRelayed), Median(bareP99));
+            std::vector<double> bareP50, bareClientPct;
+            for (const RoundFigures& r : reference) {
+                if (!r.ok) continue;
+                bareP50.push_back(Percentile(r.latencies, 0.50));
+                bareClientPct.push_back(100.0 * r.clientCpu / r.wall);
+            }
+            std::printf(
+                "bare relay: %.0f updates/s delivered, %.0f passed on, p50 %.2f ms, p99 %.2f ms, "
+                "its clients %.0f %%\n",
+                Median(bareRate), Median(bareRelayed), Median(bareP50), Median(bareP99),
+                Median(bareClientPct));
             state.counters["bare_latency_p99_ms"] = Median(bareP99);
         } else {
             state.counters["game_us"] = Median(cpu.project) * 1e6;
@@ -1015,8 +1040,8 @@ bool TakeOptions(int& argc, char** argv) {
         if (value("rooms", options.rooms) || value("batch", options.batch) ||
             value("seconds", options.seconds) || value("rounds", options.rounds) ||
             value("servers", options.servers) || value("threads", options.threads) ||
-            value("bare", options.bare) || value("attacks", options.attacks) ||
-            value("bare-in-step", options.bareInStep)) {
+            value("io-threads", options.ioThreads) || value("bare", options.bare) ||
+            value("attacks", options.attacks) || value("bare-in-step", options.bareInStep)) {
             continue;
         }
         argv[kept++] = argv[i];
