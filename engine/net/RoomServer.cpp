@@ -31,6 +31,7 @@ constexpr size_t kMaxPeersPerHost = 4095;
 // How long an I/O thread waits for its socket: also the longest an update handed to it by
 // another thread waits when its own clients are quiet.
 constexpr uint32_t kIoWaitMs = 1;
+constexpr size_t kEventsPerLock = 64;
 
 bool IsPropertyWrite(MessageType type) {
     return type == MessageType::SetRoomProperties || type == MessageType::SetPlayerProperties ||
@@ -250,20 +251,33 @@ void RoomServer::RunHost(IoHost& io) {
 void RoomServer::ServiceHost(IoHost& io, uint32_t timeoutMs) {
     const bool alone = hosts_.size() == 1;
     uint32_t wait = timeoutMs;
-    if (alone) {
+    {
+        // What other threads left since the last pass goes out with this one's first send.
         auto lock = Serve(io.index);
-        wait = WaitBeforeDelayed(timeoutMs);
+        if (alone) wait = WaitBeforeDelayed(timeoutMs);
     }
-    ENetEvent event;
+    // With several threads, events are taken from ENet a batch at a time and handled under
+    // one taking of the lock, in order. A batch ends with a disconnect: ENet may give that
+    // peer to a new connection as soon as it has reported it, and until the disconnect is
+    // handled the old client would still be sent to through it.
+    const size_t batch = alone ? 1 : kEventsPerLock;
+    ENetEvent events[kEventsPerLock];
     size_t handled = 0;
-    int result = enet_host_service(io.host, &event, wait);
+    int result = enet_host_service(io.host, &events[0], wait);
     while (result > 0) {
+        size_t taken = 1;
+        while (taken < batch && handled + taken < kMaxEventsPerPass &&
+               events[taken - 1].type != ENET_EVENT_TYPE_DISCONNECT &&
+               enet_host_service(io.host, &events[taken], 0) > 0) {
+            ++taken;
+        }
         {
             auto lock = Serve(io.index);
-            HandleEvent(io, event);
+            for (size_t i = 0; i < taken; ++i) HandleEvent(io, events[i]);
         }
-        if (++handled >= kMaxEventsPerPass) break;
-        result = enet_host_service(io.host, &event, 0);
+        handled += taken;
+        if (handled >= kMaxEventsPerPass) break;
+        result = enet_host_service(io.host, &events[0], 0);
     }
     {
         auto lock = Serve(io.index);

@@ -50,7 +50,8 @@ class RoomServer : private RoomSink {
     uint16_t Port() const { return port_; }
 
     // Waits up to timeoutMs for traffic, handles everything that has arrived, then sends the
-    // lobbies their room list changes.
+    // lobbies their room list changes. With several I/O threads those handle the traffic: this
+    // sends the room list changes, then sleeps timeoutMs.
     void Service(uint32_t timeoutMs);
     // Says goodbye to every client (server shutdown), flushes, and closes the socket.
     void Stop();
