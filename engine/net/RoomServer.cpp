@@ -32,6 +32,7 @@ constexpr size_t kMaxPeersPerHost = 4095;
 // another thread waits when its own clients are quiet.
 constexpr uint32_t kIoWaitMs = 1;
 constexpr size_t kEventsPerLock = 64;
+constexpr auto kMinPass = std::chrono::microseconds(250);
 
 bool IsPropertyWrite(MessageType type) {
     return type == MessageType::SetRoomProperties || type == MessageType::SetPlayerProperties ||
@@ -91,8 +92,12 @@ bool RoomServer::Start(std::string& error) {
 bool RoomServer::OpenHosts(const ENetAddress& address, std::string& error) {
     const std::string where = settings_.bindAddress + ":" + std::to_string(settings_.port);
     const size_t threads = std::max<size_t>(1, settings_.ioThreads);
-    // Each host may get every client (the system decides which socket a client reaches).
-    const size_t peers = std::min<size_t>(settings_.maxClients + kSparePeers, kMaxPeersPerHost);
+    // The system spreads clients over the sockets by their addresses and ports, evenly but by
+    // chance: each host has room for twice its share. Not more: ENet walks every peer of a
+    // host on every pass, however few are connected.
+    const size_t share = (settings_.maxClients + threads - 1) / threads;
+    const size_t peers =
+        std::min<size_t>((threads > 1 ? 2 * share : share) + kSparePeers, kMaxPeersPerHost);
     ENetAddress shared = address;
     if (threads > 1) {
         // The sockets share the port, so the port must be free of anyone else's socket first:
@@ -245,7 +250,13 @@ void RoomServer::Service(uint32_t timeoutMs) {
 }
 
 void RoomServer::RunHost(IoHost& io) {
-    while (!stopping_) ServiceHost(io, kIoWaitMs);
+    while (!stopping_) {
+        const auto start = std::chrono::steady_clock::now();
+        ServiceHost(io, kIoWaitMs);
+        // A pass costs ENet a walk over all its peers however little it carries: a busy host
+        // passes at most this often, carrying more in each.
+        std::this_thread::sleep_until(start + kMinPass);
+    }
 }
 
 void RoomServer::ServiceHost(IoHost& io, uint32_t timeoutMs) {

@@ -88,7 +88,8 @@ struct ServerSettings {
     // The room directory shared with other servers (started and stopped with this server).
     // Null: this server alone, its lobby listing only its own rooms.
     std::shared_ptr<Directory> directory;
-    // One line per event (connections, rooms, refusals). Null: quiet.
+    // One line per event (connections, rooms, refusals). Null: quiet. Called with the server's
+    // lock held: from the I/O threads when there are several, never two at once.
     std::function<void(const std::string&)> log;
 };
 
