@@ -43,7 +43,7 @@ bool IsPropertyWrite(MessageType type) {
 
 size_t DefaultIoThreads() {
     const size_t cores = std::thread::hardware_concurrency();
-    return std::clamp<size_t>(cores / 2, 1, 8);
+    return std::clamp<size_t>(cores / 4, 1, 4);
 }
 
 RoomServer::RoomServer(ServerSettings settings)
@@ -213,9 +213,8 @@ ServerStats RoomServer::Stats() const {
     stats.directoryRooms = counts.directoryRooms;
     stats.directoryPlayers = counts.directoryPlayers;
     if (settings_.directory) stats.directory = DirectoryStateName(settings_.directory->State());
-    stats.ioClients.assign(Running() ? hosts_.size() : 0, 0);
-    for (const auto& [id, client] : clients_) {
-        if (client->peer) ++stats.ioClients[client->host];
+    if (Running()) {
+        for (const auto& io : hosts_) stats.ioClients.push_back(io->clients);
     }
     return stats;
 }
@@ -379,7 +378,10 @@ RoomServer::Client& RoomServer::AddClient(size_t hostIndex, ENetPeer* peer,
     client->messages.Reset(bounds.messagesPerSecond, bounds.messageBurst, now);
     client->bytes.Reset(bounds.bytesPerSecond, bounds.byteBurst, now);
     client->propertyWrites.Reset(bounds.propertyWritesPerSecond, bounds.propertyWriteBurst, now);
-    if (peer) peer->data = client.get();
+    if (peer) {
+        peer->data = client.get();
+        ++hosts_[hostIndex]->clients;
+    }
     Client& added = *client;
     clients_[added.id] = std::move(client);
     auto& source = sources_[host];
@@ -407,7 +409,10 @@ void RoomServer::OnDisconnect(ENetPeer* peer) {
 }
 
 void RoomServer::RemoveClient(Client& client) {
-    if (client.peer) client.peer->data = nullptr;
+    if (client.peer) {
+        client.peer->data = nullptr;
+        --hosts_[client.host]->clients;
+    }
     client.peer = nullptr;
     rules_.Disconnect(client.id, "disconnected");
     LogFor(client, Who(client) + " disconnected");

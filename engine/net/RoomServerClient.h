@@ -60,12 +60,13 @@ struct RoomServer::IoHost {
         _ENetPacket* packet = nullptr;  // null: disconnect, with cause
         uint8_t channel = 0;
         uint32_t cause = 0;
-        size_t first = 0;  // into clients
+        size_t first = 0;  // into handedTo
         size_t count = 0;
     };
     std::vector<Handover> handovers;
-    std::vector<uint32_t> clients;
-    size_t streamUpdates = 0;  // stream updates waiting among them, against the bound
+    std::vector<uint32_t> handedTo;  // the clients of each run, in order
+    size_t streamUpdates = 0;        // stream updates waiting among them, against the bound
+    size_t clients = 0;              // connected to this host
 };
 
 struct RoomServer::Client {

@@ -132,13 +132,13 @@ void RoomServer::HandOver(Client& client, uint8_t channel, ENetPacket* packet) {
         IoHost::Handover handover;
         handover.packet = packet;
         handover.channel = channel;
-        handover.first = to.clients.size();
+        handover.first = to.handedTo.size();
         to.handovers.push_back(handover);
         last = &to.handovers.back();
         // Held until the host's thread has sent it to the whole run.
         if (packet) ++packet->referenceCount;
     }
-    to.clients.push_back(client.id);
+    to.handedTo.push_back(client.id);
     ++last->count;
 }
 
@@ -147,7 +147,7 @@ void RoomServer::DrainHandovers(IoHost& io) {
     std::vector<IoHost::Handover> handovers;
     handovers.swap(io.handovers);
     std::vector<uint32_t> ids;
-    ids.swap(io.clients);
+    ids.swap(io.handedTo);
     io.streamUpdates = 0;
     for (const IoHost::Handover& handover : handovers) {
         for (size_t i = handover.first; i < handover.first + handover.count; ++i) {
@@ -173,7 +173,7 @@ void RoomServer::DrainHandovers(IoHost& io) {
     ids.clear();
     if (io.handovers.empty()) {
         io.handovers.swap(handovers);
-        io.clients.swap(ids);
+        io.handedTo.swap(ids);
     }
 }
 

@@ -93,8 +93,9 @@ struct ServerSettings {
     std::function<void(const std::string&)> log;
 };
 
-// I/O threads for a server of this machine: half its cores (sending takes the system's own
-// time too), at least 1, at most 8.
+// I/O threads for a server of this machine: a quarter of its cores (each thread's sends take
+// about as much of the system's time again, and the clients' machines are elsewhere), at least
+// 1, at most 4. Each thread more costs some CPU per update: one thread until a server is busy.
 size_t DefaultIoThreads();
 
 // Running totals since Start.
