@@ -26,7 +26,7 @@ const char* const kServerUsage =
     "  --max-clients N       connections served at once (default 1024)\n"
     "  --max-per-address N   connections from one address (default 8)\n"
     "  --io-threads N        threads sending and receiving, each with a socket on the port\n"
-    "                        (1 to 64; default: a quarter of the cores, 1 to 4)\n"
+    "                        (1 to 64; default: a quarter of the cores rounded up, 1 to 4)\n"
     "  --game-version TEXT   serve only this game version (repeatable; default: any, each in\n"
     "                        a lobby of its own)\n"
     "  --status-seconds N    seconds between status lines (default 5; 0: none)\n"

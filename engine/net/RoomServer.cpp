@@ -43,7 +43,7 @@ bool IsPropertyWrite(MessageType type) {
 
 size_t DefaultIoThreads() {
     const size_t cores = std::thread::hardware_concurrency();
-    return std::clamp<size_t>(cores / 4, 1, 4);
+    return std::clamp<size_t>((cores + 3) / 4, 1, 4);
 }
 
 RoomServer::RoomServer(ServerSettings settings)
@@ -138,6 +138,17 @@ bool RoomServer::OpenHosts(const ENetAddress& address, std::string& error) {
         if (i > 0) hosts_.push_back(std::make_unique<IoHost>());
         hosts_[i]->index = i;
         hosts_[i]->host = host;
+    }
+    // The system picks a client's socket by how many share the port: whatever came while the
+    // sockets were still joining may sit in another socket than the client's later datagrams
+    // reach, and would leave its handshake half on one host and half on another. It is
+    // dropped; the client sends it again.
+    if (threads > 1) {
+        uint8_t datagram[2048];
+        for (auto& io : hosts_) {
+            while (recv(io->host->socket, datagram, sizeof datagram, MSG_DONTWAIT) >= 0) {
+            }
+        }
     }
     return true;
 }
