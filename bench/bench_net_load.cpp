@@ -20,10 +20,15 @@
 // Options (before Google Benchmark's own): --rooms=N (100), --batch=N (clients connecting at
 // once; 0: all), --seconds=S (measured window, 10), --rounds=N (1), --servers=N (1),
 // --bare=0|1 (1; 0 with more than one server), --bare-in-step=0|1 (0: the bare relay's players
-// send at evenly spread moments; 1: all at once), --attacks=0|1 (1 where they fit), --threads=N.
+// send at evenly spread moments; 1: all at once), --attacks=0|1 (1 where they fit), --threads=N
+// (the bench's client threads), --io-threads=N (each server's; default as rustwing-server's).
+//
+// The clients' own CPU is reported too: when it nears the cores the machine can spare, the
+// clients, not the server, are what falls behind ("delivered" below "passed on").
 #include <benchmark/benchmark.h>
 #include <enet/enet.h>
 #include <signal.h>
+#include <sys/epoll.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -78,8 +83,9 @@ struct Options {
     int rounds = 1;
     int servers = 1;
     int threads = 0;
-    int bare = -1;     // -1: on for one server
-    int attacks = -1;  // -1: on where the clients leave room for them
+    int ioThreads = 0;  // 0: DefaultIoThreads()
+    int bare = -1;      // -1: on for one server
+    int attacks = -1;   // -1: on where the clients leave room for them
     int bareInStep = 0;
 };
 Options options;
@@ -134,10 +140,14 @@ struct Measure {
     std::atomic<bool>* measuring = nullptr;
     const std::atomic<int32_t>* start = nullptr;  // MicrosSinceEpoch when measuring began
     uint64_t delivered = 0;
+    uint64_t sent = 0;  // updates the clients sent
     std::vector<uint64_t> perSecond;
     std::vector<int32_t> latencies;  // microseconds
     size_t badShape = 0;
 
+    void CountSent() {
+        if (measuring->load(std::memory_order_relaxed)) ++sent;
+    }
     void Count(int32_t sentAt) {
         if (!measuring->load(std::memory_order_relaxed)) return;
         ++delivered;
@@ -181,7 +191,11 @@ struct Storm {
 // --- The project's clients -------------------------------------------------------------------
 
 struct CarOwner : StreamObserver {
-    void WriteState(List& values) override { WriteCarState(values); }
+    Measure* measure = nullptr;
+    void WriteState(List& values) override {
+        WriteCarState(values);
+        measure->CountSent();
+    }
     void ReadState(const List&) override {}
 };
 
@@ -229,6 +243,45 @@ void YieldToServers() {
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
 }
 
+// While measuring, a client thread waits on all its clients' sockets at once and polls those
+// with something to read the moment it arrives; every client is polled a few times per send
+// period besides (its own sends, ENet's upkeep). Polling every idle socket in a loop instead
+// cost the clients several cores at 800 rooms, which the servers then lacked.
+class SocketWaiter {
+  public:
+    SocketWaiter() : epoll_(epoll_create1(0)) {}
+    ~SocketWaiter() { close(epoll_); }
+    SocketWaiter(const SocketWaiter&) = delete;
+    SocketWaiter& operator=(const SocketWaiter&) = delete;
+
+    // Watches socket for client index (again, when the socket changed).
+    void Watch(size_t index, int socket) {
+        if (sockets_.size() <= index) sockets_.resize(index + 1, -1);
+        if (sockets_[index] == socket) return;
+        if (sockets_[index] >= 0) epoll_ctl(epoll_, EPOLL_CTL_DEL, sockets_[index], nullptr);
+        sockets_[index] = socket;
+        if (socket < 0) return;
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.u64 = index;
+        epoll_ctl(epoll_, EPOLL_CTL_ADD, socket, &event);
+    }
+    // Up to timeoutMs for something to read; calls ready(index) for each client that has.
+    template <class Ready>
+    void Wait(int timeoutMs, Ready ready) {
+        epoll_event events[256];
+        const int n = epoll_wait(epoll_, events, 256, timeoutMs);
+        for (int i = 0; i < n; ++i) ready(static_cast<size_t>(events[i].data.u64));
+    }
+
+  private:
+    int epoll_;
+    std::vector<int> sockets_;
+};
+
+// How often every client is polled while measuring, whether or not it has anything to read.
+constexpr auto kFullPollEvery = std::chrono::milliseconds(5);
+
 // Room creations on the first server, for the lobby latency across servers.
 struct Creations {
     std::mutex mutex;
@@ -270,6 +323,7 @@ void RunGroup(int group, Run& run, Measure& measure) {
     for (size_t i = 0; i < rooms.size() * kPlayersPerRoom; ++i) {
         auto p = std::make_unique<Player>();
         p->copies.measure = &measure;
+        p->owner.measure = &measure;
         p->storm = &run.storm;
         p->client.SetGameVersion(kVersion);
         p->client.SetNickname("Player" + std::to_string(group) + "_" + std::to_string(i));
@@ -342,9 +396,16 @@ void RunGroup(int group, Run& run, Measure& measure) {
              kSettleSeconds);
     if (!ok) run.failed = true;
     ++run.ready;
+    SocketWaiter waiter;
+    auto nextFull = Clock::now();
     while (!run.stop) {
-        poll();
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        waiter.Wait(1, [&](size_t i) { players[i]->client.Poll(); });
+        if (Clock::now() < nextFull) continue;
+        nextFull = Clock::now() + kFullPollEvery;
+        for (size_t i = 0; i < players.size(); ++i) {
+            players[i]->client.Poll();
+            waiter.Watch(i, players[i]->client.SocketHandle());
+        }
     }
     for (auto& p : players) p->client.RemoveListener(p.get());
 }
@@ -438,10 +499,9 @@ void RunBareGroup(int group, Run& run, Measure& measure) {
     std::vector<int> rooms;
     for (int r = group; r < options.rooms; r += run.threads) rooms.push_back(r);
     std::vector<BarePlayer> players(rooms.size() * kPlayersPerRoom);
-    const auto poll = [&](bool send) {
-        const auto now = Clock::now();
-        for (BarePlayer& p : players) {
-            if (!p.host) continue;
+    const auto serviceOne = [&](BarePlayer& p, bool send, Clock::time_point now) {
+        {
+            if (!p.host) return;
             ENetEvent event;
             while (enet_host_service(p.host, &event, 0) > 0) {
                 if (event.type == ENET_EVENT_TYPE_CONNECT) {
@@ -469,8 +529,13 @@ void RunBareGroup(int group, Run& run, Measure& measure) {
                 std::memcpy(bytes, &sent, sizeof sent);
                 enet_peer_send(p.peer, kStreamChannel, enet_packet_create(bytes, sizeof bytes, 0));
                 enet_host_flush(p.host);
+                measure.CountSent();
             }
         }
+    };
+    const auto poll = [&](bool send) {
+        const auto now = Clock::now();
+        for (BarePlayer& p : players) serviceOne(p, send, now);
     };
     size_t next = 0;
     const auto stormEnd = Clock::now() + std::chrono::duration<double>(kSettleSeconds);
@@ -508,9 +573,16 @@ void RunBareGroup(int group, Run& run, Measure& measure) {
                         options.bareInStep ? 0 : static_cast<int64_t>(50000 * i / players.size()));
     }
     ++run.ready;
+    SocketWaiter waiter;
+    for (size_t i = 0; i < players.size(); ++i) {
+        waiter.Watch(i, players[i].host ? static_cast<int>(players[i].host->socket) : -1);
+    }
+    auto nextFull = Clock::now();
     while (!run.stop) {
+        waiter.Wait(1, [&](size_t i) { serviceOne(players[i], true, Clock::now()); });
+        if (Clock::now() < nextFull) continue;
+        nextFull = Clock::now() + kFullPollEvery;
         poll(true);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     for (BarePlayer& p : players) {
         if (p.host) enet_host_destroy(p.host);
@@ -579,6 +651,8 @@ ServerProcess StartServerProcess(const std::string& directoryUrl, int index) {
         ServerSettings settings;
         settings.port = directoryUrl.empty() ? 0 : testsupport::FreePort(SOCK_DGRAM);
         settings.maxClients = kMaxClients;
+        settings.ioThreads =
+            options.ioThreads > 0 ? static_cast<size_t>(options.ioThreads) : DefaultIoThreads();
         uint64_t thisSecond = 0;
         auto secondStart = Clock::now();
         settings.log = [&](const std::string& line) {
@@ -702,8 +776,10 @@ struct RoundFigures {
     std::string error;
     double wall = 0;
     uint64_t delivered = 0;
+    uint64_t sent = 0;     // by the clients while measuring
     uint64_t relayed = 0;  // what the servers passed on while measuring
     double cpu = 0;        // all servers together, seconds
+    double clientCpu = 0;  // the bench's own clients, seconds
     double connectAllSeconds = 0, slowestConnect = 0;
     double stormBufferDrops = 0;  // the machine's, while the clients were connecting
     int cutOff = 0, neverConnected = 0;
@@ -713,6 +789,7 @@ struct RoundFigures {
     double rss = 0, peak = 0;
     double redisCpuPct = 0, redisOps = 0;
     LogFigures log;
+    int clientThreads = 0;
     LobbyFigures* lobby = nullptr;
     bench::HostileReport hostile;
     bool attacked = false;
@@ -733,6 +810,7 @@ RoundFigures RunRound(bool bare, bool attacks, LobbyFigures& lobby, pid_t redis,
     Run run;
     run.threads = options.threads > 0 ? options.threads : std::clamp(options.rooms / 25, 5, 32);
     run.threads = std::max(run.threads, (options.rooms + 999) / 1000);
+    figures.clientThreads = run.threads;
     for (auto& s : servers) run.ports.push_back(s.port);
     const auto stopAll = [&] {
         for (auto& s : servers) figures.log.lines += StopProcess(s).lines;
@@ -785,6 +863,7 @@ RoundFigures RunRound(bool bare, bool attacks, LobbyFigures& lobby, pid_t redis,
         cpuBefore.push_back(CpuSeconds(s.pid));
         relayedBefore += s.count->relayed.load();
     }
+    const double clientCpu0 = CpuSeconds(getpid());
     const double redisCpu0 = redis ? CpuSeconds(redis) : 0;
     const double redisOps0 = redisPort ? RedisCommands(redisPort) : 0;
     const auto start = Clock::now();
@@ -793,6 +872,7 @@ RoundFigures RunRound(bool bare, bool attacks, LobbyFigures& lobby, pid_t redis,
     std::this_thread::sleep_for(std::chrono::duration<double>(options.seconds));
     run.measuring = false;
     figures.wall = Seconds(start);
+    figures.clientCpu = CpuSeconds(getpid()) - clientCpu0;
     for (size_t i = 0; i < servers.size(); ++i) {
         figures.cpu += CpuSeconds(servers[i].pid) - cpuBefore[i];
         figures.relayed += servers[i].count->relayed.load();
@@ -834,6 +914,7 @@ RoundFigures RunRound(bool bare, bool attacks, LobbyFigures& lobby, pid_t redis,
     for (auto& m : measures) {
         for (size_t i = 0; i < perSecond.size(); ++i) perSecond[i] += m.perSecond[i];
         figures.delivered += m.delivered;
+        figures.sent += m.sent;
         figures.badShape += m.badShape;
         for (int32_t l : m.latencies) figures.latencies.push_back(l / 1000.0);
     }
@@ -915,7 +996,7 @@ void BM_NetLoad(benchmark::State& state) {
             state.SkipWithError(game.back().error.c_str());
             return;
         }
-        std::vector<double> rate, relayedRate, p50, p99, worst, serverPct;
+        std::vector<double> rate, relayedRate, p50, p99, worst, serverPct, clientPct, sentPct;
         for (const RoundFigures& r : game) {
             rate.push_back(r.delivered / r.wall);
             relayedRate.push_back(r.relayed / r.wall);
@@ -923,6 +1004,8 @@ void BM_NetLoad(benchmark::State& state) {
             p99.push_back(Percentile(r.latencies, 0.99));
             worst.push_back(static_cast<double>(r.worstSecond));
             serverPct.push_back(100.0 * r.cpu / r.wall);
+            clientPct.push_back(100.0 * r.clientCpu / r.wall);
+            sentPct.push_back(100.0 * r.sent / r.wall / (options.rooms * kPlayersPerRoom * 20.0));
         }
         const double expected = options.rooms * kPlayersPerRoom * 20.0 * (kPlayersPerRoom - 1);
         using benchsupport::Median;
@@ -936,6 +1019,8 @@ void BM_NetLoad(benchmark::State& state) {
         state.counters["latency_p99_ms"] = Median(p99);
         state.counters["worst_second_updates"] = Median(worst);
         state.counters["server_cpu_pct"] = Median(serverPct);
+        state.counters["client_cpu_pct"] = Median(clientPct);
+        state.counters["clients_sent_pct"] = Median(sentPct);
         state.counters["server_rss_MiB"] = first.rss;
         state.counters["server_peak_MiB"] = first.peak;
         state.counters["bad_updates"] = static_cast<double>(first.badShape);
@@ -950,10 +1035,13 @@ void BM_NetLoad(benchmark::State& state) {
         std::printf(
             "%d rooms on %d server(s): %.0f of %.0f updates/s delivered (%.1f %%), "
             "%.0f passed on (%.1f %%), latency median %.2f ms, p99 %.2f ms, server CPU "
-            "%.0f %%\n",
+            "%.0f %% (%d I/O threads), the bench's clients %.0f %% on %d threads, sending "
+            "%.1f %% of their 20 Hz\n",
             options.rooms, options.servers, Median(rate), expected, 100.0 * Median(rate) / expected,
             Median(relayedRate), 100.0 * Median(relayedRate) / expected, Median(p50), Median(p99),
-            Median(serverPct));
+            Median(serverPct),
+            options.ioThreads > 0 ? options.ioThreads : static_cast<int>(DefaultIoThreads()),
+            Median(clientPct), game.front().clientThreads, Median(sentPct));
         if (bare && !cpu.reference.empty()) {
             // Readers that poll late get only the newest update of each car, so "delivered"
             // leans on the bench's own clients keeping up; "passed on" is the server's count.
@@ -971,8 +1059,19 @@ void BM_NetLoad(benchmark::State& state) {
             }
             state.counters["bare_updates_per_s"] = Median(bareRate);
             state.counters["bare_passed_on_per_s"] = Median(bareRelayed);
-            std::printf("bare relay: %.0f updates/s delivered, %.0f passed on, p99 %.2f ms\n",
-                        Median(bareRate), Median(bareRelayed), Median(bareP99));
+            std::vector<double> bareP50, bareClientPct, bareSentPct;
+            for (const RoundFigures& r : reference) {
+                if (!r.ok) continue;
+                bareP50.push_back(Percentile(r.latencies, 0.50));
+                bareClientPct.push_back(100.0 * r.clientCpu / r.wall);
+                bareSentPct.push_back(100.0 * r.sent / r.wall /
+                                      (options.rooms * kPlayersPerRoom * 20.0));
+            }
+            std::printf(
+                "bare relay: %.0f updates/s delivered, %.0f passed on, p50 %.2f ms, p99 %.2f ms, "
+                "its clients %.0f %%, sending %.1f %% of their 20 Hz\n",
+                Median(bareRate), Median(bareRelayed), Median(bareP50), Median(bareP99),
+                Median(bareClientPct), Median(bareSentPct));
             state.counters["bare_latency_p99_ms"] = Median(bareP99);
         } else {
             state.counters["game_us"] = Median(cpu.project) * 1e6;
@@ -1015,8 +1114,8 @@ bool TakeOptions(int& argc, char** argv) {
         if (value("rooms", options.rooms) || value("batch", options.batch) ||
             value("seconds", options.seconds) || value("rounds", options.rounds) ||
             value("servers", options.servers) || value("threads", options.threads) ||
-            value("bare", options.bare) || value("attacks", options.attacks) ||
-            value("bare-in-step", options.bareInStep)) {
+            value("io-threads", options.ioThreads) || value("bare", options.bare) ||
+            value("attacks", options.attacks) || value("bare-in-step", options.bareInStep)) {
             continue;
         }
         argv[kept++] = argv[i];

@@ -25,6 +25,8 @@ const char* const kServerUsage =
     "                        interface, or this machine's LAN address)\n"
     "  --max-clients N       connections served at once (default 1024)\n"
     "  --max-per-address N   connections from one address (default 8)\n"
+    "  --io-threads N        threads sending and receiving, each with a socket on the port\n"
+    "                        (1 to 64; default: a quarter of the cores rounded up, 1 to 4)\n"
     "  --game-version TEXT   serve only this game version (repeatable; default: any, each in\n"
     "                        a lobby of its own)\n"
     "  --status-seconds N    seconds between status lines (default 5; 0: none)\n"
@@ -57,6 +59,7 @@ void Print(const std::string& line) {
 
 int main(int argc, char** argv) {
     engine::net::ServerSettings settings;
+    settings.ioThreads = engine::net::DefaultIoThreads();
     int statusSeconds = 5;
     engine::net::DirectorySettings directory;
     for (int i = 1; i < argc; ++i) {
@@ -91,6 +94,12 @@ int main(int argc, char** argv) {
             const std::string_view text = value();
             if (!ParseNumber(text, settings.maxConnectionsPerAddress) ||
                 settings.maxConnectionsPerAddress == 0) {
+                bad(text);
+            }
+        } else if (arg == "--io-threads") {
+            const std::string_view text = value();
+            if (!ParseNumber(text, settings.ioThreads) || settings.ioThreads == 0 ||
+                settings.ioThreads > 64) {
                 bad(text);
             }
         } else if (arg == "--game-version") {

@@ -178,6 +178,10 @@ void Client::FinishDisconnect(DisconnectCause cause, const std::string& reason) 
 
 // --- Poll -----------------------------------------------------------------------------------
 
+int Client::SocketHandle() const {
+    return host_ ? static_cast<int>(host_->socket) : -1;
+}
+
 void Client::Poll() {
     if (host_) {
         Receive();

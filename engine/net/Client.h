@@ -147,6 +147,9 @@ class Client {
 
     ClientState State() const { return state_; }
     bool IsConnected() const;
+    // The socket this client's traffic arrives on (-1 without one), for a program that waits on
+    // many clients at once and polls those with something to read.
+    int SocketHandle() const;
     bool IsInLobby() const { return state_ == ClientState::InLobby; }
     bool IsInRoom() const { return state_ == ClientState::InRoom; }
     bool IsMasterClient() const;

@@ -1,7 +1,10 @@
 #include "engine/net/RoomServer.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "engine/net/EnetSupport.h"
 #include "engine/net/LogText.h"
@@ -23,6 +26,13 @@ constexpr size_t kMaxEventsPerPass = 20000;
 // does not fit is lost and sent again only after a wait. Not more: updates waiting there when
 // the server falls behind are late ones. The system may grant less (or twice this).
 constexpr int kSocketBufferBytes = 4 * 1024 * 1024;
+// ENet numbers a host's peers in 12 bits.
+constexpr size_t kMaxPeersPerHost = 4095;
+// How long an I/O thread waits for its socket: also the longest an update handed to it by
+// another thread waits when its own clients are quiet.
+constexpr uint32_t kIoWaitMs = 1;
+constexpr size_t kEventsPerLock = 64;
+constexpr auto kMinPass = std::chrono::microseconds(250);
 
 bool IsPropertyWrite(MessageType type) {
     return type == MessageType::SetRoomProperties || type == MessageType::SetPlayerProperties ||
@@ -31,48 +41,137 @@ bool IsPropertyWrite(MessageType type) {
 
 }  // namespace
 
+size_t DefaultIoThreads() {
+    const size_t cores = std::thread::hardware_concurrency();
+    return std::clamp<size_t>((cores + 3) / 4, 1, 4);
+}
+
 RoomServer::RoomServer(ServerSettings settings)
     : settings_(std::move(settings)),
       rules_(settings_.bounds, settings_.lobbyUpdateSeconds, settings_.directory, *this),
-      linkRandom_(settings_.testLink.seed) {}
+      linkRandom_(settings_.testLink.seed) {
+    // Clients without a connection belong to the first host, which exists unstarted too.
+    hosts_.push_back(std::make_unique<IoHost>());
+}
 
 RoomServer::~RoomServer() {
     Stop();
 }
 
 bool RoomServer::Start(std::string& error) {
-    if (host_) return true;
+    if (Running()) return true;
     ENetAddress address;
     if (!ResolveAddress(settings_.bindAddress, settings_.port, address, error)) return false;
-    host_ = enet_host_create(&address, settings_.maxClients + kSparePeers, kChannelCount, 0, 0);
-    if (!host_) {
-        error = "cannot listen on " + settings_.bindAddress + ":" + std::to_string(settings_.port) +
-                " (is another server using it?)";
-        return false;
-    }
-    host_->maximumPacketSize = settings_.limits.maxMessageBytes * kPacketSizeFactor;
-    host_->maximumWaitingData = kMaxWaitingBytes;
-    enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, kSocketBufferBytes);
-    enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, kSocketBufferBytes);
+    if (!OpenHosts(address, error)) return false;
     ENetAddress bound;
-    port_ = enet_socket_get_address(host_->socket, &bound) == 0 ? bound.port : settings_.port;
+    port_ =
+        enet_socket_get_address(hosts_[0]->host->socket, &bound) == 0 ? bound.port : settings_.port;
     stats_ = {};
     Log("listening on " + settings_.bindAddress + ":" + std::to_string(port_));
+    if (hosts_.size() > 1) {
+        Log(std::to_string(hosts_.size()) + " I/O threads, each with a socket on the port");
+    }
     if (settings_.directory) {
         if (!settings_.directory->Start(error)) {
-            enet_host_destroy(host_);
-            host_ = nullptr;
+            CloseHosts();
             return false;
         }
         Log("directory: " + std::string(DirectoryStateName(settings_.directory->State())) +
             ", as " + settings_.directory->ServerId() + " at " +
             settings_.directory->PublicAddress());
     }
+    relayCopies_.assign(hosts_.size(), nullptr);
+    serving_ = hosts_.size() > 1 ? kNoHost : 0;
+    stopping_ = false;
+    if (hosts_.size() > 1) {
+        for (auto& io : hosts_) threads_.emplace_back(&RoomServer::RunHost, this, std::ref(*io));
+    }
     return true;
 }
 
+bool RoomServer::OpenHosts(const ENetAddress& address, std::string& error) {
+    const std::string where = settings_.bindAddress + ":" + std::to_string(settings_.port);
+    const size_t threads = std::max<size_t>(1, settings_.ioThreads);
+    // The system spreads clients over the sockets by their addresses and ports, evenly but by
+    // chance: each host has room for twice its share. Not more: ENet walks every peer of a
+    // host on every pass, however few are connected.
+    const size_t share = (settings_.maxClients + threads - 1) / threads;
+    const size_t peers =
+        std::min<size_t>((threads > 1 ? 2 * share : share) + kSparePeers, kMaxPeersPerHost);
+    ENetAddress shared = address;
+    if (threads > 1) {
+        // The sockets share the port, so the port must be free of anyone else's socket first:
+        // a plain bind tells (and picks the port when asked for any).
+        const ENetSocket probe = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+        ENetAddress picked{};
+        const bool free = probe != ENET_SOCKET_NULL && enet_socket_bind(probe, &address) == 0 &&
+                          enet_socket_get_address(probe, &picked) == 0;
+        if (probe != ENET_SOCKET_NULL) enet_socket_destroy(probe);
+        if (!free) {
+            error = "cannot listen on " + where + " (is another server using it?)";
+            return false;
+        }
+        shared.port = picked.port;
+    }
+    for (size_t i = 0; i < threads; ++i) {
+        ENetHost* host = nullptr;
+        if (threads == 1) {
+            host = enet_host_create(&address, peers, kChannelCount, 0, 0);
+        } else if ((host = enet_host_create(nullptr, peers, kChannelCount, 0, 0))) {
+            // Made unbound: the socket joins the port's group before it binds.
+            const int on = 1;
+            if (setsockopt(host->socket, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0 ||
+                enet_socket_bind(host->socket, &shared) != 0) {
+                enet_host_destroy(host);
+                host = nullptr;
+            }
+        }
+        if (!host) {
+            CloseHosts();
+            error = "cannot listen on " + where + " (is another server using it?)";
+            return false;
+        }
+        host->maximumPacketSize = settings_.limits.maxMessageBytes * kPacketSizeFactor;
+        host->maximumWaitingData = kMaxWaitingBytes;
+        enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, kSocketBufferBytes);
+        enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, kSocketBufferBytes);
+        if (i > 0) hosts_.push_back(std::make_unique<IoHost>());
+        hosts_[i]->index = i;
+        hosts_[i]->host = host;
+    }
+    // The system picks a client's socket by how many share the port: whatever came while the
+    // sockets were still joining may sit in another socket than the client's later datagrams
+    // reach, and would leave its handshake half on one host and half on another. It is
+    // dropped; the client sends it again.
+    if (threads > 1) {
+        uint8_t datagram[2048];
+        for (auto& io : hosts_) {
+            while (recv(io->host->socket, datagram, sizeof datagram, MSG_DONTWAIT) >= 0) {
+            }
+        }
+    }
+    return true;
+}
+
+void RoomServer::CloseHosts() {
+    for (auto& io : hosts_) {
+        for (const IoHost::Handover& handover : io->handovers) {
+            if (handover.packet && --handover.packet->referenceCount == 0) {
+                enet_packet_destroy(handover.packet);
+            }
+        }
+        if (io->host) enet_host_destroy(io->host);
+    }
+    hosts_.resize(1);
+    *hosts_[0] = IoHost{};
+}
+
 void RoomServer::Stop() {
-    if (!host_) return;
+    if (!Running()) return;
+    stopping_ = true;
+    for (auto& thread : threads_) thread.join();
+    threads_.clear();
+    auto lock = Serve(kAllHosts);
     // In the order they connected.
     std::vector<uint32_t> ids;
     ids.reserve(clients_.size());
@@ -84,16 +183,18 @@ void RoomServer::Stop() {
     }
     // Give the goodbyes a moment to leave; whoever has not answered by then is dropped.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    const uint32_t wait = hosts_.size() > 1 ? 1 : 10;
     ENetEvent event;
     while (!clients_.empty() && std::chrono::steady_clock::now() < deadline) {
-        if (enet_host_service(host_, &event, 10) > 0) {
-            if (event.type == ENET_EVENT_TYPE_DISCONNECT) OnDisconnect(event.peer);
-            if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+        for (auto& io : hosts_) {
+            if (enet_host_service(io->host, &event, wait) > 0) {
+                if (event.type == ENET_EVENT_TYPE_DISCONNECT) OnDisconnect(event.peer);
+                if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+            }
         }
     }
-    enet_host_flush(host_);
-    enet_host_destroy(host_);
-    host_ = nullptr;
+    for (auto& io : hosts_) enet_host_flush(io->host);
+    CloseHosts();
     if (settings_.directory) {
         settings_.directory->Stop();
         rules_.PollDirectory();
@@ -102,13 +203,19 @@ void RoomServer::Stop() {
     rules_.Clear();
     delayed_.clear();
     sources_.clear();
-    helloDue_.clear();
-    closingDue_.clear();
-    dropSoon_.clear();
     Log("stopped");
 }
 
+bool RoomServer::Running() const {
+    return hosts_[0]->host != nullptr;
+}
+
+size_t RoomServer::IoThreads() const {
+    return Running() ? hosts_.size() : 0;
+}
+
 ServerStats RoomServer::Stats() const {
+    std::lock_guard lock(mutex_);
     ServerStats stats = stats_;
     stats.clients = clients_.size();
     const RoomRules::Counts counts = rules_.Count();
@@ -117,47 +224,140 @@ ServerStats RoomServer::Stats() const {
     stats.directoryRooms = counts.directoryRooms;
     stats.directoryPlayers = counts.directoryPlayers;
     if (settings_.directory) stats.directory = DirectoryStateName(settings_.directory->State());
+    if (Running()) {
+        for (const auto& io : hosts_) stats.ioClients.push_back(io->clients);
+    }
     return stats;
 }
 
-void RoomServer::Service(uint32_t timeoutMs) {
-    if (!host_) return;
-    ENetEvent event;
-    size_t handled = 0;
-    int result = enet_host_service(host_, &event, WaitBeforeDelayed(timeoutMs));
-    while (result > 0) {
-        HandleEvent(event);
-        if (++handled >= kMaxEventsPerPass) break;
-        result = enet_host_service(host_, &event, 0);
+std::unique_lock<std::mutex> RoomServer::Serve(size_t host) {
+    std::unique_lock lock(mutex_);
+    serving_ = host;
+    // What other threads left for this host goes first, so nothing sent now overtakes it.
+    if (host < hosts_.size()) {
+        DrainHandovers(*hosts_[host]);
+    } else if (host == kAllHosts) {
+        for (auto& io : hosts_) DrainHandovers(*io);
     }
-    SendDelayedStreams();
-    FinishPass();
-    enet_host_flush(host_);
+    return lock;
+}
+
+bool RoomServer::OwnedHere(const Client& client) const {
+    return serving_ == client.host || serving_ == kAllHosts;
+}
+
+void RoomServer::Service(uint32_t timeoutMs) {
+    if (!Running()) return;
+    if (hosts_.size() == 1) {
+        ServiceHost(*hosts_[0], timeoutMs);
+        return;
+    }
+    {
+        auto lock = Serve(kNoHost);
+        SharedPass();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+}
+
+void RoomServer::RunHost(IoHost& io) {
+    while (!stopping_) {
+        const auto start = std::chrono::steady_clock::now();
+        ServiceHost(io, kIoWaitMs);
+        // A pass costs ENet a walk over all its peers however little it carries: a busy host
+        // passes at most this often, carrying more in each.
+        std::this_thread::sleep_until(start + kMinPass);
+    }
+}
+
+void RoomServer::ServiceHost(IoHost& io, uint32_t timeoutMs) {
+    const bool alone = hosts_.size() == 1;
+    uint32_t wait = timeoutMs;
+    {
+        // What other threads left since the last pass goes out with this one's first send.
+        auto lock = Serve(io.index);
+        if (alone) wait = WaitBeforeDelayed(timeoutMs);
+    }
+    // With several threads, events are taken from ENet a batch at a time and handled under
+    // one taking of the lock, in order. A batch ends with a disconnect: ENet may give that
+    // peer to a new connection as soon as it has reported it, and until the disconnect is
+    // handled the old client would still be sent to through it.
+    const size_t batch = alone ? 1 : kEventsPerLock;
+    ENetEvent events[kEventsPerLock];
+    size_t handled = 0;
+    int result = enet_host_service(io.host, &events[0], wait);
+    while (result > 0) {
+        size_t taken = 1;
+        while (taken < batch && handled + taken < kMaxEventsPerPass &&
+               events[taken - 1].type != ENET_EVENT_TYPE_DISCONNECT &&
+               enet_host_service(io.host, &events[taken], 0) > 0) {
+            ++taken;
+        }
+        {
+            auto lock = Serve(io.index);
+            for (size_t i = 0; i < taken; ++i) HandleEvent(io, events[i]);
+        }
+        handled += taken;
+        if (handled >= kMaxEventsPerPass) break;
+        result = enet_host_service(io.host, &events[0], 0);
+    }
+    {
+        auto lock = Serve(io.index);
+        SendDelayedStreams();
+        if (alone) {
+            FinishPassHere();
+        } else {
+            HostTimers(io);
+        }
+    }
+    enet_host_flush(io.host);
 }
 
 void RoomServer::FinishPass() {
+    if (hosts_.size() > 1) {
+        auto lock = Serve(kNoHost);
+        SharedPass();
+    } else {
+        auto lock = Serve(0);
+        FinishPassHere();
+    }
+}
+
+void RoomServer::FinishPassHere() {
     rules_.PollDirectory();
-    DropStalledAndClosed();
-    CloseSilentConnections();
+    DropStalledAndClosed(*hosts_[0]);
+    CloseSilentConnections(*hosts_[0]);
     rules_.PublishChanged();
     rules_.FlushLobbies(Now());
-    DropStalledAndClosed();
+    DropStalledAndClosed(*hosts_[0]);
     SweepSources();
 }
 
-void RoomServer::HandleEvent(ENetEvent& event) {
+void RoomServer::SharedPass() {
+    rules_.PollDirectory();
+    rules_.PublishChanged();
+    rules_.FlushLobbies(Now());
+    SweepSources();
+}
+
+void RoomServer::HostTimers(IoHost& io) {
+    DropStalledAndClosed(io);
+    CloseSilentConnections(io);
+    DropStalledAndClosed(io);
+}
+
+void RoomServer::HandleEvent(IoHost& io, ENetEvent& event) {
     switch (event.type) {
         case ENET_EVENT_TYPE_CONNECT:
-            OnConnect(event.peer);
+            OnConnect(io, event.peer);
             break;
         case ENET_EVENT_TYPE_DISCONNECT:
             OnDisconnect(event.peer);
             break;
         case ENET_EVENT_TYPE_RECEIVE: {
             if (auto* client = static_cast<Client*>(event.peer->data)) {
-                received_ = event.packet;
+                io.received = event.packet;
                 OnReceive(*client, event.channelID, event.packet->data, event.packet->dataLength);
-                received_ = nullptr;
+                io.received = nullptr;
             }
             // Still held when it was passed on: ENet frees it once sent.
             if (event.packet->referenceCount == 0) enet_packet_destroy(event.packet);
@@ -168,27 +368,31 @@ void RoomServer::HandleEvent(ENetEvent& event) {
     }
 }
 
-void RoomServer::OnConnect(ENetPeer* peer) {
+void RoomServer::OnConnect(IoHost& io, ENetPeer* peer) {
     char host[64] = {};
     if (enet_address_get_host_ip(&peer->address, host, sizeof host) != 0) host[0] = '?';
-    AddClient(peer, AddressText(peer->address), host);
+    AddClient(io.index, peer, AddressText(peer->address), host);
 }
 
-RoomServer::Client& RoomServer::AddClient(ENetPeer* peer, const std::string& address,
-                                          const std::string& host) {
+RoomServer::Client& RoomServer::AddClient(size_t hostIndex, ENetPeer* peer,
+                                          const std::string& address, const std::string& host) {
     const double now = Now();
     auto client = std::make_unique<Client>();
     client->id = nextClientId_++;
+    client->host = hostIndex;
     client->peer = peer;
     client->address = address;
-    client->host = host;
+    client->hostName = host;
     client->connectedAt = now;
-    helloDue_.emplace_back(now + settings_.bounds.helloSeconds, client->id);
+    hosts_[hostIndex]->helloDue.emplace_back(now + settings_.bounds.helloSeconds, client->id);
     const ClientBounds& bounds = settings_.bounds;
     client->messages.Reset(bounds.messagesPerSecond, bounds.messageBurst, now);
     client->bytes.Reset(bounds.bytesPerSecond, bounds.byteBurst, now);
     client->propertyWrites.Reset(bounds.propertyWritesPerSecond, bounds.propertyWriteBurst, now);
-    if (peer) peer->data = client.get();
+    if (peer) {
+        peer->data = client.get();
+        ++hosts_[hostIndex]->clients;
+    }
     Client& added = *client;
     clients_[added.id] = std::move(client);
     auto& source = sources_[host];
@@ -216,12 +420,15 @@ void RoomServer::OnDisconnect(ENetPeer* peer) {
 }
 
 void RoomServer::RemoveClient(Client& client) {
-    if (client.peer) client.peer->data = nullptr;
+    if (client.peer) {
+        client.peer->data = nullptr;
+        --hosts_[client.host]->clients;
+    }
     client.peer = nullptr;
     rules_.Disconnect(client.id, "disconnected");
     LogFor(client, Who(client) + " disconnected");
     rules_.Forget(client.id);
-    auto source = sources_.find(client.host);
+    auto source = sources_.find(client.hostName);
     if (source != sources_.end() && source->second->connections > 0) {
         --source->second->connections;
     }
@@ -229,12 +436,14 @@ void RoomServer::RemoveClient(Client& client) {
 }
 
 uint32_t RoomServer::AttachLocal(const std::string& address, LocalSink sink) {
-    Client& client = AddClient(nullptr, address, address);
+    std::lock_guard lock(mutex_);
+    Client& client = AddClient(0, nullptr, address, address);
     client.sink = std::move(sink);
     return client.id;
 }
 
 void RoomServer::ReceiveLocal(uint32_t id, uint8_t channel, std::span<const uint8_t> bytes) {
+    std::lock_guard lock(mutex_);
     auto it = clients_.find(id);
     if (it == clients_.end() || it->second->peer) return;
     OnReceive(*it->second, channel, bytes.data(), bytes.size());

@@ -1,13 +1,16 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <span>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -18,14 +21,21 @@ struct _ENetHost;
 struct _ENetPeer;
 struct _ENetEvent;
 struct _ENetPacket;
+struct _ENetAddress;
 
 namespace engine::net {
 
 // The room server: lobbies (one per game version) with their room lists, rooms with their
 // players, properties, master client, remote calls, networked objects and state streams. This
 // is their transport (connections, the handshake, rates and sizes, queues, the stream relay);
-// RoomRules decides what each request does. It runs on whichever thread calls Service; nothing
-// in it is shared with other threads.
+// RoomRules decides what each request does.
+//
+// With one I/O thread (the default) it runs on whichever thread calls Service. With more, each
+// I/O thread owns one ENet host on the same UDP port (the system spreads clients over the
+// sockets by address) and relays its clients' stream updates itself; the rules, the client
+// registry and the timers are shared under one lock, and whatever a client of another host
+// should get is handed to that host's thread by client id, to be sent on its next pass. Service
+// then does only the shared work (lobby updates, the directory).
 class RoomServer : private RoomSink {
   public:
     explicit RoomServer(ServerSettings settings);
@@ -35,17 +45,20 @@ class RoomServer : private RoomSink {
 
     // Binds the address. False and error set when it cannot (address in use, bad address).
     bool Start(std::string& error);
-    bool Running() const { return host_ != nullptr; }
+    bool Running() const;
     // The port bound (the chosen one when the settings asked for 0).
     uint16_t Port() const { return port_; }
 
     // Waits up to timeoutMs for traffic, handles everything that has arrived, then sends the
-    // lobbies their room list changes.
+    // lobbies their room list changes. With several I/O threads those handle the traffic: this
+    // sends the room list changes, then sleeps timeoutMs.
     void Service(uint32_t timeoutMs);
     // Says goodbye to every client (server shutdown), flushes, and closes the socket.
     void Stop();
 
     ServerStats Stats() const;
+    // The I/O threads running (1: the caller of Service alone; 0 before Start).
+    size_t IoThreads() const;
 
     // A client without a connection, for the fuzz target: the caller hands it the bytes a
     // client would send, and sink gets what the server sends it (null: dropped). Its id, for
@@ -59,10 +72,27 @@ class RoomServer : private RoomSink {
   private:
     struct Client;
     struct Source;
+    struct IoHost;
+    // Who holds the lock: the host it services, or one of these.
+    static constexpr size_t kNoHost = static_cast<size_t>(-1);    // Service in several threads
+    static constexpr size_t kAllHosts = static_cast<size_t>(-2);  // stopping: the threads are gone
 
-    void HandleEvent(_ENetEvent& event);
-    void OnConnect(_ENetPeer* peer);
-    Client& AddClient(_ENetPeer* peer, const std::string& address, const std::string& host);
+    bool OpenHosts(const _ENetAddress& address, std::string& error);
+    void CloseHosts();
+    void RunHost(IoHost& io);
+    void ServiceHost(IoHost& io, uint32_t timeoutMs);
+    std::unique_lock<std::mutex> Serve(size_t host);
+    void HostTimers(IoHost& io);
+    bool OwnedHere(const Client& client) const;
+    void HandOver(Client& client, uint8_t channel, _ENetPacket* packet);
+    void HandOverStream(Client& player, const _ENetPacket* update);
+    void DrainHandovers(IoHost& io);
+    void SendStream(Client& player, _ENetPacket* packet);
+
+    void HandleEvent(IoHost& io, _ENetEvent& event);
+    void OnConnect(IoHost& io, _ENetPeer* peer);
+    Client& AddClient(size_t hostIndex, _ENetPeer* peer, const std::string& address,
+                      const std::string& host);
     void OnDisconnect(_ENetPeer* peer);
     void RemoveClient(Client& client);
     void OnReceive(Client& client, uint8_t channel, const uint8_t* data, size_t size);
@@ -72,15 +102,18 @@ class RoomServer : private RoomSink {
     void RelayStream(const RoomRules::Seats& seats, const Client& sender,
                      std::span<const uint8_t> bytes);
     void SendDelayedStreams();
+    void SharedPass();
+    void FinishPassHere();
     uint32_t WaitBeforeDelayed(uint32_t timeoutMs) const;
 
     void CutOff(Client& client, DisconnectCause cause, const std::string& reason);
     void Send(Client& client, const Message& message);
     bool Queue(Client& client, uint8_t channel, const std::vector<uint8_t>& bytes,
                _ENetPacket* shared);
+    bool QueueHere(Client& client, uint8_t channel, _ENetPacket* packet);
     bool Fits(Client& client, size_t bytes);
-    void CloseSilentConnections();
-    void DropStalledAndClosed();
+    void CloseSilentConnections(IoHost& io);
+    void DropStalledAndClosed(IoHost& io);
     void DropSoon(const Client& client);
     void SweepSources();
 
@@ -95,7 +128,12 @@ class RoomServer : private RoomSink {
 
     ServerSettings settings_;
     RoomRules rules_;
-    _ENetHost* host_ = nullptr;
+    // Everything below but the hosts' ENet state, which only the host's own thread touches.
+    mutable std::mutex mutex_;
+    size_t serving_ = 0;  // the host whose thread holds the lock
+    std::vector<std::unique_ptr<IoHost>> hosts_;
+    std::vector<std::thread> threads_;  // one per host, with several
+    std::atomic<bool> stopping_{false};
     uint16_t port_ = 0;
     uint32_t nextClientId_ = 1;
     // By id, which is also the connection's number for the room rules.
@@ -112,13 +150,8 @@ class RoomServer : private RoomSink {
     std::multimap<double, Delayed> delayed_;
     std::mt19937_64 linkRandom_;
 
-    // Deadlines by client id, in the order they were set (each kind's wait is the same for
-    // all, so the earliest is always in front): a pass looks only at those that are due.
-    std::deque<std::pair<double, uint32_t>> helloDue_;    // connected, no Hello yet
-    std::deque<std::pair<double, uint32_t>> closingDue_;  // told goodbye, not gone yet
-    std::vector<uint32_t> dropSoon_;  // stalled, or closing without a connection
-    // The packet being handled: a stream update is passed on in it, with no copy.
-    _ENetPacket* received_ = nullptr;
+    // A relayed update's copy for each other host that has readers of it (null: none yet).
+    std::vector<_ENetPacket*> relayCopies_;
 };
 
 }  // namespace engine::net

@@ -3,7 +3,9 @@
 // What the room server keeps per connection and per address; only the server's own files see it.
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <vector>
 
 #include "engine/net/RoomServer.h"
 
@@ -38,12 +40,42 @@ struct RoomServer::Source {
     uint64_t leftOut = 0;  // log lines over the share since the last count was logged
 };
 
+// One ENet host and what its thread keeps. Only that thread calls ENet on the host and its
+// peers; the rest is guarded by the server's lock.
+struct RoomServer::IoHost {
+    size_t index = 0;
+    _ENetHost* host = nullptr;
+    // Deadlines by client id, in the order they were set (each kind's wait is the same for
+    // all, so the earliest is always in front): a pass looks only at those that are due.
+    std::deque<std::pair<double, uint32_t>> helloDue;    // connected, no Hello yet
+    std::deque<std::pair<double, uint32_t>> closingDue;  // told goodbye, not gone yet
+    std::vector<uint32_t> dropSoon;                      // stalled, or closing without a connection
+    // The packet being handled: a stream update is passed on in it, with no copy.
+    _ENetPacket* received = nullptr;
+
+    // What other threads left for this host's clients, in the order they left it: one packet
+    // for a run of clients (the packet held once for the run), or a disconnect. Clients are
+    // named by id, so one that left meanwhile is simply not found.
+    struct Handover {
+        _ENetPacket* packet = nullptr;  // null: disconnect, with cause
+        uint8_t channel = 0;
+        uint32_t cause = 0;
+        size_t first = 0;  // into handedTo
+        size_t count = 0;
+    };
+    std::vector<Handover> handovers;
+    std::vector<uint32_t> handedTo;  // the clients of each run, in order
+    size_t streamUpdates = 0;        // stream updates waiting among them, against the bound
+    size_t clients = 0;              // connected to this host
+};
+
 struct RoomServer::Client {
     uint32_t id = 0;
+    size_t host = 0;  // the index of the host it connected to
     _ENetPeer* peer = nullptr;
     std::string address;
-    std::string host;  // the address without its port
-    LocalSink sink;    // for a client without a connection
+    std::string hostName;  // the address without its port
+    LocalSink sink;        // for a client without a connection
     bool welcomed = false;
     bool closing = false;  // said goodbye; what it sends now is ignored
     bool stalled = false;  // a reliable message did not fit its queue: dropped after this pass

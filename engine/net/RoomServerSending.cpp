@@ -12,6 +12,8 @@ namespace engine::net {
 namespace {
 
 constexpr double kSourceSweepSeconds = 1.0;
+// Stream updates waiting for one host's thread: about a fifth of a second of a full server's.
+constexpr size_t kMaxHandedOverUpdates = 65536;
 
 // The bytes ENet still holds for a peer: sent and unacknowledged, or waiting to be sent.
 size_t HeldBytes(const ENetPeer* peer) {
@@ -46,9 +48,11 @@ void RoomServer::RelayStream(const RoomRules::Seats& seats, const Client& sender
                              std::span<const uint8_t> bytes) {
     // The frame is the owner's business: the same bytes go on, only the type changes. They go
     // in the packet they came in, unreliable whichever way the sender sent them.
+    IoHost& io = *hosts_[sender.host];
     ENetPacket* packet = nullptr;
-    if (received_ && received_->data == bytes.data() && received_->dataLength == bytes.size()) {
-        packet = received_;
+    if (io.received && io.received->data == bytes.data() &&
+        io.received->dataLength == bytes.size()) {
+        packet = io.received;
         packet->flags = 0;
     } else {
         packet = enet_packet_create(bytes.data(), bytes.size(), 0);
@@ -65,8 +69,6 @@ void RoomServer::RelayStream(const RoomRules::Seats& seats, const Client& sender
         if (found == clients_.end()) continue;
         Client* player = found->second.get();
         if (player->closing || player->stalled || !player->peer) continue;
-        // A reader that falls behind misses updates; the next one replaces what it missed.
-        if (!Fits(*player, packet->dataLength)) continue;
         if (link.Active()) {
             if (share(linkRandom_) * 100.0 < link.dropPercent) {
                 ++stats_.streamUpdatesDropped;
@@ -81,14 +83,98 @@ void RoomServer::RelayStream(const RoomRules::Seats& seats, const Client& sender
                 continue;
             }
         }
-        if (enet_peer_send(player->peer, kStreamChannel, packet) == 0) {
-            player->heldBytes += packet->dataLength;
-            ++stats_.messagesOut;
-            ++stats_.streamUpdatesRelayed;
-            stats_.bytesOut += bytes.size();
+        if (OwnedHere(*player)) {
+            SendStream(*player, packet);
+        } else {
+            HandOverStream(*player, packet);
         }
     }
-    if (packet != received_ && packet->referenceCount == 0) enet_packet_destroy(packet);
+    // The copies for other hosts are theirs now.
+    std::fill(relayCopies_.begin(), relayCopies_.end(), nullptr);
+    if (packet != io.received && packet->referenceCount == 0) enet_packet_destroy(packet);
+}
+
+void RoomServer::SendStream(Client& player, ENetPacket* packet) {
+    // A reader that falls behind misses updates; the next one replaces what it missed.
+    if (!Fits(player, packet->dataLength)) {
+        ++stats_.streamUpdatesLeftOut;
+        return;
+    }
+    if (enet_peer_send(player.peer, kStreamChannel, packet) == 0) {
+        player.heldBytes += packet->dataLength;
+        ++stats_.messagesOut;
+        ++stats_.streamUpdatesRelayed;
+        stats_.bytesOut += packet->dataLength;
+    }
+}
+
+void RoomServer::HandOverStream(Client& player, const ENetPacket* update) {
+    IoHost& to = *hosts_[player.host];
+    // A host that falls behind misses updates too, however many readers wait on it.
+    if (to.streamUpdates >= kMaxHandedOverUpdates) {
+        ++stats_.streamUpdatesLeftOut;
+        return;
+    }
+    // A packet is only ever touched by one host's thread: each other host with readers gets
+    // one copy, shared by its readers.
+    ENetPacket*& copy = relayCopies_[player.host];
+    if (!copy) copy = enet_packet_create(update->data, update->dataLength, 0);
+    if (!copy) return;
+    HandOver(player, kStreamChannel, copy);
+    ++to.streamUpdates;
+    ++stats_.streamUpdatesHandedOver;
+}
+
+void RoomServer::HandOver(Client& client, uint8_t channel, ENetPacket* packet) {
+    IoHost& to = *hosts_[client.host];
+    IoHost::Handover* last = to.handovers.empty() ? nullptr : &to.handovers.back();
+    if (!last || !packet || last->packet != packet) {
+        IoHost::Handover handover;
+        handover.packet = packet;
+        handover.channel = channel;
+        handover.first = to.handedTo.size();
+        to.handovers.push_back(handover);
+        last = &to.handovers.back();
+        // Held until the host's thread has sent it to the whole run.
+        if (packet) ++packet->referenceCount;
+    }
+    to.handedTo.push_back(client.id);
+    ++last->count;
+}
+
+void RoomServer::DrainHandovers(IoHost& io) {
+    if (io.handovers.empty()) return;
+    std::vector<IoHost::Handover> handovers;
+    handovers.swap(io.handovers);
+    std::vector<uint32_t> ids;
+    ids.swap(io.handedTo);
+    io.streamUpdates = 0;
+    for (const IoHost::Handover& handover : handovers) {
+        for (size_t i = handover.first; i < handover.first + handover.count; ++i) {
+            auto it = clients_.find(ids[i]);
+            if (it == clients_.end()) continue;  // left meanwhile
+            Client& client = *it->second;
+            if (!client.peer) continue;
+            if (!handover.packet) {
+                enet_peer_disconnect_later(client.peer, handover.cause);
+            } else if (handover.channel == kStreamChannel) {
+                if (!client.closing && !client.stalled) SendStream(client, handover.packet);
+            } else {
+                // Checked for closing when it was handed over: a goodbye still goes.
+                QueueHere(client, handover.channel, handover.packet);
+            }
+        }
+        if (handover.packet && --handover.packet->referenceCount == 0) {
+            enet_packet_destroy(handover.packet);
+        }
+    }
+    // Kept for the next pass: no allocation once they have grown.
+    handovers.clear();
+    ids.clear();
+    if (io.handovers.empty()) {
+        io.handovers.swap(handovers);
+        io.handedTo.swap(ids);
+    }
 }
 
 void RoomServer::SendDelayedStreams() {
@@ -96,11 +182,20 @@ void RoomServer::SendDelayedStreams() {
     while (!delayed_.empty() && delayed_.begin()->first <= now) {
         const Delayed& held = delayed_.begin()->second;
         auto it = clients_.find(held.clientId);
-        if (it != clients_.end() && !it->second->closing && it->second->peer &&
-            SendBytes(it->second->peer, kStreamChannel, held.bytes) > 0) {
-            ++stats_.messagesOut;
-            ++stats_.streamUpdatesRelayed;
-            stats_.bytesOut += held.bytes.size();
+        if (it != clients_.end() && !it->second->closing && it->second->peer) {
+            Client& player = *it->second;
+            ENetPacket* packet = enet_packet_create(held.bytes.data(), held.bytes.size(), 0);
+            if (packet && OwnedHere(player)) {
+                if (enet_peer_send(player.peer, kStreamChannel, packet) == 0) {
+                    ++stats_.messagesOut;
+                    ++stats_.streamUpdatesRelayed;
+                    stats_.bytesOut += held.bytes.size();
+                } else {
+                    enet_packet_destroy(packet);
+                }
+            } else if (packet) {
+                HandOver(player, kStreamChannel, packet);  // its hold is the only one
+            }
         }
         delayed_.erase(delayed_.begin());
     }
@@ -122,21 +217,28 @@ void RoomServer::CutOff(Client& client, DisconnectCause cause, const std::string
     Send(client, msg::ToMessage(msg::Goodbye{cause, reason}));
     client.closing = true;
     client.closingAt = Now();
-    closingDue_.emplace_back(client.closingAt + settings_.closingSeconds, client.id);
-    if (!client.peer) DropSoon(client);
-    // Later: the goodbye leaves first, then ENet ends the connection.
-    if (client.peer) enet_peer_disconnect_later(client.peer, static_cast<uint32_t>(cause));
+    hosts_[client.host]->closingDue.emplace_back(client.closingAt + settings_.closingSeconds,
+                                                 client.id);
+    if (!client.peer) {
+        DropSoon(client);
+    } else if (OwnedHere(client)) {
+        // Later: the goodbye leaves first, then ENet ends the connection.
+        enet_peer_disconnect_later(client.peer, static_cast<uint32_t>(cause));
+    } else {
+        HandOver(client, kReliableChannel, nullptr);
+        hosts_[client.host]->handovers.back().cause = static_cast<uint32_t>(cause);
+    }
 }
 
 void RoomServer::DropSoon(const Client& client) {
-    dropSoon_.push_back(client.id);
+    hosts_[client.host]->dropSoon.push_back(client.id);
 }
 
-void RoomServer::CloseSilentConnections() {
+void RoomServer::CloseSilentConnections(IoHost& io) {
     const double now = Now();
-    while (!helloDue_.empty() && helloDue_.front().first < now) {
-        const uint32_t id = helloDue_.front().second;
-        helloDue_.pop_front();
+    while (!io.helloDue.empty() && io.helloDue.front().first < now) {
+        const uint32_t id = io.helloDue.front().second;
+        io.helloDue.pop_front();
         auto it = clients_.find(id);
         if (it == clients_.end()) continue;
         Client& client = *it->second;
@@ -146,13 +248,13 @@ void RoomServer::CloseSilentConnections() {
     }
 }
 
-void RoomServer::DropStalledAndClosed() {
+void RoomServer::DropStalledAndClosed(IoHost& io) {
     const double now = Now();
     std::vector<uint32_t> due;
-    due.swap(dropSoon_);
-    while (!closingDue_.empty() && closingDue_.front().first <= now) {
-        due.push_back(closingDue_.front().second);
-        closingDue_.pop_front();
+    due.swap(io.dropSoon);
+    while (!io.closingDue.empty() && io.closingDue.front().first <= now) {
+        due.push_back(io.closingDue.front().second);
+        io.closingDue.pop_front();
     }
     if (due.empty()) return;
     // In the order they connected, whatever the order they came due.
@@ -217,7 +319,38 @@ bool RoomServer::Fits(Client& client, size_t bytes) {
 bool RoomServer::Queue(Client& client, uint8_t channel, const std::vector<uint8_t>& bytes,
                        ENetPacket* shared) {
     if (client.closing || client.stalled) return false;
-    if (!Fits(client, bytes.size())) {
+    if (!client.peer) {
+        if (!Fits(client, bytes.size())) {
+            if (channel != kStreamChannel) {
+                client.stalled = true;
+                DropSoon(client);
+            }
+            return false;
+        }
+        if (client.sink) client.sink(channel, bytes);
+        ++stats_.messagesOut;
+        stats_.bytesOut += bytes.size();
+        return true;
+    }
+    ENetPacket* packet = shared;
+    if (!packet) {
+        const enet_uint32 flags = channel == kStreamChannel ? 0 : ENET_PACKET_FLAG_RELIABLE;
+        packet = enet_packet_create(bytes.data(), bytes.size(), flags);
+        if (!packet) return false;
+    }
+    bool sent = true;
+    if (OwnedHere(client)) {
+        sent = QueueHere(client, channel, packet);
+    } else {
+        HandOver(client, channel, packet);
+    }
+    if (!shared && packet->referenceCount == 0) enet_packet_destroy(packet);
+    return sent;
+}
+
+bool RoomServer::QueueHere(Client& client, uint8_t channel, ENetPacket* packet) {
+    if (client.stalled) return false;
+    if (!Fits(client, packet->dataLength)) {
         // A stream update may be left out (the next one replaces it); a reliable message may
         // not, so the client is dropped.
         if (channel != kStreamChannel) {
@@ -226,23 +359,10 @@ bool RoomServer::Queue(Client& client, uint8_t channel, const std::vector<uint8_
         }
         return false;
     }
-    if (!client.peer) {
-        if (client.sink) client.sink(channel, bytes);
-    } else {
-        ENetPacket* packet = shared;
-        if (!packet) {
-            const enet_uint32 flags = channel == kStreamChannel ? 0 : ENET_PACKET_FLAG_RELIABLE;
-            packet = enet_packet_create(bytes.data(), bytes.size(), flags);
-            if (!packet) return false;
-        }
-        if (enet_peer_send(client.peer, channel, packet) != 0) {
-            if (!shared) enet_packet_destroy(packet);
-            return false;
-        }
-        client.heldBytes += bytes.size();
-    }
+    if (enet_peer_send(client.peer, channel, packet) != 0) return false;
+    client.heldBytes += packet->dataLength;
     ++stats_.messagesOut;
-    stats_.bytesOut += bytes.size();
+    stats_.bytesOut += packet->dataLength;
     return true;
 }
 
@@ -273,13 +393,19 @@ void RoomServer::SendToEach(std::span<const uint32_t> connections, const Message
         Log(std::string("could not send ") + MessageTypeName(message.type) + ": " + e.what());
         return;
     }
-    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
-    if (!packet) return;
+    // A packet for each host with receivers: each is only ever touched by its host's thread.
+    std::vector<ENetPacket*> packets(hosts_.size(), nullptr);
     for (uint32_t connection : connections) {
         auto it = clients_.find(connection);
-        if (it != clients_.end()) Queue(*it->second, kReliableChannel, bytes, packet);
+        if (it == clients_.end()) continue;
+        ENetPacket*& packet = packets[it->second->host];
+        if (!packet)
+            packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+        if (packet) Queue(*it->second, kReliableChannel, bytes, packet);
     }
-    if (packet->referenceCount == 0) enet_packet_destroy(packet);
+    for (ENetPacket* packet : packets) {
+        if (packet && packet->referenceCount == 0) enet_packet_destroy(packet);
+    }
 }
 
 void RoomServer::Log(const std::string& line) {
@@ -297,7 +423,7 @@ void RoomServer::LogFor(uint32_t connection, const std::string& line) {
 
 void RoomServer::LogFor(const Client& client, const std::string& line) {
     if (!settings_.log) return;
-    auto it = sources_.find(client.host);
+    auto it = sources_.find(client.hostName);
     if (it != sources_.end() && !it->second->logLines.Take(1.0, Now())) {
         ++it->second->leftOut;
         return;

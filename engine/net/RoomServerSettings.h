@@ -79,15 +79,24 @@ struct ServerSettings {
     // Game versions served, each in a lobby of its own. Empty: any version (still apart).
     std::vector<std::string> gameVersions;
     std::string serverName = "rustwing-server";
+    // Threads that send and receive, each with a socket of its own on the port. 1: the thread
+    // that calls Service does everything, as a server of one thread always has.
+    size_t ioThreads = 1;
     ClientBounds bounds;
     Limits limits;
     TestLink testLink;  // off unless a test asks for it
     // The room directory shared with other servers (started and stopped with this server).
     // Null: this server alone, its lobby listing only its own rooms.
     std::shared_ptr<Directory> directory;
-    // One line per event (connections, rooms, refusals). Null: quiet.
+    // One line per event (connections, rooms, refusals). Null: quiet. Called with the server's
+    // lock held: from the I/O threads when there are several, never two at once.
     std::function<void(const std::string&)> log;
 };
+
+// I/O threads for a server of this machine: a quarter of its cores, rounded up, 1 to 4. One
+// thread passes an update on for the least CPU (several cost up to twice as much each) but
+// tops out near 280,000 updates a second; four carried 320,000 with a p99 under 10 ms.
+size_t DefaultIoThreads();
 
 // Running totals since Start.
 struct ServerStats {
@@ -100,6 +109,12 @@ struct ServerStats {
     uint64_t bytesOut = 0;
     uint64_t streamUpdatesRelayed = 0;  // stream updates passed on, one per receiver
     uint64_t streamUpdatesDropped = 0;  // by the test link
+    // Left out because the reader's queue, or its I/O thread's hand-over queue, was full.
+    uint64_t streamUpdatesLeftOut = 0;
+    // Handed to the I/O thread of a reader on another socket (counted again once relayed).
+    uint64_t streamUpdatesHandedOver = 0;
+    // Connected clients on each I/O thread's socket, in thread order.
+    std::vector<size_t> ioClients;
     // The room directory: its state (empty without one), and the rooms and players of every
     // server in it (this one included), as far as this server knows them.
     std::string directory;

@@ -20,6 +20,7 @@
 #include "engine/net/Directory.h"
 #include "engine/net/RoomServer.h"
 #include "tests/support/ChildProcesses.h"
+#include "tests/support/IoThreads.h"
 
 namespace engine::net {
 namespace {
@@ -165,6 +166,7 @@ class DirectoryTest : public ::testing::Test {
         const uint16_t port = FreePort(SOCK_DGRAM);
         ServerSettings settings;
         settings.port = port;
+        settings.ioThreads = testsupport::TestIoThreads();
         DirectorySettings directory;
         directory.url = redis.Url();
         directory.serverId = id;

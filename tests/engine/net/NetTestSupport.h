@@ -11,6 +11,7 @@
 #include "engine/net/Client.h"
 #include "engine/net/RoomServer.h"
 #include "engine/net/protocol/StreamCodec.h"
+#include "tests/support/IoThreads.h"
 
 namespace engine::net::testing {
 
@@ -110,6 +111,7 @@ class NetTest : public ::testing::Test {
     void SetUp() override {
         ServerSettings settings;
         settings.port = 0;
+        settings.ioThreads = testsupport::TestIoThreads();
         Configure(settings);
         server = std::make_unique<RoomServer>(settings);
         std::string error;

@@ -3,6 +3,7 @@
 #include <enet/enet.h>
 
 #include <algorithm>
+#include <mutex>
 #include <random>
 #include <set>
 
@@ -592,14 +593,30 @@ TEST_F(PerAddressTest, AConnectionThatNeverAnswersFreesItsSlotSoon) {
 class LogTest : public ServerChecksTest {
   protected:
     void Configure(ServerSettings& settings) override {
-        settings.log = [this](const std::string& line) { lines.push_back(line); };
+        // A server of several I/O threads logs from them: the record is kept under a lock.
+        settings.log = [this](const std::string& line) {
+            std::lock_guard lock(mutex);
+            recorded.push_back(line);
+        };
+    }
+    std::vector<std::string> Lines() const {
+        std::lock_guard lock(mutex);
+        return recorded;
+    }
+    void ClearLines() {
+        std::lock_guard lock(mutex);
+        recorded.clear();
     }
     size_t Containing(const std::string& text) const {
+        const std::vector<std::string> lines = Lines();
         return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](auto& line) {
             return line.find(text) != std::string::npos;
         }));
     }
-    std::vector<std::string> lines;
+
+  private:
+    mutable std::mutex mutex;
+    std::vector<std::string> recorded;
 };
 
 TEST_F(LogTest, ControlCharactersInClientTextsLogAsOneEscapedLine) {
@@ -615,7 +632,7 @@ TEST_F(LogTest, ControlCharactersInClientTextsLogAsOneEscapedLine) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
-        lines.clear();
+        ClearLines();
         RawClient& raw = Greeted(test.raw);
         raw.Send(MessageType::CreateRoom, RoomRequest(test.raw, {}, {}));
         ASSERT_TRUE(Pump([&] { return raw.Last(MessageType::RoomReady) != nullptr; }));
@@ -625,7 +642,7 @@ TEST_F(LogTest, ControlCharactersInClientTextsLogAsOneEscapedLine) {
                                              Value(test.raw), Value(engine::Vector3(0.0f)),
                                              Value(engine::IdentityRotation()), Value(int32_t{0})});
         ASSERT_TRUE(Pump([&] { return Containing(" created object ") == 1; }));
-        for (const std::string& line : lines) {
+        for (const std::string& line : Lines()) {
             EXPECT_EQ(line.find_first_of("\n\r\x1b"), std::string::npos) << line;
         }
         // One line per event, the client's text written out in it.
@@ -650,7 +667,7 @@ class LogShareTest : public LogTest {
 
 TEST_F(LogShareTest, OneClientsLogLinesAreRateLimitedWithACountOfWhatWasLeftOut) {
     RawClient& raw = Greeted("Loud");
-    const size_t before = lines.size();
+    const size_t before = Lines().size();
     for (int i = 0; i < 300; ++i) raw.Send(MessageType::LeaveRoom, {});
     ASSERT_TRUE(Pump([&] { return raw.Count(MessageType::Refusal) == 300; }));
     const size_t refusalsLogged = Containing("LeaveRoom refused");
@@ -658,6 +675,7 @@ TEST_F(LogShareTest, OneClientsLogLinesAreRateLimitedWithACountOfWhatWasLeftOut)
     EXPECT_GT(refusalsLogged, 0u);
     // The counts come once a second: every refusal is either logged or counted.
     const auto leftOut = [&] {
+        const std::vector<std::string> lines = Lines();
         int counted = 0;
         for (size_t i = before; i < lines.size(); ++i) {
             if (lines[i].find(" log lines from 127.0.0.1 left out") != std::string::npos) {
