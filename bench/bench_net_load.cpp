@@ -83,7 +83,7 @@ struct Options {
     int rounds = 1;
     int servers = 1;
     int threads = 0;
-    int ioThreads = 0;  // 0: DefaultIoThreads()
+    int ioThreads = 1;  // as rustwing-server's default
     int bare = -1;      // -1: on for one server
     int attacks = -1;   // -1: on where the clients leave room for them
     int bareInStep = 0;
@@ -651,8 +651,7 @@ ServerProcess StartServerProcess(const std::string& directoryUrl, int index) {
         ServerSettings settings;
         settings.port = directoryUrl.empty() ? 0 : testsupport::FreePort(SOCK_DGRAM);
         settings.maxClients = kMaxClients;
-        settings.ioThreads =
-            options.ioThreads > 0 ? static_cast<size_t>(options.ioThreads) : DefaultIoThreads();
+        settings.ioThreads = static_cast<size_t>(options.ioThreads);
         uint64_t thisSecond = 0;
         auto secondStart = Clock::now();
         settings.log = [&](const std::string& line) {
@@ -1039,9 +1038,8 @@ void BM_NetLoad(benchmark::State& state) {
             "%.1f %% of their 20 Hz\n",
             options.rooms, options.servers, Median(rate), expected, 100.0 * Median(rate) / expected,
             Median(relayedRate), 100.0 * Median(relayedRate) / expected, Median(p50), Median(p99),
-            Median(serverPct),
-            options.ioThreads > 0 ? options.ioThreads : static_cast<int>(DefaultIoThreads()),
-            Median(clientPct), game.front().clientThreads, Median(sentPct));
+            Median(serverPct), options.ioThreads, Median(clientPct), game.front().clientThreads,
+            Median(sentPct));
         if (bare && !cpu.reference.empty()) {
             // Readers that poll late get only the newest update of each car, so "delivered"
             // leans on the bench's own clients keeping up; "passed on" is the server's count.

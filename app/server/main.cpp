@@ -26,7 +26,8 @@ const char* const kServerUsage =
     "  --max-clients N       connections served at once (default 1024)\n"
     "  --max-per-address N   connections from one address (default 8)\n"
     "  --io-threads N        threads sending and receiving, each with a socket on the port\n"
-    "                        (1 to 64; default: a quarter of the cores rounded up, 1 to 4)\n"
+    "                        (1 to 64; default 1, the least CPU per update; about 4 for\n"
+    "                        several hundred rooms)\n"
     "  --game-version TEXT   serve only this game version (repeatable; default: any, each in\n"
     "                        a lobby of its own)\n"
     "  --status-seconds N    seconds between status lines (default 5; 0: none)\n"
@@ -59,7 +60,6 @@ void Print(const std::string& line) {
 
 int main(int argc, char** argv) {
     engine::net::ServerSettings settings;
-    settings.ioThreads = engine::net::DefaultIoThreads();
     int statusSeconds = 5;
     engine::net::DirectorySettings directory;
     for (int i = 1; i < argc; ++i) {

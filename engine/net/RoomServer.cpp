@@ -41,11 +41,6 @@ bool IsPropertyWrite(MessageType type) {
 
 }  // namespace
 
-size_t DefaultIoThreads() {
-    const size_t cores = std::thread::hardware_concurrency();
-    return std::clamp<size_t>((cores + 3) / 4, 1, 4);
-}
-
 RoomServer::RoomServer(ServerSettings settings)
     : settings_(std::move(settings)),
       rules_(settings_.bounds, settings_.lobbyUpdateSeconds, settings_.directory, *this),

@@ -80,7 +80,9 @@ struct ServerSettings {
     std::vector<std::string> gameVersions;
     std::string serverName = "rustwing-server";
     // Threads that send and receive, each with a socket of its own on the port. 1: the thread
-    // that calls Service does everything, as a server of one thread always has.
+    // that calls Service does everything, for the least CPU per update passed on, but tops out
+    // near 280,000 updates a second; four carried 800 rooms of five (320,000) with a p99 under
+    // 10 ms, each update costing up to twice the CPU.
     size_t ioThreads = 1;
     ClientBounds bounds;
     Limits limits;
@@ -92,11 +94,6 @@ struct ServerSettings {
     // lock held: from the I/O threads when there are several, never two at once.
     std::function<void(const std::string&)> log;
 };
-
-// I/O threads for a server of this machine: a quarter of its cores, rounded up, 1 to 4. One
-// thread passes an update on for the least CPU (several cost up to twice as much each) but
-// tops out near 280,000 updates a second; four carried 320,000 with a p99 under 10 ms.
-size_t DefaultIoThreads();
 
 // Running totals since Start.
 struct ServerStats {
