@@ -259,7 +259,8 @@ TEST(PhysicsJoint, AWeldedPartBreaksOffOnTheForceItWouldNeedAndLeavesAsItMoved) 
         if (c.breaks) {
             ASSERT_EQ(s.breaks.size(), 1u);
             EXPECT_GT(s.breaks[0], std::isinf(c.breakForce) ? c.breakTorque : c.breakForce);
-            EXPECT_FALSE(s.joint->active());
+            // A broken joint is destroyed with its step: only its object is left to ask.
+            EXPECT_EQ(s.panel->GetComponent<FixedJoint>(), nullptr);
             // It leaves from its place on the car, as fast as that place moved.
             EXPECT_NEAR(glm::length(s.panelBody->position() - s.panel->transform().position()),
                         0.0f, 0.05f);

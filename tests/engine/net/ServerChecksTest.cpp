@@ -39,7 +39,7 @@ class RawClient {
         if (!reading) return;  // a client that has stopped reading acknowledges nothing
         ENetEvent event;
         while (enet_host_service(host_, &event, 0) > 0) {
-            if (event.type == ENET_EVENT_TYPE_CONNECT) connected = true;
+            if (event.type == ENET_EVENT_TYPE_CONNECT) connected = handshakeDone = true;
             if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
                 connected = false;
                 disconnected = true;
@@ -77,6 +77,9 @@ class RawClient {
     }
 
     bool connected = false;
+    // Stays set when the server turns the connection away at once: with I/O threads of its
+    // own, its goodbye can come in the same poll as the handshake.
+    bool handshakeDone = false;
     bool disconnected = false;
     bool reading = true;
     size_t bytesReceived = 0;
@@ -93,7 +96,7 @@ class ServerChecksTest : public NetTest {
     RawClient& Raw(const std::string& localAddress = "") {
         raws.push_back(std::make_unique<RawClient>(port, localAddress));
         RawClient& raw = *raws.back();
-        EXPECT_TRUE(Pump([&] { return raw.connected; }));
+        EXPECT_TRUE(Pump([&] { return raw.handshakeDone; }));
         return raw;
     }
     RawClient& Greeted(const std::string& nickname, const std::string& localAddress = "") {
