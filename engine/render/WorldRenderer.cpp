@@ -125,7 +125,7 @@ void WorldRenderer::SetLowLevelSmoothing(bool allowed) {
 std::unique_ptr<WorldRenderer> WorldRenderer::Create(GlApi api, std::string& error) {
     std::unique_ptr<WorldRenderer> world(new WorldRenderer());
     world->softwareRasteriser_ = IsSoftwareRasteriser();
-    // On the CPU the shadow is read once per pixel, not four times.
+    // On the CPU the shading takes shortcuts (see SurfaceShader::Build).
     if (!world->surfaces_.Build(api, world->softwareRasteriser_, error) ||
         !world->depth_.Build(api, error) || !world->sky_.Build(api, error) ||
         !world->quad_.Build(api, error) || !world->screen_.Build(api, error)) {
@@ -206,17 +206,20 @@ void WorldRenderer::CollectLights(Engine& engine, const Camera& camera) {
         if (static_cast<int>(frameLights_.size()) == SurfaceShader::kMaxFrameLights) break;
         FrameLight frameLight;
         frameLight.positionRange = glm::vec4(light->transform().position(), light->range);
+        frameLight.inverseRangeSquared = 1.0f / (light->range * light->range);
         const Vector3 color = Rgb(light->color) * light->intensity;
+        // The cone's edge runs from its outer cosine (dark) to its inner one (fully lit).
+        float outerCos = -2.0f, innerCos = -1.0f;  // wider than any direction: all lit
+        Vector3 axis(0.0f, 0.0f, 1.0f);
         if (light->type == Light::Type::Spot) {
             const float outer = glm::radians(std::clamp(light->spotAngle, 1.0f, 179.0f) * 0.5f);
-            frameLight.color = glm::vec4(color, std::cos(outer * 0.75f));
-            frameLight.spot =
-                glm::vec4(glm::normalize(light->transform().forward()), std::cos(outer));
-        } else {
-            // A cone wider than any direction: every side is lit.
-            frameLight.color = glm::vec4(color, -1.0f);
-            frameLight.spot = glm::vec4(0.0f, 0.0f, 1.0f, -2.0f);
+            outerCos = std::cos(outer);
+            innerCos = std::cos(outer * 0.75f);
+            axis = glm::normalize(light->transform().forward());
         }
+        const float slope = 1.0f / std::max(innerCos - outerCos, 1e-6f);
+        frameLight.color = glm::vec4(color, -outerCos * slope);
+        frameLight.spot = glm::vec4(axis, slope);
         frameLights_.push_back(frameLight);
     }
 }
@@ -453,7 +456,7 @@ void WorldRenderer::SetObjectLights(const SurfaceShader& shader,
     const int count = std::clamp(object.lightCount, 0, kSlots);
     for (int k = 0; k < count; ++k) {
         const FrameLight& light = frameLights_[static_cast<size_t>(object.lights[k])];
-        positions[k] = light.positionRange;
+        positions[k] = glm::vec4(Vector3(light.positionRange), light.inverseRangeSquared);
         colors[k] = light.color;
         spots[k] = light.spot;
     }
@@ -642,6 +645,7 @@ void WorldRenderer::PresentOffscreen(const PostProcess* post, bool smooth,
         scene_.width() == viewport.width && scene_.height() == viewport.height) {
         scene_.ResolveInto(0, viewport.x, viewport.y);
         ++stats_.passes;
+        Probe("resolve");
         return;
     }
     if (scene_.samples() > 1) {
@@ -675,6 +679,7 @@ void WorldRenderer::PresentOffscreen(const PostProcess* post, bool smooth,
             state_.BindTexture(0, bloomB_.texture());
             DrawFullScreen();
             stats_.passes += 2;
+            Probe("bloom");
         }
     }
 
@@ -698,6 +703,7 @@ void WorldRenderer::PresentOffscreen(const PostProcess* post, bool smooth,
     }
     DrawFullScreen();
     ++stats_.passes;
+    Probe(post ? "grading" : smooth ? "smoothing" : "copy");
 }
 
 void WorldRenderer::RestoreState(const PixelRect& viewport) {
@@ -798,6 +804,7 @@ void WorldRenderer::Draw(Engine& engine, const Camera& camera, const PixelRect& 
         glDisable(GL_SCISSOR_TEST);
         DrawShadowMap(fit.viewProjection);
         ++stats_.passes;
+        Probe("shadow map");
         const Matrix4 bias =
             glm::translate(Matrix4(1.0f), Vector3(0.5f)) * glm::scale(Matrix4(1.0f), Vector3(0.5f));
         shadowMatrix = bias * fit.viewProjection;
@@ -828,16 +835,26 @@ void WorldRenderer::Draw(Engine& engine, const Camera& camera, const PixelRect& 
         camera.clearFlags == Camera::ClearFlags::Sky ? settings.skyHorizon : camera.backgroundColor;
     state_.SetDepth(true, true);
     glClearColor(clear.r, clear.g, clear.b, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The sky covers every pixel nothing else drew; on a software rasteriser, where every
+    // cleared pixel costs, only depth is cleared under it (a tiled GPU wants the colour too).
+    const bool skyCoversAll = camera.clearFlags == Camera::ClearFlags::Sky && softwareRasteriser_;
+    glClear(skyCoversAll ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     ++stats_.passes;
     SetFrameUniforms(camera, settings, sun, shadowMatrix, shadows, shadowDistance);
     state_.BindTexture(1, shadowMap_.samplingTexture());
     glBindSampler(0, surfaceSampler_);
+    Probe("clear");
     DrawSurfaces(opaque_, false);
-    if (camera.clearFlags == Camera::ClearFlags::Sky) DrawSky(settings, sun, settings.fog);
+    Probe("opaque");
+    if (camera.clearFlags == Camera::ClearFlags::Sky) {
+        DrawSky(settings, sun, settings.fog);
+        Probe("sky");
+    }
     DrawSurfaces(transparent_, true);
+    Probe("transparent");
     DrawQuads(engine, camera, textCache);
+    Probe("particles and texts");
     stats_.stateChanges = state_.stateChanges();
 
     if (offscreen) {
