@@ -368,11 +368,11 @@ void WorldRenderer::DrawShadowMap(const Matrix4& lightViewProjection) {
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
     state_.UseProgram(depth_.program->id());
-    glUniformMatrix4fv(depth_.lightViewProjection, 1, GL_FALSE,
-                       glm::value_ptr(lightViewProjection));
     int calls = 0;
     for (const ShadowCaster& caster : casters_) {
-        glUniformMatrix4fv(depth_.model, 1, GL_FALSE, glm::value_ptr(caster.model));
+        const Matrix4 modelViewProjection = lightViewProjection * caster.model;
+        glUniformMatrix4fv(depth_.modelViewProjection, 1, GL_FALSE,
+                           glm::value_ptr(modelViewProjection));
         state_.BindVertexArray(caster.mesh->vertexArray);
         const auto& subMeshes = caster.mesh->subMeshes;
         // Contiguous opaque sub-meshes go in one call; glass casts no shadow.
@@ -436,8 +436,8 @@ void WorldRenderer::SetFrameUniforms(const Camera& camera, const RenderSettings&
         glUniform3fv(shader.groundAmbient, 1, glm::value_ptr(ground));
         if (v & SurfaceShader::kSunShadow) {
             glUniformMatrix4fv(shader.shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadowMatrix));
-            glUniform4f(shader.shadowParams, texel, shadows ? 1.0f : 0.0f, shadowDistance,
-                        shadowNormalOffset_);
+            glUniform4f(shader.shadowParams, texel, shadows ? 1.0f : 0.0f,
+                        1.0f / (0.15f * std::max(shadowDistance, 1e-3f)), shadowNormalOffset_);
         }
     }
 

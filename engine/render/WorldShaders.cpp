@@ -30,7 +30,8 @@ uniform vec4 uUvTransform;   // scale, offset
 #endif
 #ifdef SUN_SHADOW
 uniform mat4 uShadowMatrix;  // world to shadow-map texture space
-uniform vec4 uShadowParams;  // texel size, strength, distance, normal offset
+// Texel size, strength, 1 / the length of the fade where the map ends, normal offset.
+uniform vec4 uShadowParams;
 out vec3 vShadowPosition;
 #endif
 
@@ -100,7 +101,8 @@ float SunShadow(float distanceToCamera) {
     lit *= 0.25;
 #endif
     // Shadows end softly where the map ends, not in a line.
-    float fade = clamp((uShadowParams.z - distanceToCamera) / (uShadowParams.z * 0.15), 0.0, 1.0);
+    // Over the last 15 % of the shadow distance D: (D - d) / (0.15 D), without a division.
+    float fade = clamp(6.6666667 - distanceToCamera * uShadowParams.z, 0.0, 1.0);
     return mix(1.0, lit, uShadowParams.y * fade);
 }
 #endif
@@ -192,10 +194,9 @@ void main() {
 
 constexpr const char* kDepthVertex = R"(
 layout(location = 0) in vec3 aPosition;
-uniform mat4 uLightViewProjection;
-uniform mat4 uModel;
+uniform mat4 uModelViewProjection;  // one product per caster, not per vertex
 void main() {
-    gl_Position = uLightViewProjection * (uModel * vec4(aPosition, 1.0));
+    gl_Position = uModelViewProjection * vec4(aPosition, 1.0);
 }
 )";
 
@@ -513,8 +514,7 @@ bool SurfaceShaders::Ensure(int variant) {
 bool DepthShader::Build(GlApi api, std::string& error) {
     program = engine::Build(api, "shadow depth", kDepthVertex, kDepthFragment, error);
     if (!program) return false;
-    lightViewProjection = program->UniformLocation("uLightViewProjection");
-    model = program->UniformLocation("uModel");
+    modelViewProjection = program->UniformLocation("uModelViewProjection");
     return true;
 }
 
