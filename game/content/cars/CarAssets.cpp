@@ -49,11 +49,14 @@ std::unique_ptr<ModelAssets> Build(int carNumber, const CarShapes::CarShape& sha
     assets->tyreWidth = shape.tyreWidth;
     assets->frontBumpers = Bumpers(shape, shape.front());
     assets->rearBumpers = Bumpers(shape, shape.rear());
+    // The skins are painted when first shown, maybe after the library this shape came from
+    // is gone (the assets outlive every game of the run): they paint from their own copy.
+    const auto kept = std::make_shared<const CarShapes::CarShape>(shape);
     int index = 0;
     for (CarSkins::Scheme scheme : CarSkins::kSchemes) {
         assets->skins.push_back(CarSkins::Name(carNumber, index++));
         assets->pictures.push_back(std::make_shared<const engine::Picture>(
-            [&shape, scheme] { return CarSkins::Draw(shape, scheme); }));
+            [kept, scheme] { return CarSkins::Draw(*kept, scheme); }));
     }
     // Paint takes the skin's colours as they are: the material is white.
     assets->skin = engine::MakeMaterial("skin", Color{});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <tuple>
@@ -14,6 +15,7 @@
 #include "engine/vehicle/VehicleController.h"
 #include "engine/vehicle/WheelCollider.h"
 #include "game/content/cars/CarAssets.h"
+#include "game/content/cars/CarSkins.h"
 #include "game/vehicle/CarControl.h"
 #include "game/vehicle/CarDamageCharp.h"
 #include "tests/game/vehicle/CarTestSupport.h"
@@ -233,6 +235,22 @@ TEST(CarTemplatesTest, EachHullHoldsEveryPlaceOnceAndSpansTheBody) {
         EXPECT_NEAR(body.hull->bounds().max().z, body.body->bounds().max().z, 1e-4f);
         EXPECT_NEAR(body.hull->bounds().min().z, body.body->bounds().min().z, 1e-4f);
     }
+}
+
+// The assets outlive the shapes they were built from (one library per game, the assets kept
+// for the run): a skin first painted after its shape is gone paints as it would have before.
+TEST(CarTemplatesTest, SkinsPaintTheSameAfterTheShapeTheyCameFromIsGone) {
+    const CarShapes::Library shapes = cartest::LoadCarShapes();
+    // A car number of its own: the assets are kept per number for the whole run.
+    constexpr int kNumber = 4242;
+    auto shape = std::make_unique<CarShapes::CarShape>(*shapes.Find(1));
+    const CarAssets::ModelAssets& assets = CarAssets::Of(kNumber, *shape);
+    // What remains where the shape was is anything at all: here, another car's shape.
+    *shape = *shapes.Find(shapes.count());
+    shape.reset();
+    ASSERT_FALSE(assets.pictures.empty());
+    const engine::Bitmap& painted = assets.pictures.front()->bitmap();
+    EXPECT_EQ(painted.rgba, CarSkins::Draw(*shapes.Find(1), CarSkins::kSchemes[0]).rgba);
 }
 
 // A car number beyond either data file builds no car, and the log names the file it lacks.
