@@ -125,7 +125,7 @@ void WorldRenderer::SetLowLevelSmoothing(bool allowed) {
 std::unique_ptr<WorldRenderer> WorldRenderer::Create(GlApi api, std::string& error) {
     std::unique_ptr<WorldRenderer> world(new WorldRenderer());
     world->softwareRasteriser_ = IsSoftwareRasteriser();
-    // On the CPU the shading takes shortcuts (see SurfaceShader::Build).
+    // On the CPU the shadow is read once per pixel, not four times.
     if (!world->surfaces_.Build(api, world->softwareRasteriser_, error) ||
         !world->depth_.Build(api, error) || !world->sky_.Build(api, error) ||
         !world->quad_.Build(api, error) || !world->screen_.Build(api, error)) {

@@ -117,21 +117,6 @@ uniform vec4 uLightColor[MAX_OBJECT_LIGHTS];
 uniform vec4 uLightSpot[MAX_OBJECT_LIGHTS];  // direction, the cone's slope
 #endif
 
-// x to the power n for highlights. CHEAP_POWER: as (1 - n (1 - x) / 16)^16, which follows the
-// true curve to within about 0.01 for the shininess used here, in a fraction of a power's work
-// on a software rasteriser.
-float Highlight(float x, float n) {
-#ifdef CHEAP_POWER
-    float y = max(1.0 - n * (1.0 - x) * 0.0625, 0.0);
-    y *= y;
-    y *= y;
-    y *= y;
-    return y * y;
-#else
-    return pow(x, n);
-#endif
-}
-
 void main() {
 #ifdef TEXTURED
     vec4 albedo = vColor * texture(uMainTexture, vUv);
@@ -158,8 +143,7 @@ void main() {
     float shadow = 1.0;
 #endif
     float highlight = facing > 0.0
-        ? Highlight(max(dot(n, normalize(uSunDirection + view)), 0.0), shininess) *
-              specularStrength
+        ? pow(max(dot(n, normalize(uSunDirection + view)), 0.0), shininess) * specularStrength
         : 0.0;
     light += uSunColor * (diffuse * shadow);
     vec3 specular = uSunColor * (highlight * shadow);
@@ -179,7 +163,7 @@ void main() {
         light += radiance * nl;
         if (nl > 0.0) {
             specular += radiance *
-                (Highlight(max(dot(n, normalize(l + view)), 0.0), shininess) * specularStrength);
+                (pow(max(dot(n, normalize(l + view)), 0.0), shininess) * specularStrength);
         }
     }
 #endif
@@ -455,11 +439,11 @@ int SurfaceShader::VariantFor(bool unlit, bool shadows, int lights, bool texture
            texture;
 }
 
-bool SurfaceShader::Build(GlApi api, int variant, bool cheap, std::string& error) {
+bool SurfaceShader::Build(GlApi api, int variant, bool oneShadowTap, std::string& error) {
     std::string defines;
     if (variant & kUnlit) defines += "#define UNLIT 1\n";
     if (variant & kSunShadow) defines += "#define SUN_SHADOW 1\n";
-    if (cheap) defines += "#define ONE_SHADOW_TAP 1\n#define CHEAP_POWER 1\n";
+    if (oneShadowTap) defines += "#define ONE_SHADOW_TAP 1\n";
     defines += "#define POINT_LIGHTS " + std::to_string(LightsOf(variant)) + "\n";
     defines += "#define MAX_OBJECT_LIGHTS " + std::to_string(kMaxObjectLights) + "\n";
     if (variant & kTextured) defines += "#define TEXTURED 1\n";
@@ -493,10 +477,10 @@ bool SurfaceShader::Build(GlApi api, int variant, bool cheap, std::string& error
     return true;
 }
 
-bool SurfaceShaders::Build(GlApi api, bool cheap, std::string& error) {
+bool SurfaceShaders::Build(GlApi api, bool oneShadowTap, std::string& error) {
     api_ = api;
-    cheap_ = cheap;
-    return variants[0].Build(api, 0, cheap, error);
+    oneShadowTap_ = oneShadowTap;
+    return variants[0].Build(api, 0, oneShadowTap, error);
 }
 
 bool SurfaceShaders::Ensure(int variant) {
@@ -505,7 +489,7 @@ bool SurfaceShaders::Ensure(int variant) {
     if (variants[v].program) return true;
     if (failed_[v]) return false;
     std::string error;
-    if (variants[v].Build(api_, variant, cheap_, error)) return true;
+    if (variants[v].Build(api_, variant, oneShadowTap_, error)) return true;
     failed_[v] = true;
     Log::Error("render: " + error + "; its surfaces are left out");
     return false;

@@ -49,10 +49,8 @@ struct SurfaceShader {
     // Per material.
     GLint color = -1, emission = -1, surface = -1, uvTransform = -1;
 
-    // cheap: for a rasteriser on the CPU, which pays for every instruction of every pixel:
-    // the sun's shadow in one filtered read instead of four (a harder edge), highlights by a
-    // close stand-in for pow.
-    bool Build(GlApi api, int variant, bool cheap, std::string& error);
+    // oneShadowTap: the sun's shadow in one filtered read instead of four (a harder edge).
+    bool Build(GlApi api, int variant, bool oneShadowTap, std::string& error);
 };
 
 // The variants of the surface program, each built when a frame first needs it.
@@ -63,13 +61,13 @@ struct SurfaceShaders {
         return variants[static_cast<size_t>(variant)];
     }
     // Builds the plain lit variant, so that a source that does not build shows at once.
-    bool Build(GlApi api, bool cheap, std::string& error);
+    bool Build(GlApi api, bool oneShadowTap, std::string& error);
     // Whether the variant is built (building it now if not); a failure is logged once.
     bool Ensure(int variant);
 
   private:
     GlApi api_ = GlApi::Core33;
-    bool cheap_ = false;
+    bool oneShadowTap_ = false;
     std::array<bool, SurfaceShader::kVariants> failed_{};
 };
 
