@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -73,6 +74,7 @@ struct OffscreenGame {
                     int framesPerRound = 3) {
         if (render && render->world()) ReportFrameStats(state, what, render->world()->stats());
         SaveFrameIfAsked(what);
+        TimePassesIfAsked(what);
         BareLitBoxes bare;
         std::string error;
         if (!bare.Open(*window, error)) {
@@ -95,6 +97,57 @@ struct OffscreenGame {
         // The wall-time figures last: theirs is the "ratio" counter.
         work.Report(state, what + " (processor time, all threads)", 1e3, "cpu_ms");
         frames.Report(state, what, 1e3, "ms");
+    }
+    // With RUSTWING_BENCH_PASSES set, each pass of some frames is finished on its own and
+    // timed (wall and processor time, medians in ms): where the frame's time goes. Finishing
+    // every pass costs waits the plain frame does not have, so the sum is a little more.
+    void TimePassesIfAsked(const std::string& what, int frames = 40) {
+        if (!std::getenv("RUSTWING_BENCH_PASSES") || !render) return;
+        struct Pass {
+            std::string name;
+            std::vector<double> wall, cpu;
+        };
+        std::vector<Pass> passes;
+        size_t at = 0;
+        double wallMark = 0, cpuMark = 0;
+        const auto now = [] {
+            return std::chrono::duration<double>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+        };
+        const auto mark = [&] {
+            wallMark = now();
+            cpuMark = ProcessSeconds();
+        };
+        const auto probe = [&](const char* name) {
+            glFinish();
+            const double wall = now(), cpu = ProcessSeconds();
+            if (at == passes.size()) passes.push_back({name, {}, {}});
+            passes[at].wall.push_back(wall - wallMark);
+            passes[at].cpu.push_back(cpu - cpuMark);
+            ++at;
+            mark();
+        };
+        render->passProbe = probe;
+        if (render->world()) render->world()->passProbe = probe;
+        for (int i = 0; i < frames; ++i) {
+            at = 0;
+            mark();
+            engine->Frame(1.0f / 60.0f);
+            probe("present");
+        }
+        render->passProbe = nullptr;
+        if (render->world()) render->world()->passProbe = nullptr;
+        double wallSum = 0, cpuSum = 0;
+        std::printf("%s, pass by pass (ms, wall / processor):", what.c_str());
+        for (const Pass& pass : passes) {
+            const double wall = Median(pass.wall) * 1e3, cpu = Median(pass.cpu) * 1e3;
+            wallSum += wall;
+            cpuSum += cpu;
+            std::printf(" %s %.2f / %.2f;", pass.name.c_str(), wall, cpu);
+        }
+        std::printf(" sum %.2f / %.2f\n", wallSum, cpuSum);
+        std::fflush(stdout);
     }
     static double ProcessSeconds() {
         timespec now{};

@@ -53,12 +53,17 @@ void RenderSystem::DrawFrame() {
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_DITHER);
     glViewport(0, 0, width, height);
-    glClearColor(kSkyBottom.r, kSkyBottom.g, kSkyBottom.b, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    const Camera* camera = world_ ? Camera::main(engine_) : nullptr;
+    // The world fills every pixel of the window itself. A software rasteriser pays for each
+    // cleared pixel, so there the clear under it is left out; a tiled GPU wants it.
+    if (!camera || !world_->softwareRasteriser()) {
+        glClearColor(kSkyBottom.r, kSkyBottom.g, kSkyBottom.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        if (passProbe) passProbe("window clear");
+    }
 
     glScissor(0, 0, width, height);
     glEnable(GL_SCISSOR_TEST);
-    const Camera* camera = world_ ? Camera::main(engine_) : nullptr;
     if (camera) {
         world_->Draw(engine_, *camera, {0, 0, width, height}, &ui_->sprites(), ui_->text());
     } else if (sky_) {
@@ -68,6 +73,7 @@ void RenderSystem::DrawFrame() {
         // Window points and framebuffer pixels have the same shape; only the density differs.
         const Vector2 canvasSize = screen_.fit().size;
         ui_->Draw(engine_, canvasSize, static_cast<float>(width) / canvasSize.x);
+        if (passProbe) passProbe("ui");
     }
     glDisable(GL_SCISSOR_TEST);
 }

@@ -65,6 +65,10 @@ class RenderSystem : public EngineSystem {
     // after the window's events, so a resized window's pointer input meets the layout it sees.
     void FollowWindowSize();
 
+    // Told after the window's clear and after the UI (see PassProbe; the world renderer has
+    // its own); empty by default.
+    PassProbe passProbe;
+
   private:
     Engine& engine_;
     Window& window_;

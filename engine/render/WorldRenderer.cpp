@@ -206,17 +206,20 @@ void WorldRenderer::CollectLights(Engine& engine, const Camera& camera) {
         if (static_cast<int>(frameLights_.size()) == SurfaceShader::kMaxFrameLights) break;
         FrameLight frameLight;
         frameLight.positionRange = glm::vec4(light->transform().position(), light->range);
+        frameLight.inverseRangeSquared = 1.0f / (light->range * light->range);
         const Vector3 color = Rgb(light->color) * light->intensity;
+        // The cone's edge runs from its outer cosine (dark) to its inner one (fully lit).
+        float outerCos = -2.0f, innerCos = -1.0f;  // wider than any direction: all lit
+        Vector3 axis(0.0f, 0.0f, 1.0f);
         if (light->type == Light::Type::Spot) {
             const float outer = glm::radians(std::clamp(light->spotAngle, 1.0f, 179.0f) * 0.5f);
-            frameLight.color = glm::vec4(color, std::cos(outer * 0.75f));
-            frameLight.spot =
-                glm::vec4(glm::normalize(light->transform().forward()), std::cos(outer));
-        } else {
-            // A cone wider than any direction: every side is lit.
-            frameLight.color = glm::vec4(color, -1.0f);
-            frameLight.spot = glm::vec4(0.0f, 0.0f, 1.0f, -2.0f);
+            outerCos = std::cos(outer);
+            innerCos = std::cos(outer * 0.75f);
+            axis = glm::normalize(light->transform().forward());
         }
+        const float slope = 1.0f / std::max(innerCos - outerCos, 1e-6f);
+        frameLight.color = glm::vec4(color, -outerCos * slope);
+        frameLight.spot = glm::vec4(axis, slope);
         frameLights_.push_back(frameLight);
     }
 }
@@ -365,11 +368,11 @@ void WorldRenderer::DrawShadowMap(const Matrix4& lightViewProjection) {
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
     state_.UseProgram(depth_.program->id());
-    glUniformMatrix4fv(depth_.lightViewProjection, 1, GL_FALSE,
-                       glm::value_ptr(lightViewProjection));
     int calls = 0;
     for (const ShadowCaster& caster : casters_) {
-        glUniformMatrix4fv(depth_.model, 1, GL_FALSE, glm::value_ptr(caster.model));
+        const Matrix4 modelViewProjection = lightViewProjection * caster.model;
+        glUniformMatrix4fv(depth_.modelViewProjection, 1, GL_FALSE,
+                           glm::value_ptr(modelViewProjection));
         state_.BindVertexArray(caster.mesh->vertexArray);
         const auto& subMeshes = caster.mesh->subMeshes;
         // Contiguous opaque sub-meshes go in one call; glass casts no shadow.
@@ -433,8 +436,8 @@ void WorldRenderer::SetFrameUniforms(const Camera& camera, const RenderSettings&
         glUniform3fv(shader.groundAmbient, 1, glm::value_ptr(ground));
         if (v & SurfaceShader::kSunShadow) {
             glUniformMatrix4fv(shader.shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadowMatrix));
-            glUniform4f(shader.shadowParams, texel, shadows ? 1.0f : 0.0f, shadowDistance,
-                        shadowNormalOffset_);
+            glUniform4f(shader.shadowParams, texel, shadows ? 1.0f : 0.0f,
+                        1.0f / (0.15f * std::max(shadowDistance, 1e-3f)), shadowNormalOffset_);
         }
     }
 
@@ -453,7 +456,7 @@ void WorldRenderer::SetObjectLights(const SurfaceShader& shader,
     const int count = std::clamp(object.lightCount, 0, kSlots);
     for (int k = 0; k < count; ++k) {
         const FrameLight& light = frameLights_[static_cast<size_t>(object.lights[k])];
-        positions[k] = light.positionRange;
+        positions[k] = glm::vec4(Vector3(light.positionRange), light.inverseRangeSquared);
         colors[k] = light.color;
         spots[k] = light.spot;
     }
@@ -642,6 +645,7 @@ void WorldRenderer::PresentOffscreen(const PostProcess* post, bool smooth,
         scene_.width() == viewport.width && scene_.height() == viewport.height) {
         scene_.ResolveInto(0, viewport.x, viewport.y);
         ++stats_.passes;
+        Probe("resolve");
         return;
     }
     if (scene_.samples() > 1) {
@@ -675,6 +679,7 @@ void WorldRenderer::PresentOffscreen(const PostProcess* post, bool smooth,
             state_.BindTexture(0, bloomB_.texture());
             DrawFullScreen();
             stats_.passes += 2;
+            Probe("bloom");
         }
     }
 
@@ -698,6 +703,7 @@ void WorldRenderer::PresentOffscreen(const PostProcess* post, bool smooth,
     }
     DrawFullScreen();
     ++stats_.passes;
+    Probe(post ? "grading" : smooth ? "smoothing" : "copy");
 }
 
 void WorldRenderer::RestoreState(const PixelRect& viewport) {
@@ -798,6 +804,7 @@ void WorldRenderer::Draw(Engine& engine, const Camera& camera, const PixelRect& 
         glDisable(GL_SCISSOR_TEST);
         DrawShadowMap(fit.viewProjection);
         ++stats_.passes;
+        Probe("shadow map");
         const Matrix4 bias =
             glm::translate(Matrix4(1.0f), Vector3(0.5f)) * glm::scale(Matrix4(1.0f), Vector3(0.5f));
         shadowMatrix = bias * fit.viewProjection;
@@ -828,16 +835,26 @@ void WorldRenderer::Draw(Engine& engine, const Camera& camera, const PixelRect& 
         camera.clearFlags == Camera::ClearFlags::Sky ? settings.skyHorizon : camera.backgroundColor;
     state_.SetDepth(true, true);
     glClearColor(clear.r, clear.g, clear.b, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The sky covers every pixel nothing else drew; on a software rasteriser, where every
+    // cleared pixel costs, only depth is cleared under it (a tiled GPU wants the colour too).
+    const bool skyCoversAll = camera.clearFlags == Camera::ClearFlags::Sky && softwareRasteriser_;
+    glClear(skyCoversAll ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     ++stats_.passes;
     SetFrameUniforms(camera, settings, sun, shadowMatrix, shadows, shadowDistance);
     state_.BindTexture(1, shadowMap_.samplingTexture());
     glBindSampler(0, surfaceSampler_);
+    Probe("clear");
     DrawSurfaces(opaque_, false);
-    if (camera.clearFlags == Camera::ClearFlags::Sky) DrawSky(settings, sun, settings.fog);
+    Probe("opaque");
+    if (camera.clearFlags == Camera::ClearFlags::Sky) {
+        DrawSky(settings, sun, settings.fog);
+        Probe("sky");
+    }
     DrawSurfaces(transparent_, true);
+    Probe("transparent");
     DrawQuads(engine, camera, textCache);
+    Probe("particles and texts");
     stats_.stateChanges = state_.stateChanges();
 
     if (offscreen) {

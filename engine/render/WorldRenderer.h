@@ -10,6 +10,7 @@
 #include "engine/graphics/QualitySettings.h"
 #include "engine/render/GlStateCache.h"
 #include "engine/render/MeshCache.h"
+#include "engine/render/PassProbe.h"
 #include "engine/render/RenderTargets.h"
 #include "engine/render/WorldQuadBatch.h"
 #include "engine/render/WorldShaders.h"
@@ -103,11 +104,15 @@ class WorldRenderer {
     const Stats& stats() const { return stats_; }
     const MeshCache& meshes() const { return meshes_; }
 
+    // Told after each pass (see PassProbe); empty by default.
+    PassProbe passProbe;
+
   private:
     struct FrameLight {
         glm::vec4 positionRange;  // xyz, range
-        glm::vec4 color;          // colour × intensity, cosine of the inner cone
-        glm::vec4 spot;           // direction, cosine of the outer cone
+        float inverseRangeSquared = 0.0f;
+        glm::vec4 color;  // colour × intensity, the cone's offset (see the surface shader)
+        glm::vec4 spot;   // direction, the cone's slope
     };
     struct VisibleObject {
         const MeshRenderer* renderer = nullptr;
@@ -168,6 +173,9 @@ class WorldRenderer {
     void PresentOffscreen(const PostProcess* post, bool smooth, const PixelRect& viewport);
     void DrawFullScreen();
     void RestoreState(const PixelRect& viewport);
+    void Probe(const char* pass) const {
+        if (passProbe) passProbe(pass);
+    }
 
     SurfaceShaders surfaces_;
     DepthShader depth_;

@@ -24,25 +24,33 @@ layout(location = 3) in vec4 aColor;
 uniform mat4 uViewProjection;
 uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
+uniform vec4 uColor;
+#ifdef TEXTURED
 uniform vec4 uUvTransform;   // scale, offset
+#endif
 #ifdef SUN_SHADOW
 uniform mat4 uShadowMatrix;  // world to shadow-map texture space
-uniform vec4 uShadowParams;  // texel size, strength, distance, normal offset
+// Texel size, strength, 1 / the length of the fade where the map ends, normal offset.
+uniform vec4 uShadowParams;
 out vec3 vShadowPosition;
 #endif
 
 out vec3 vWorldPosition;
 out vec3 vNormal;
+#ifdef TEXTURED
 out vec2 vUv;
-out vec4 vColor;
+#endif
+out vec4 vColor;  // the vertex's colour times the material's
 
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
     vec3 normal = normalize(uNormalMatrix * aNormal);
     vWorldPosition = world.xyz;
     vNormal = normal;
+#ifdef TEXTURED
     vUv = aUv * uUvTransform.xy + uUvTransform.zw;
-    vColor = aColor;
+#endif
+    vColor = aColor * uColor;
 #ifdef SUN_SHADOW
     // Looked up a little out along the normal: no self-shadowing speckles on lit faces.
     vShadowPosition = (uShadowMatrix * vec4(world.xyz + normal * uShadowParams.w, 1.0)).xyz;
@@ -54,13 +62,12 @@ void main() {
 constexpr const char* kSurfaceFragment = R"(
 in vec3 vWorldPosition;
 in vec3 vNormal;
-in vec2 vUv;
 in vec4 vColor;
 
 #ifdef TEXTURED
+in vec2 vUv;
 uniform sampler2D uMainTexture;
 #endif
-uniform vec4 uColor;
 uniform vec3 uEmission;
 uniform vec4 uSurface;  // smoothness, unlit, receives shadows, transparent
 uniform vec3 uCameraPosition;
@@ -94,7 +101,8 @@ float SunShadow(float distanceToCamera) {
     lit *= 0.25;
 #endif
     // Shadows end softly where the map ends, not in a line.
-    float fade = clamp((uShadowParams.z - distanceToCamera) / (uShadowParams.z * 0.15), 0.0, 1.0);
+    // Over the last 15 % of the shadow distance D: (D - d) / (0.15 D), without a division.
+    float fade = clamp(6.6666667 - distanceToCamera * uShadowParams.z, 0.0, 1.0);
     return mix(1.0, lit, uShadowParams.y * fade);
 }
 #endif
@@ -102,16 +110,18 @@ float SunShadow(float distanceToCamera) {
 #if POINT_LIGHTS > 0
 // The object's own lights, nearest first: indexed by the loop's counter only, so a software
 // rasteriser reads them as constants rather than fetching them pixel by pixel.
-uniform vec4 uLightPositionRange[MAX_OBJECT_LIGHTS];
-uniform vec4 uLightColor[MAX_OBJECT_LIGHTS];  // colour × intensity, cosine of the inner cone
-uniform vec4 uLightSpot[MAX_OBJECT_LIGHTS];   // direction, cosine of the outer cone (-2: point)
+uniform vec4 uLightPositionRange[MAX_OBJECT_LIGHTS];  // position, 1 / range²
+// Colour × intensity; then the cone as a line over the cosine of the angle off the light's
+// axis, 0 at the outer cone and 1 at the inner: the offset (w) here, the slope in uLightSpot.
+uniform vec4 uLightColor[MAX_OBJECT_LIGHTS];
+uniform vec4 uLightSpot[MAX_OBJECT_LIGHTS];  // direction, the cone's slope
 #endif
 
 void main() {
 #ifdef TEXTURED
-    vec4 albedo = uColor * vColor * texture(uMainTexture, vUv);
+    vec4 albedo = vColor * texture(uMainTexture, vUv);
 #else
-    vec4 albedo = uColor * vColor;  // the texture would be plain white
+    vec4 albedo = vColor;  // the texture would be plain white
 #endif
     vec3 toCamera = uCameraPosition - vWorldPosition;
     float distanceToCamera = length(toCamera);
@@ -141,13 +151,13 @@ void main() {
 #if POINT_LIGHTS > 0
     for (int i = 0; i < POINT_LIGHTS; ++i) {
         vec3 toLight = uLightPositionRange[i].xyz - vWorldPosition;
-        float range = uLightPositionRange[i].w;
-        float d = length(toLight);
-        vec3 l = toLight / max(d, 0.0001);
-        float falloff = clamp(1.0 - (d * d) / (range * range), 0.0, 1.0);
+        float d2 = dot(toLight, toLight);
+        vec3 l = toLight * inversesqrt(max(d2, 1e-8));
+        float falloff = clamp(1.0 - d2 * uLightPositionRange[i].w, 0.0, 1.0);
         falloff *= falloff;
         vec4 spot = uLightSpot[i];
-        float cone = smoothstep(spot.w, uLightColor[i].w, dot(-l, spot.xyz));
+        float cone = clamp(dot(-l, spot.xyz) * spot.w + uLightColor[i].w, 0.0, 1.0);
+        cone = cone * cone * (3.0 - 2.0 * cone);
         float nl = max(dot(n, l), 0.0);
         vec3 radiance = uLightColor[i].rgb * (falloff * cone);
         light += radiance * nl;
@@ -168,10 +178,9 @@ void main() {
 
 constexpr const char* kDepthVertex = R"(
 layout(location = 0) in vec3 aPosition;
-uniform mat4 uLightViewProjection;
-uniform mat4 uModel;
+uniform mat4 uModelViewProjection;  // one product per caster, not per vertex
 void main() {
-    gl_Position = uLightViewProjection * (uModel * vec4(aPosition, 1.0));
+    gl_Position = uModelViewProjection * vec4(aPosition, 1.0);
 }
 )";
 
@@ -210,14 +219,25 @@ void main() {
     vec3 direction = normalize(vDirection);
     float up = direction.y;
     // Warm only near the horizon: the top colour takes over within the lowest third.
-    float height = 1.0 - pow(1.0 - clamp(up, 0.0, 1.0), 2.5);
+    float below = 1.0 - clamp(up, 0.0, 1.0);
+    float height = 1.0 - below * below * sqrt(below);  // 1 - below^2.5
     vec3 sky = mix(uSkyHorizon, uSkyTop, height);
     sky = mix(sky, mix(uSkyHorizon, uGround, 0.5), clamp(-up * 4.0, 0.0, 1.0));
     sky = mix(sky, uFogColor, uFogAmount * (1.0 - smoothstep(0.0, 0.12, up)));
 
     float toSun = dot(direction, uSunDirection);
     float disc = smoothstep(0.99955, 0.99975, toSun);
-    float glow = pow(max(toSun, 0.0), 300.0) * 0.5 + pow(max(toSun, 0.0), 12.0) * 0.18;
+    // Powers 300 and 12 by squaring: a software rasteriser pays dearly for pow.
+    float s = max(toSun, 0.0);
+    float s4 = s * s;
+    s4 *= s4;
+    float s8 = s4 * s4;
+    float s32 = s8 * s8;
+    s32 *= s32;
+    float s256 = s32 * s32;
+    s256 *= s256;
+    s256 *= s256;
+    float glow = (s256 * s32 * s8 * s4) * 0.5 + (s8 * s4) * 0.18;
     sky += uSunColor * (disc * 1.5 + glow) * smoothstep(-0.02, 0.02, up);
     fragColor = vec4(sky, 1.0);
 }
@@ -478,8 +498,7 @@ bool SurfaceShaders::Ensure(int variant) {
 bool DepthShader::Build(GlApi api, std::string& error) {
     program = engine::Build(api, "shadow depth", kDepthVertex, kDepthFragment, error);
     if (!program) return false;
-    lightViewProjection = program->UniformLocation("uLightViewProjection");
-    model = program->UniformLocation("uModel");
+    modelViewProjection = program->UniformLocation("uModelViewProjection");
     return true;
 }
 

@@ -74,7 +74,7 @@ struct SurfaceShaders {
 // Depth only, from the sun: the shadow map.
 struct DepthShader {
     std::unique_ptr<ShaderProgram> program;
-    GLint lightViewProjection = -1, model = -1;
+    GLint modelViewProjection = -1;  // the sun's view-projection times the caster's model
 
     bool Build(GlApi api, std::string& error);
 };

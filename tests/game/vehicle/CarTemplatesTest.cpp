@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <tuple>
@@ -219,27 +220,6 @@ TEST(CarTemplatesTest, AnotherCarOfAModelSharesItsMeshesAndPictures) {
     EXPECT_NE(skinOf(first), skinOf(second));
 }
 
-// The built assets are kept for the whole run, and their skins are painted when first drawn:
-// by then the shapes they were built from may be gone.
-TEST(CarTemplatesTest, SkinsPaintedAfterTheirShapesAreGoneMatchAFreshPainting) {
-    const int last = CarCount();
-    {
-        const CarShapes::Library shapes = cartest::LoadCarShapes();
-        CarAssets::Of(last, *shapes.Find(last));
-    }
-    const CarShapes::Library fresh = cartest::LoadCarShapes();
-    const CarAssets::ModelAssets& assets = CarAssets::Of(last, *fresh.Find(last));
-    ASSERT_EQ(assets.pictures.size(), std::size(CarSkins::kSchemes));
-    for (size_t i = 0; i < assets.pictures.size(); ++i) {
-        SCOPED_TRACE("skin " + std::to_string(i));
-        const Bitmap expected = CarSkins::Draw(*fresh.Find(last), CarSkins::kSchemes[i]);
-        const Bitmap& painted = assets.pictures[i]->bitmap();
-        EXPECT_EQ(painted.width, expected.width);
-        EXPECT_EQ(painted.height, expected.height);
-        EXPECT_TRUE(painted.rgba == expected.rgba);
-    }
-}
-
 // The hull is rebuilt from its vertices after every dent: it holds each place once, and still
 // wraps the shell from nose to tail.
 TEST(CarTemplatesTest, EachHullHoldsEveryPlaceOnceAndSpansTheBody) {
@@ -255,6 +235,22 @@ TEST(CarTemplatesTest, EachHullHoldsEveryPlaceOnceAndSpansTheBody) {
         EXPECT_NEAR(body.hull->bounds().max().z, body.body->bounds().max().z, 1e-4f);
         EXPECT_NEAR(body.hull->bounds().min().z, body.body->bounds().min().z, 1e-4f);
     }
+}
+
+// The assets outlive the shapes they were built from (one library per game, the assets kept
+// for the run): a skin first painted after its shape is gone paints as it would have before.
+TEST(CarTemplatesTest, SkinsPaintTheSameAfterTheShapeTheyCameFromIsGone) {
+    const CarShapes::Library shapes = cartest::LoadCarShapes();
+    // A car number of its own: the assets are kept per number for the whole run.
+    constexpr int kNumber = 4242;
+    auto shape = std::make_unique<CarShapes::CarShape>(*shapes.Find(1));
+    const CarAssets::ModelAssets& assets = CarAssets::Of(kNumber, *shape);
+    // What remains where the shape was is anything at all: here, another car's shape.
+    *shape = *shapes.Find(shapes.count());
+    shape.reset();
+    ASSERT_FALSE(assets.pictures.empty());
+    const engine::Bitmap& painted = assets.pictures.front()->bitmap();
+    EXPECT_EQ(painted.rgba, CarSkins::Draw(*shapes.Find(1), CarSkins::kSchemes[0]).rgba);
 }
 
 // A car number beyond either data file builds no car, and the log names the file it lacks.
