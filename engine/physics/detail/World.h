@@ -280,6 +280,8 @@ class World {
                                 const btVector3& at, const btVector3& normal);
     void BuildJoint(JointRecord& record);
     void ReleaseJoint(JointRecord& record);
+    void JudgeBreak(JointRecord& record, FixedJoint& joint, const btVector3& force,
+                    const btVector3& torque);
     void SortWriteOrder();
     void WritePose(Body& body, const Vector3& position, const Quaternion& rotation);
 

@@ -37,6 +37,20 @@ void World::JointChanged(FixedJoint& joint) {
     ReleaseJoint(*joint.record_);
 }
 
+// Keeps what the joint carried this step and breaks it when that is beyond its limits.
+void World::JudgeBreak(JointRecord& record, FixedJoint& joint, const btVector3& force,
+                       const btVector3& torque) {
+    joint.currentForce_ = FromBt(force);
+    joint.currentTorque_ = FromBt(torque);
+    const float f = force.length();
+    const float tq = torque.length();
+    if (f > joint.breakForce() || tq > joint.breakTorque()) {
+        joint.broken_ = true;
+        ReleaseJoint(record);
+        breakEvents_.push_back({Ref<FixedJoint>(&joint), f > joint.breakForce() ? f : tq});
+    }
+}
+
 void World::ReleaseJoint(JointRecord& record) {
     if (record.welded) Unweld(record);
     if (record.constraint) {
@@ -355,15 +369,7 @@ void World::CheckJoints() {
             const btVector3 pivot = h.getWorldTransform() * part.weldPivot;
             const btVector3 torque = spinTorque - part.weldContactTorque - part.weldPushTorque +
                                      (center.getOrigin() - pivot).cross(force);
-            joint.currentForce_ = FromBt(force);
-            joint.currentTorque_ = FromBt(torque);
-            const float f = force.length();
-            const float tq = torque.length();
-            if (f > joint.breakForce() || tq > joint.breakTorque()) {
-                joint.broken_ = true;
-                ReleaseJoint(record);
-                breakEvents_.push_back({Ref<FixedJoint>(&joint), f > joint.breakForce() ? f : tq});
-            }
+            JudgeBreak(record, joint, force, torque);
             continue;
         }
         if (!record.constraint) continue;
@@ -372,15 +378,7 @@ void World::CheckJoints() {
         const btVector3 pivot = record.a->bt->getWorldTransform() * record.pivotInA;
         const btVector3 torque = record.feedback.m_appliedTorqueBodyA +
                                  (record.a->bt->getCenterOfMassPosition() - pivot).cross(force);
-        joint.currentForce_ = FromBt(force);
-        joint.currentTorque_ = FromBt(torque);
-        const float f = force.length();
-        const float tq = torque.length();
-        if (f > joint.breakForce() || tq > joint.breakTorque()) {
-            joint.broken_ = true;
-            ReleaseJoint(record);
-            breakEvents_.push_back({Ref<FixedJoint>(&joint), f > joint.breakForce() ? f : tq});
-        }
+        JudgeBreak(record, joint, force, torque);
     }
     if (weldCount_ == 0) return;
     for (auto& record : joints_) {

@@ -9,30 +9,12 @@
 #include <vector>
 
 #include "tests/engine/net/NetTestSupport.h"
-#include "tests/fuzz/FuzzSeeds.h"
+#include "tests/engine/net/NumberedCars.h"
 
 namespace engine::net::testing {
 namespace {
 
-constexpr size_t kCounterSlot = 7;  // the gear's slot carries the update's number here
 constexpr int kPlayers = 5;
-
-struct DrivingCar : StreamObserver {
-    int32_t next = 1;
-    std::map<int32_t, List> written;
-    void WriteState(List& values) override {
-        values = fuzz::CarUpdate(next);
-        values[kCounterSlot] = Value(next);
-        written[next++] = values;
-    }
-    void ReadState(const List&) override {}
-};
-
-struct CarCopy : StreamObserver {
-    std::vector<List> read;
-    void WriteState(List&) override {}
-    void ReadState(const List& values) override { read.push_back(values); }
-};
 
 // One player of a room: its own car, and a copy of every other player's.
 struct Driver {

@@ -5,30 +5,10 @@
 #include <vector>
 
 #include "tests/engine/net/NetTestSupport.h"
-#include "tests/fuzz/FuzzSeeds.h"
+#include "tests/engine/net/NumberedCars.h"
 
 namespace engine::net::testing {
 namespace {
-
-constexpr size_t kCounterSlot = 7;  // the gear's slot carries the update's number here
-
-// A car driving on: update k is the race's k-th, its number in the gear's slot.
-struct DrivingCar : StreamObserver {
-    int32_t next = 1;
-    std::map<int32_t, List> written;
-    void WriteState(List& values) override {
-        values = fuzz::CarUpdate(next);
-        values[kCounterSlot] = Value(next);
-        written[next++] = values;
-    }
-    void ReadState(const List&) override {}
-};
-
-struct CarCopy : StreamObserver {
-    std::vector<List> read;
-    void WriteState(List&) override {}
-    void ReadState(const List& values) override { read.push_back(values); }
-};
 
 // The server's test link at a tenth of the updates lost and the rest 100 ms late (plus up to
 // 30 ms, so some overtake one another).
