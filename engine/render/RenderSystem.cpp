@@ -21,8 +21,7 @@ Color FrameCapture::At(int x, int y) const {
 RenderSystem::RenderSystem(Engine& engine, Window& window) : engine_(engine), window_(window) {
     FollowWindowSize();
     engine_.Provide<CanvasScreen>(&screen_);
-    sky_ = SkyGradient::Create(window.api(), error_);
-    if (sky_) ui_ = UiRenderer::Create(window.api(), error_);
+    ui_ = UiRenderer::Create(window.api(), error_);
     if (!ui_) {
         Log::Error("render: " + error_);
         return;
@@ -66,16 +65,33 @@ void RenderSystem::DrawFrame() {
     glEnable(GL_SCISSOR_TEST);
     if (camera) {
         world_->Draw(engine_, *camera, {0, 0, width, height}, &ui_->sprites(), ui_->text());
-    } else if (sky_) {
-        sky_->Draw(kSkyBottom, kSkyTop);
     }
     if (ui_) {
         // Window points and framebuffer pixels have the same shape; only the density differs.
         const Vector2 canvasSize = screen_.fit().size;
-        ui_->Draw(engine_, canvasSize, static_cast<float>(width) / canvasSize.x);
+        ui_->Prepare(engine_, canvasSize, static_cast<float>(width) / canvasSize.x);
+    }
+    // A boot screen's opaque backdrop hides the sky entirely: it is neither drawn nor, on a
+    // first start, compiled.
+    if (!camera && !(ui_ && ui_->coversCanvas())) DrawSky();
+    if (ui_) {
+        ui_->Draw();
         if (passProbe) passProbe("ui");
     }
     glDisable(GL_SCISSOR_TEST);
+}
+
+void RenderSystem::DrawSky() {
+    if (!sky_ && !skyFailed_) {
+        std::string error;
+        sky_ = SkyGradient::Create(window_.api(), error);
+        if (!sky_) {
+            // The window's clear colour stands in for the gradient.
+            skyFailed_ = true;
+            Log::Error("render: " + error);
+        }
+    }
+    if (sky_) sky_->Draw(kSkyBottom, kSkyTop);
 }
 
 void RenderSystem::OnRender() {

@@ -37,7 +37,9 @@ class RenderSystem : public EngineSystem {
 
     // When the renderer cannot be set up (a shader the driver refuses), ready() is false, the
     // reason is logged and in error(), and frames show only the sky. Without the world
-    // renderer (world() nullptr, logged) the UI still draws over the plain sky.
+    // renderer (world() nullptr, logged) the UI still draws over the plain sky. The sky is built
+    // the first time a frame shows it; if the driver refuses it, that is logged once and the
+    // window's plain clear colour shows instead.
     RenderSystem(Engine& engine, Window& window);
     ~RenderSystem() override;
 
@@ -70,10 +72,13 @@ class RenderSystem : public EngineSystem {
     PassProbe passProbe;
 
   private:
+    void DrawSky();
+
     Engine& engine_;
     Window& window_;
     CanvasScreen screen_;
     std::unique_ptr<SkyGradient> sky_;
+    bool skyFailed_ = false;
     std::unique_ptr<UiRenderer> ui_;
     std::unique_ptr<WorldRenderer> world_;
     std::string error_;

@@ -83,8 +83,10 @@ std::unique_ptr<UiRenderer> UiRenderer::Create(GlApi api, std::string& error) {
     return renderer;
 }
 
-void UiRenderer::Draw(Engine& engine, Vector2 canvasSize, float pixelsPerUnit) {
+void UiRenderer::Prepare(Engine& engine, Vector2 canvasSize, float pixelsPerUnit) {
     pixelsPerUnit_ = pixelsPerUnit;
+    canvasSize_ = canvasSize;
+    coversCanvas_ = false;
     batch_->Clear();
     canvases_.clear();
     for (const GameObject* root : engine.scenes().activeScene().roots()) CollectCanvases(*root);
@@ -101,7 +103,10 @@ void UiRenderer::Draw(Engine& engine, Vector2 canvasSize, float pixelsPerUnit) {
         const GameObject& object = entry.canvas->gameObject();
         DrawTree(object, AncestorGroupAlpha(object), {1, 1}, nullptr);
     }
-    batch_->Draw(canvasSize);
+}
+
+void UiRenderer::Draw() {
+    batch_->Draw(canvasSize_);
     text_.EndFrame();
 }
 
@@ -175,8 +180,13 @@ void UiRenderer::AddImage(const Image& image, const Rect& rect, float alpha, Vec
     quad.rect = texture && image.preserveAspect ? FitAspect(rect, *texture) : rect;
     quad.color = Faded(image.color, alpha);
     quad.texture = texture;
-    // Pictures keep their own outline; plain colour is a rounded panel.
-    if (!texture) {
+    // Pictures keep their own outline; plain colour is a rounded panel, except one that fills
+    // the whole canvas: the window's edge is its edge, and rounding it would show slivers of
+    // whatever lies behind in the window's corners.
+    const bool fillsCanvas = quad.rect.x <= 0 && quad.rect.y <= 0 &&
+                             quad.rect.x + quad.rect.width >= canvasSize_.x &&
+                             quad.rect.y + quad.rect.height >= canvasSize_.y;
+    if (!texture && !fillsCanvas) {
         quad.cornerRadius = kPanelCornerRadius * std::min(std::abs(scale.x), std::abs(scale.y));
     }
     if (image.type == Image::Type::Filled) {
@@ -186,6 +196,10 @@ void UiRenderer::AddImage(const Image& image, const Rect& rect, float alpha, Vec
     }
     if (!image.fillCenter) {
         quad.hollowBand = std::min(quad.rect.width, quad.rect.height) * kHollowBandShare;
+    }
+    if (!texture && fillsCanvas && !clip && quad.color.a >= 1 && quad.fill == UiQuad::Fill::None &&
+        quad.hollowBand <= 0) {
+        coversCanvas_ = true;
     }
     Add(quad, clip);
 }

@@ -31,9 +31,14 @@ class UiRenderer {
 
     static std::unique_ptr<UiRenderer> Create(GlApi api, std::string& error);
 
-    // Draws into the current viewport, which shows the whole canvas, canvasSize units, at
-    // pixelsPerUnit framebuffer pixels per canvas unit.
-    void Draw(Engine& engine, Vector2 canvasSize, float pixelsPerUnit);
+    // Gathers this frame's UI for a canvas of canvasSize units at pixelsPerUnit framebuffer
+    // pixels per canvas unit; Draw then draws it into the current viewport, which shows the
+    // whole canvas.
+    void Prepare(Engine& engine, Vector2 canvasSize, float pixelsPerUnit);
+    void Draw();
+    // After Prepare: an opaque plain panel covers the whole canvas, so nothing drawn before
+    // the UI can show (a boot or loading screen over no world).
+    bool coversCanvas() const { return coversCanvas_; }
 
     SpriteRegistry& sprites() { return sprites_; }
     TextCache& text() { return text_; }
@@ -59,6 +64,8 @@ class UiRenderer {
     SpriteRegistry sprites_;
     TextCache text_;
     float pixelsPerUnit_ = 1;
+    Vector2 canvasSize_{0, 0};
+    bool coversCanvas_ = false;
     std::vector<CanvasEntry> canvases_;
     std::set<std::string, std::less<>> missingSprites_;  // reported once each
 };

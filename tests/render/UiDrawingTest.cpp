@@ -48,6 +48,37 @@ TEST_P(UiDrawingTest, PanelCoversItsRectScaledToTheWindow) {
     }
 }
 
+TEST_P(UiDrawingTest, AnOpaqueBackdropOverTheWholeCanvasHidesTheSkyIntoItsCorners) {
+    const Vector2 topLeft{1, 1079}, bottomLeft{1, 1};
+    const Vector2 points[] = {topLeft, bottomLeft, {1919, 1079}, {1919, 1}, {960, 540}};
+    // Over no camera and no backdrop, the sky shows (built the first time it is wanted).
+    const FrameCapture bare = f().Capture();
+    EXPECT_FALSE(f().render->ui()->coversCanvas());
+    EXPECT_TRUE(SameColor(f().ColorAt(bare, topLeft), RenderSystem::kSkyTop));
+    EXPECT_TRUE(SameColor(f().ColorAt(bare, bottomLeft), RenderSystem::kSkyBottom));
+
+    UiRect whole;
+    whole.stretch = true;
+    GameObject* backdrop =
+        CreatePanel(*f().engine, &f().canvas->transform(), "Backdrop", whole, kBlue);
+    const FrameCapture covered = f().Capture();
+    EXPECT_TRUE(f().render->ui()->coversCanvas());
+    // Square to the window's corners: no sliver of sky or clear colour is left.
+    for (Vector2 point : points) {
+        EXPECT_TRUE(SameColor(f().ColorAt(covered, point), kBlue))
+            << "at " << point.x << ", " << point.y;
+    }
+
+    // See-through, the sky behind it shows again.
+    backdrop->GetComponent<Image>()->color = Color{kBlue.r, kBlue.g, kBlue.b, 0.5f};
+    const FrameCapture seeThrough = f().Capture();
+    EXPECT_FALSE(f().render->ui()->coversCanvas());
+    EXPECT_TRUE(SameColor(f().ColorAt(seeThrough, topLeft), Mix(RenderSystem::kSkyTop, kBlue, 0.5f),
+                          5.0f / 255.0f));
+    EXPECT_TRUE(SameColor(f().ColorAt(seeThrough, bottomLeft),
+                          Mix(RenderSystem::kSkyBottom, kBlue, 0.5f), 5.0f / 255.0f));
+}
+
 TEST_P(UiDrawingTest, LaterSiblingsDrawOverEarlierOnesAndInactiveOnesNotAtAll) {
     f().Panel("Back", {0, 0}, {400, 400}, kOrange);
     f().Panel("Front", {0, 0}, {200, 200}, kBlue);
