@@ -71,8 +71,8 @@ Vector3 ChaseCamera::KeepClear(const Transform& car, const Vector3& wanted, floa
     QueryFilter filter;
     filter.layerMask = obstacleMask;
     filter.ignoreBody = body;
-    filter.ignoreHeldBodies =
-        true;  // its own panels riding on joints, left out before their shapes
+    // Its own panels riding on joints are left out before their shapes are tested.
+    filter.ignoreHeldBodies = true;
 
     // Out from above the car's middle to the camera: the first thing in between stops it.
     const Vector3 pivot = car.position() + Vector3(0.0f, lookHeight, 0.0f);
